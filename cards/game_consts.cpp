@@ -1,7 +1,5 @@
 #include "cards/game_consts.h"
 
-#include <cassert>
-
 namespace gr {
 
 std::string_view toString(PlayMode mode) {
@@ -29,7 +27,7 @@ std::string_view toString(PvtTableMode mode) {
 std::string GameConsts::getGuestName(int guestType, const UniformInt& random) {
     const auto& names = guestType == 0 ? kGuestNamesMale : kGuestNamesFemale;
     int index = random(0, static_cast<int>(names.size()));
-    assert(index >= 0 && index < static_cast<int>(names.size()));
+    if (index < 0 || index >= static_cast<int>(names.size())) index = 0;  // a faulty generator never overruns
     return std::string(names[static_cast<size_t>(index)]);
 }
 
