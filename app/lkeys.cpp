@@ -45,7 +45,8 @@ constexpr std::array<std::string_view, kLKeysCount> kKeyNames = {
 };
 // clang-format on
 
-constexpr std::array<std::string_view, kLanguageCodeCount> kLanguageNames = {"en", "fr", "de", "es", "it", "pt"};
+constexpr std::array<std::string_view, kLanguageCodeCount> kLanguageNames = {"en", "fr", "de",
+                                                                             "es", "it", "pt"};
 
 }  // namespace
 

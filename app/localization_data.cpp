@@ -5,6 +5,8 @@ extern const std::string_view gr_localization_json;
 
 namespace gr {
 
-std::string_view builtInLocalizationJson() { return gr_localization_json; }
+std::string_view builtInLocalizationJson() {
+    return gr_localization_json;
+}
 
 }  // namespace gr

@@ -1,32 +1,28 @@
 #include "platform/localization.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/json.h"
 
 namespace gr {
 
 Localization::Localization() : languages_{std::string(kDefaultLanguage)}, language_(kDefaultLanguage) {}
 
 std::optional<std::string> Localization::load(std::string_view json) {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(json.begin(), json.end());
-    } catch (const nlohmann::json::exception& e) {
-        return std::string("localization table is not valid JSON: ") + e.what();
-    }
+    JsonResult parsed = parseJson(json);
+    if (!parsed) return "localization table is not valid JSON: " + parsed.error.text();
+    const nlohmann::json& doc = *parsed.value;
     if (!doc.is_object()) return std::string("localization table must be a JSON object of keys");
 
     // Validate everything before touching the table, so a bad document loses nothing.
     std::map<std::string, Row, std::less<>> incoming;
     for (const auto& [key, row] : doc.items()) {
         if (key.empty()) return std::string("localization table has an empty key name");
-        if (!row.is_object())
-            return "localization key \"" + key + "\" must map language codes to texts";
-        Row& parsed = incoming[key];
+        if (!row.is_object()) return "localization key \"" + key + "\" must map language codes to texts";
+        Row& texts = incoming[key];
         for (const auto& [lang, value] : row.items()) {
             if (lang.empty()) return "localization key \"" + key + "\" has an empty language code";
             if (!value.is_string())
                 return "localization key \"" + key + "\" has a non-text value for language \"" + lang + "\"";
-            parsed[lang] = value.get<std::string>();
+            texts[lang] = value.get<std::string>();
         }
     }
 
@@ -63,6 +59,8 @@ std::string Localization::text(std::string_view key) const {
     return std::string(key);
 }
 
-bool Localization::has(std::string_view key, std::string_view lang) const { return find(key, lang) != nullptr; }
+bool Localization::has(std::string_view key, std::string_view lang) const {
+    return find(key, lang) != nullptr;
+}
 
 }  // namespace gr

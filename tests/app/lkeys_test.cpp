@@ -167,7 +167,8 @@ TEST_F(BuiltInTable, TextsThatFollowANameContinueTheSentence) {
 TEST_F(BuiltInTable, JoinsWithNumbersReadRight) {
     EXPECT_EQ(textIn("en", LKeys::YOUGOT) + " 500 " + textIn("en", LKeys::COINS), "You got 500 coins");
     EXPECT_EQ(textIn("fr", LKeys::YOUGOT) + " 500 " + textIn("fr", LKeys::COINS),
-              "Vous avez re\xC3\xA7u 500 pi\xC3\xA8" "ces");
+              "Vous avez re\xC3\xA7u 500 pi\xC3\xA8"
+              "ces");
     EXPECT_EQ(textIn("en", LKeys::PING) + ": 85ms", "Ping: 85ms");
     EXPECT_EQ(textIn("de", LKeys::LEVEL) + ": 7", "Level: 7");
 }
@@ -187,7 +188,9 @@ TEST_F(BuiltInTable, TranslationsAreNotEnglishCopies) {
 
 TEST_F(BuiltInTable, AccentedTextsSurviveTheEmbedding) {
     EXPECT_EQ(textIn("fr", LKeys::SETTINGS), "Param\xC3\xA8tres");
-    EXPECT_EQ(textIn("de", LKeys::CLOSE), "Schlie\xC3\x9F" "en");
+    EXPECT_EQ(textIn("de", LKeys::CLOSE),
+              "Schlie\xC3\x9F"
+              "en");
     EXPECT_EQ(textIn("es", LKeys::YES), "S\xC3\xAD");
     EXPECT_EQ(textIn("pt", LKeys::NO), "N\xC3\xA3o");
 }

@@ -39,13 +39,13 @@ TEST_F(LocalizationTest, FallsBackToEnglishThenToTheKeyName) {
         std::string_view lang, key, expected;
     };
     const std::vector<Case> cases = {
-        {"fr", "CLOSE", "Close"},         // empty text in French: English
-        {"de", "CLOSE", "Close"},         // no German text at all: English
-        {"de", "ACCENT", "Cafe"},         // language known, key missing in it
-        {"en", "ONLYFR", "ONLYFR"},       // no English text: the key itself
-        {"de", "ONLYFR", "ONLYFR"},       // neither current nor English
-        {"fr", "ONLYFR", "Seulement"},    // present where asked
-        {"fr", "NOSUCHKEY", "NOSUCHKEY"}, // unknown key
+        {"fr", "CLOSE", "Close"},          // empty text in French: English
+        {"de", "CLOSE", "Close"},          // no German text at all: English
+        {"de", "ACCENT", "Cafe"},          // language known, key missing in it
+        {"en", "ONLYFR", "ONLYFR"},        // no English text: the key itself
+        {"de", "ONLYFR", "ONLYFR"},        // neither current nor English
+        {"fr", "ONLYFR", "Seulement"},     // present where asked
+        {"fr", "NOSUCHKEY", "NOSUCHKEY"},  // unknown key
     };
     for (const auto& c : cases) {
         ASSERT_EQ(loc.setLanguage(c.lang), std::nullopt) << c.lang;
@@ -104,7 +104,7 @@ TEST_F(LocalizationTest, BadDocumentsAreRefusedAndLoseNothing) {
         R"({"": {"en": "x"}})",
         R"({"OK": {"": "x"}})",
         R"({"NEW": {"en": "fine"}, "OK": {"fr": 1}})",  // good rows before a bad one are not kept either
-        "{\"OK\": {\"fr\": \"\xFF\xFE\"}}",              // not UTF-8
+        "{\"OK\": {\"fr\": \"\xFF\xFE\"}}",             // not UTF-8
     };
     for (auto doc : bad) EXPECT_TRUE(loc.load(doc).has_value()) << doc;
     EXPECT_EQ(loc.text("OK"), "D'accord");
