@@ -35,36 +35,6 @@ std::size_t offsetOfNestingExcess(std::string_view text, std::size_t maxDepth) {
     return text.size();
 }
 
-// Offset of the start of the index-th (0-based) number outside strings.
-std::size_t offsetOfNumber(std::string_view text, std::size_t index) {
-    bool inString = false;
-    bool inNumber = false;
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        const bool digit = c >= '0' && c <= '9';
-        if (inNumber) {
-            inNumber = digit || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-            if (inNumber) continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (digit || c == '-') {
-            if (seen++ == index) return i;
-            inNumber = true;
-        }
-    }
-    return text.size();
-}
-
 // nlohmann's messages read "[json.exception.parse_error.101] parse error at line 1, column 2: what";
 // we report the position ourselves, so only "what" is kept.
 std::string plainMessage(std::string_view what) {
@@ -82,8 +52,7 @@ std::string plainMessage(std::string_view what) {
     return std::string(what);
 }
 
-// Builds the value from the parser's events, refusing containers past the depth limit and numbers that
-// overflow a double.
+// Builds the value from the parser's events, refusing containers past the depth limit.
 class DomBuilder {
 public:
     using number_integer_t = json::number_integer_t;
@@ -92,28 +61,16 @@ public:
     using string_t = json::string_t;
     using binary_t = json::binary_t;
 
-    enum class Fault { None, Syntax, Depth, Number };
+    enum class Fault { None, Syntax, Depth };
 
     explicit DomBuilder(std::size_t maxDepth) : maxDepth_(maxDepth) {}
 
     bool null() { return place(json(nullptr)); }
     bool boolean(bool v) { return place(json(v)); }
-    bool number_integer(number_integer_t v) {
-        ++numbers_;
-        return place(json(v));
-    }
-    bool number_unsigned(number_unsigned_t v) {
-        ++numbers_;
-        return place(json(v));
-    }
-    bool number_float(number_float_t v, const string_t& /*raw*/) {
-        if (!std::isfinite(v)) {
-            fault_ = Fault::Number;
-            return false;
-        }
-        ++numbers_;
-        return place(json(v));
-    }
+    bool number_integer(number_integer_t v) { return place(json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return place(json(v)); }
+    // The parser itself refuses numbers that overflow a double, so v is finite.
+    bool number_float(number_float_t v, const string_t& /*raw*/) { return place(json(v)); }
     bool string(string_t& v) { return place(json(std::move(v))); }
     bool binary(binary_t& v) { return place(json::binary(std::move(v))); }
     bool start_object(std::size_t /*size*/) { return open(json::object()); }
@@ -135,7 +92,6 @@ public:
 
     json takeRoot() { return std::move(root_); }
     Fault fault() const { return fault_; }
-    std::size_t numbersSeen() const { return numbers_; }
     std::size_t syntaxPosition() const { return syntaxPosition_; }
     const std::string& syntaxMessage() const { return syntaxMessage_; }
 
@@ -177,7 +133,6 @@ private:
     std::vector<json*> stack_;  // open containers; each points into root_, whose parts do not move meanwhile
     std::string pendingKey_;
     Fault fault_ = Fault::None;
-    std::size_t numbers_ = 0;
     std::size_t syntaxPosition_ = 0;
     std::string syntaxMessage_;
 };
@@ -251,9 +206,6 @@ JsonResult parseJson(std::string_view text, const JsonLimits& limits) {
         case DomBuilder::Fault::Depth:
             return failure(JsonError::at(text, offsetOfNestingExcess(text, limits.maxDepth),
                                          "nesting deeper than " + std::to_string(limits.maxDepth) + " levels"));
-        case DomBuilder::Fault::Number:
-            return failure(JsonError::at(text, offsetOfNumber(text, builder.numbersSeen()),
-                                         "number out of range"));
         case DomBuilder::Fault::Syntax:
         case DomBuilder::Fault::None:
             break;

@@ -48,7 +48,7 @@ struct JsonResult {
 
 // Reads strict JSON (RFC 8259; a leading UTF-8 byte order mark is skipped). Never throws. Refused with an
 // error: malformed text or invalid UTF-8 in a string, text longer than limits.maxBytes, nesting deeper than
-// limits.maxDepth, and numbers too large for a double (1e400), which JSON text cannot write back.
+// limits.maxDepth, and numbers too large for a double (1e400), which JSON text could not write back.
 JsonResult parseJson(std::string_view text, const JsonLimits& limits = {});
 
 // Writes value as JSON text: compact when indent is negative, else pretty with that many blanks per level.

@@ -469,6 +469,7 @@ JsonResult readLenientJson(std::string_view text, const LenientOptions& options)
         return result;
     }
     try {
+        if (!options.backslashEscapes) return Reader(text, options, true).run();
         JsonResult first = Reader(text, options, false).run();
         if (first.ok() || text.find('\\') == std::string_view::npos) return first;
         // Senders that escape nothing write a line ending in a backslash as \" before the closing quote.
