@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         PointsCase{"GinAgainst30", "Ah 2h 3h 4h 9c 9d 9s Jc Qc Kc", "4d 5d 6d 7d 7s 7h 7c Ks Qd Jh", 0, 30, 55, -1,
                    true, false, false},
         PointsCase{"BigGinAgainst30", "Ah 2h 3h 4h 9c 9d 9s 9h Jc Qc Kc", "4d 5d 6d 7d 7s 7h 7c Ks Qd Jh", 0, 30,
-                   61, -1, true, true, false},
+                   61, -1, false, true, false},  // the gin flag of a big gin is set when the hand ends
         PointsCase{"GinAgainstGin", "Ah 2h 3h 4h 9c 9d 9s Jc Qc Kc", "4d 5d 6d 7d 7s 7h 7c", 0, 0, 25, -1, true,
                    false, false}),
     [](const testing::TestParamInfo<PointsCase>& param) { return std::string(param.param.name); });
