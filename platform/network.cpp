@@ -1,0 +1,10 @@
+#include "platform/network.h"
+
+namespace gr {
+
+bool ScriptedNetwork::isReachable() const {
+    ++queries_;
+    return reachable_;
+}
+
+}  // namespace gr
