@@ -1,0 +1,22 @@
+// Feeds any bytes to the markup parser: it must not crash, and the runs must hold exactly the shown text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/scene/text_markup.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto runs = gr::parseMarkup(input);
+    std::string joined;
+    for (const auto& run : runs) {
+        if (run.text.empty()) std::abort();
+        if (!(run.style.size >= 0 && run.style.size <= gr::kMaxMarkupSize)) std::abort();
+        joined += run.text;
+    }
+    if (joined != gr::stripMarkup(input)) std::abort();
+    if (joined.size() > size + size / 3 + 1) std::abort();  // only <br> (4 bytes) inserts a byte
+    return 0;
+}
