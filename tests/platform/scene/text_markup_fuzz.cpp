@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         joined += run.text;
     }
     if (joined != gr::stripMarkup(input)) std::abort();
-    if (joined.size() > size + size / 3 + 1) std::abort();  // only <br> (4 bytes) inserts a byte
+    if (joined.size() > size) std::abort();  // a tag is always longer than what it inserts
     return 0;
 }
