@@ -1,6 +1,11 @@
 // The text keys of every user-visible string that is not a fixed literal, and the six interface languages.
-// A key's name is its row in the localization table, so names and values are fixed: they must match the
-// table's rows exactly and never be reordered.
+// A key's name is its row in the localization table (data/localization.json), so names and values are
+// fixed: they match the table's rows exactly and are never reordered.
+//
+// Texts in the table follow the way code uses them: a text that code joins with a name, a number or
+// another text carries no padding or trailing colon-space of its own (code adds the separators), a text
+// that follows a player's name reads on from it ("is online"), and no text holds markup or a "|", which
+// chat payloads split at.
 #pragma once
 
 #include <optional>
