@@ -3,7 +3,7 @@
 // fixed: they match the table's rows exactly and are never reordered.
 //
 // Texts in the table follow the way code uses them: a text that code joins with a name, a number or
-// another text carries no padding or trailing colon-space of its own (code adds the separators), a text
+// another text has no leading or trailing blank of its own (code adds the separators), a text
 // that follows a player's name reads on from it ("is online"), and no text holds markup or a "|", which
 // chat payloads split at.
 #pragma once
