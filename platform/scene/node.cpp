@@ -72,7 +72,6 @@ bool Node::setParent(Node& newParent, bool keepWorld, int index) {
 
     const Vec2 worldPos = worldPosition();
     const float worldRot = worldRotation();
-    const float worldTrn = worldTurn();
     const Vec2 worldScl = worldScale();
 
     newParent.insertChild(parent_->release(*this), index);
@@ -80,7 +79,6 @@ bool Node::setParent(Node& newParent, bool keepWorld, int index) {
     if (keepWorld) {
         setWorldPosition(worldPos);
         rotation_ = worldRot - newParent.worldRotation();
-        turn_ = worldTrn - newParent.worldTurn();
         const Vec2 parentScale = newParent.worldScale();
         if (parentScale.x != 0) scale_.x = worldScl.x / parentScale.x;
         if (parentScale.y != 0) scale_.y = worldScl.y / parentScale.y;
@@ -308,19 +306,17 @@ float Node::worldRotation() const {
     return sum;
 }
 
-float Node::worldTurn() const {
-    float sum = 0;
-    for (const Node* n = this; n != nullptr; n = n->parent_) sum += n->turn_;
-    return sum;
-}
-
 Vec2 Node::worldScale() const {
     Vec2 product{1, 1};
     for (const Node* n = this; n != nullptr; n = n->parent_) product = {product.x * n->scale_.x, product.y * n->scale_.y};
     return product;
 }
 
-bool Node::showsBack() const { return turnShowsBack(worldTurn()); }
+bool Node::showsBack() const {
+    bool back = false;
+    for (const Node* n = this; n != nullptr; n = n->parent_) back = back != turnShowsBack(n->turn_);
+    return back;
+}
 
 std::optional<Vec2> Node::worldToLocal(Vec2 canvasPoint) const {
     const auto inverse = worldMatrix().inverse();

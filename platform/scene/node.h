@@ -24,7 +24,7 @@ namespace gr {
 
 class SceneTree;
 
-// A turn about the vertical axis (degrees, any sign or size) that lies past 90 shows the back side.
+// A turn about the vertical axis (degrees, any sign or size) lying past 90 shows the back side.
 bool turnShowsBack(float degrees);
 
 class Node {
@@ -60,7 +60,8 @@ public:
     Node& addChild(std::unique_ptr<Node> child, int index = -1);
     // Moves this node under newParent at index (-1 appends). With keepWorld the node keeps its canvas
     // position, rotation, turn and scale (exact when no ancestor is skewed by a non-uniform scale under a
-    // rotation). Refused (false) for a detached node, a layer root or a target inside this subtree.
+    // rotation; the turn stays as set). Refused (false) for a detached node, a layer root or a target inside
+    // this subtree.
     bool setParent(Node& newParent, bool keepWorld = false, int index = -1);
     // Takes this node and its subtree out of the tree (onDisable runs for what was shown). Nothing for a
     // node without a parent.
@@ -122,9 +123,9 @@ public:
     bool setWorldPosition(Vec2 canvasPoint);
     // Sums and products along the ancestors; what a reparenting with keepWorld preserves.
     float worldRotation() const;
-    float worldTurn() const;
     Vec2 worldScale() const;
-    // The content faces away: the accumulated turn lies past 90 degrees.
+    // The content faces away: an odd number of nodes on the chain to the root are turned past 90 degrees
+    // (each such turn mirrors the picture, as the world matrix does).
     bool showsBack() const;
     Vec2 localToWorld(Vec2 local) const { return worldMatrix().apply(local); }
     std::optional<Vec2> worldToLocal(Vec2 canvasPoint) const;

@@ -52,22 +52,22 @@ Node* hitNode(Node& node, const Affine2& parentWorld, Vec2 point, const Node* ex
     return nullptr;
 }
 
-void visitNode(const Node& node, const Affine2& parentWorld, float parentAlpha, float parentTurn,
+void visitNode(const Node& node, const Affine2& parentWorld, float parentAlpha, bool parentBack,
                const std::optional<Rect>& clip, const std::function<void(const DrawItem&)>& fn) {
     if (!node.activeInHierarchy()) return;
     const Affine2 world = parentWorld * node.localMatrix();
     const float alpha = parentAlpha * node.alpha();
-    const float turn = parentTurn + node.turn();
+    const bool back = parentBack != turnShowsBack(node.turn());
     Color tint = node.color();
     tint.a *= alpha;
-    fn(DrawItem{node, world, tint, turnShowsBack(turn), clip});
+    fn(DrawItem{node, world, tint, back, clip});
     std::optional<Rect> childClip = clip;
     if (node.clipsChildren()) {
         const Rect own = boundsOf(world, node.localRect());
         childClip = clip ? intersect(*clip, own) : own;
     }
     for (std::size_t i = 0; i < node.childCount(); ++i)
-        visitNode(node.child(i), world, alpha, turn, childClip, fn);
+        visitNode(node.child(i), world, alpha, back, childClip, fn);
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ Node* SceneTree::hitTest(Vec2 canvasPoint, const Node* exclude) const {
 }
 
 void SceneTree::visit(const std::function<void(const DrawItem&)>& fn) const {
-    for (const Layer& l : layers_) visitNode(*l.root, Affine2::identity(), 1.0f, 0.0f, std::nullopt, fn);
+    for (const Layer& l : layers_) visitNode(*l.root, Affine2::identity(), 1.0f, false, std::nullopt, fn);
 }
 
 }  // namespace gr
