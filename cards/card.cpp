@@ -40,7 +40,8 @@ std::optional<int> faceValueOf(std::string_view token) {
     if (token.empty() || token.size() > 2) return std::nullopt;
     int number = 0;
     auto [end, err] = std::from_chars(token.data(), token.data() + token.size(), number);
-    if (err != std::errc() || end != token.data() + token.size() || number < 2 || number > 10) return std::nullopt;
+    if (err != std::errc() || end != token.data() + token.size() || number < 2 || number > 10)
+        return std::nullopt;
     if (token[0] == '0') return std::nullopt;  // "02" is not a face token
     return number;
 }
@@ -87,17 +88,24 @@ Card::Card(const CardCode& code, std::string cardStr, CardShared* shared)
 
 std::string Card::rankLetter() const {
     switch (mFaceValue) {
-        case 1: return "A";
-        case 11: return "J";
-        case 12: return "Q";
-        case 13: return "K";
-        default: break;
+        case 1:
+            return "A";
+        case 11:
+            return "J";
+        case 12:
+            return "Q";
+        case 13:
+            return "K";
+        default:
+            break;
     }
     if (mFaceValue >= 2 && mFaceValue <= 10) return std::to_string(mFaceValue);
     return "";
 }
 
-CardRgba Card::rankColor() const { return isRedSuit() ? kRedRankColor : kBlackRankColor; }
+CardRgba Card::rankColor() const {
+    return isRedSuit() ? kRedRankColor : kBlackRankColor;
+}
 
 bool Card::onRotate(float yAngleDegrees) {
     if (mIsFaceUpdated || yAngleDegrees < 85.0f || !mIsFaceVisible) return false;
@@ -147,29 +155,53 @@ bool Card::isRun(const Card& other) const {
     return other.mSymbol == mSymbol && (other.mRank - mRank == 1 || mRank - other.mRank == 1);
 }
 
-bool Card::isSet(const Card& other) const { return other.mSymbol != mSymbol && other.mRank == mRank; }
+bool Card::isSet(const Card& other) const {
+    return other.mSymbol != mSymbol && other.mRank == mRank;
+}
 
 std::string Card::toString() const {
     char suit = 'N';
     switch (mSymbol) {
-        case CardSymbols::Diamond: suit = 'D'; break;
-        case CardSymbols::Club: suit = 'C'; break;
-        case CardSymbols::Heart: suit = 'H'; break;
-        case CardSymbols::Spade: suit = 'S'; break;
-        case CardSymbols::None: suit = 'N'; break;
+        case CardSymbols::Diamond:
+            suit = 'D';
+            break;
+        case CardSymbols::Club:
+            suit = 'C';
+            break;
+        case CardSymbols::Heart:
+            suit = 'H';
+            break;
+        case CardSymbols::Spade:
+            suit = 'S';
+            break;
+        case CardSymbols::None:
+            suit = 'N';
+            break;
     }
     return std::string(1, suit) + std::to_string(mFaceValue);
 }
 
-int compareRank(const Card& a, const Card& b) { return a.mRank - b.mRank; }
+int compareRank(const Card& a, const Card& b) {
+    return a.mRank - b.mRank;
+}
 int compareSymbol(const Card& a, const Card& b) {
     return static_cast<int>(a.mSymbol) - static_cast<int>(b.mSymbol);
 }
-int compareFaceValue(const Card& a, const Card& b) { return a.mFaceValue - b.mFaceValue; }
+int compareFaceValue(const Card& a, const Card& b) {
+    return a.mFaceValue - b.mFaceValue;
+}
 
-bool CardRankSort(const Card* a, const Card* b) { return compareRank(*a, *b) < 0; }
-bool SymbolSort(const Card* a, const Card* b) { return compareSymbol(*a, *b) < 0; }
-bool ValueSorter(const Card* a, const Card* b) { return compareFaceValue(*a, *b) < 0; }
-bool NumSort(int a, int b) { return a < b; }
+bool CardRankSort(const Card* a, const Card* b) {
+    return compareRank(*a, *b) < 0;
+}
+bool SymbolSort(const Card* a, const Card* b) {
+    return compareSymbol(*a, *b) < 0;
+}
+bool ValueSorter(const Card* a, const Card* b) {
+    return compareFaceValue(*a, *b) < 0;
+}
+bool NumSort(int a, int b) {
+    return a < b;
+}
 
 }  // namespace gr

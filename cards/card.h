@@ -34,7 +34,7 @@ std::optional<CardCode> parseCardCode(std::string_view code);
 std::string makeCardCode(std::string_view faceToken, std::string_view suitLetter);
 
 // Face tokens and suit letters in the deck's build order.
-inline constexpr std::string_view kFaceTokens[13] = {"2", "3", "4", "5", "6", "7", "8",
+inline constexpr std::string_view kFaceTokens[13] = {"2", "3",  "4", "5", "6", "7", "8",
                                                      "9", "10", "j", "q", "k", "a"};
 inline constexpr std::string_view kSuitLetters[4] = {"c", "s", "h", "d"};
 
@@ -54,7 +54,7 @@ struct CardPoint {
 
 // The picture of a card, supplied by the table. The rules core only owns and destroys it with the card.
 class CardView {
-public:
+  public:
     virtual ~CardView() = default;
 };
 
@@ -68,7 +68,7 @@ struct CardShared {
 };
 
 class Card {
-public:
+  public:
     // Fills the identity fields from a parsed code; `cardStr` is kept as the card's code.
     Card(const CardCode& code, std::string cardStr, CardShared* shared = nullptr);
     Card(const Card&) = delete;
@@ -159,6 +159,10 @@ bool CardRankSort(const Card* a, const Card* b);
 bool SymbolSort(const Card* a, const Card* b);
 bool ValueSorter(const Card* a, const Card* b);
 bool NumSort(int a, int b);
+// Room members by actor number, descending.
+inline bool PlayerSort(int actorNumberA, int actorNumberB) {
+    return actorNumberA > actorNumberB;
+}
 
 // Three-way forms (negative, zero, positive) of the card comparers.
 int compareRank(const Card& a, const Card& b);
@@ -166,6 +170,8 @@ int compareSymbol(const Card& a, const Card& b);
 int compareFaceValue(const Card& a, const Card& b);
 
 // Points of one card for deadwood and hand totals: face value capped at 10.
-inline int cardPoints(const Card& c) { return c.mFaceValue > 10 ? 10 : c.mFaceValue; }
+inline int cardPoints(const Card& c) {
+    return c.mFaceValue > 10 ? 10 : c.mFaceValue;
+}
 
 }  // namespace gr

@@ -17,18 +17,25 @@ TakeDecision evaluateTake(Card* inCard, const Player& p) {
     return TakeDecision::NotUseful;
 }
 
-bool canTakeTheCard(Card* inCard, const Player& p) { return evaluateTake(inCard, p) != TakeDecision::NotUseful; }
+bool canTakeTheCard(Card* inCard, const Player& p) {
+    return evaluateTake(inCard, p) != TakeDecision::NotUseful;
+}
 
 std::string_view toString(TakeDecision decision) {
     switch (decision) {
-        case TakeDecision::TakeForSeq: return "Take for Seq...";
-        case TakeDecision::TakeForSet: return "Take for Set...";
-        case TakeDecision::NotUseful: return "Discard Card not useful";
+        case TakeDecision::TakeForSeq:
+            return "Take for Seq...";
+        case TakeDecision::TakeForSet:
+            return "Take for Set...";
+        case TakeDecision::NotUseful:
+            return "Discard Card not useful";
     }
     return "Discard Card not useful";
 }
 
-bool shouldComputerKnock(Player& seat) { return seat.groupCards(false) <= 10; }
+bool shouldComputerKnock(Player& seat) {
+    return seat.groupCards(false) <= 10;
+}
 
 double getRandomDelay(PlayMode playMode, const UniformInt& random) {
     if (playMode == PlayMode::Offline) return 0.5;

@@ -19,7 +19,8 @@ std::vector<T> ShuffleList(std::vector<T> input, const UniformInt& random) {
     output.reserve(input.size());
     while (!input.empty()) {
         int index = random(0, static_cast<int>(input.size()));
-        if (index < 0 || index >= static_cast<int>(input.size())) index = 0;  // a faulty generator never overruns
+        if (index < 0 || index >= static_cast<int>(input.size()))
+            index = 0;  // a faulty generator never overruns
         output.push_back(std::move(input[static_cast<size_t>(index)]));
         input.erase(input.begin() + index);
     }
@@ -30,7 +31,7 @@ std::vector<T> ShuffleList(std::vector<T> input, const UniformInt& random) {
 std::vector<std::string> packCodes();
 
 class Deck {
-public:
+  public:
     using ViewFactory = std::function<std::unique_ptr<CardView>(Card&)>;
 
     static constexpr int NUM_OF_DECK = 1;
@@ -54,6 +55,9 @@ public:
     // True when exactly two undrawn cards remain: the stock is exhausted.
     bool isEmpty() const { return mDeckTopPtr == static_cast<int>(mDeck.size()) - 2; }
 
+    static void turnFaceDown(Card& card) { card.setFaceHidden(); }
+    static void turnFaceUp(Card& card) { card.setFaceVisible(); }
+
     // Destroys every card object made so far (the table clears the hand).
     void clearCards() { mCards.clear(); }
     // Cards made so far, in draw order.
@@ -66,7 +70,7 @@ public:
     std::vector<std::string> mDeck;  // draw order; drawn codes stay so the order can be sent on
     int mDeckTopPtr = 0;
 
-private:
+  private:
     UniformInt mRandom;
     ViewFactory mViewFactory;
     CardShared mShared;

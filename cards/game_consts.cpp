@@ -4,9 +4,12 @@ namespace gr {
 
 std::string_view toString(PlayMode mode) {
     switch (mode) {
-        case PlayMode::Offline: return "Offline";
-        case PlayMode::Online: return "Online";
-        case PlayMode::PlayWithFriends: return "PlayWithFriends";
+        case PlayMode::Offline:
+            return "Offline";
+        case PlayMode::Online:
+            return "Online";
+        case PlayMode::PlayWithFriends:
+            return "PlayWithFriends";
     }
     return "Offline";
 }
@@ -17,9 +20,12 @@ std::string_view toString(GameType type) {
 
 std::string_view toString(PvtTableMode mode) {
     switch (mode) {
-        case PvtTableMode::Create: return "Create";
-        case PvtTableMode::Join: return "Join";
-        case PvtTableMode::None: return "None";
+        case PvtTableMode::Create:
+            return "Create";
+        case PvtTableMode::Join:
+            return "Join";
+        case PvtTableMode::None:
+            return "None";
     }
     return "None";
 }
@@ -31,7 +37,8 @@ std::string GameConsts::getGuestName(int guestType, const UniformInt& random) {
     return std::string(names[static_cast<size_t>(index)]);
 }
 
-int GameConsts::getGuestIcon(int guestType, const UniformInt& random, const std::vector<std::string>& avatarNames) {
+int GameConsts::getGuestIcon(int guestType, const UniformInt& random,
+                             const std::vector<std::string>& avatarNames) {
     int number = guestType == 0 ? random(9, 16) : random(1, 8);
     std::string name = std::to_string(number);
     for (size_t i = 0; i < avatarNames.size(); ++i) {

@@ -50,7 +50,7 @@ struct PlayerToBet {
 };
 
 class GameConsts {
-public:
+  public:
     // Source of a drawn card in a game message.
     static constexpr int CARD_FROM_DECK = 1;
     static constexpr int CARD_FROM_DISCARD_PILE = 2;
@@ -66,8 +66,8 @@ public:
     std::string PVT_ROOM_CODE;
 
     static constexpr std::array<std::string_view, 15> kGuestNamesMale = {
-        "Jacob", "Ethan",  "Harper",  "Liam", "Henry",  "Samuel", "Carter", "Luke",
-        "Levi",  "Ezra",   "Brayden", "Jose", "Parker", "Gavin",  "Bentley"};
+        "Jacob", "Ethan", "Harper",  "Liam", "Henry",  "Samuel", "Carter", "Luke",
+        "Levi",  "Ezra",  "Brayden", "Jose", "Parker", "Gavin",  "Bentley"};
     static constexpr std::array<std::string_view, 15> kGuestNamesFemale = {
         "Ava",  "Sophia", "Evelyn", "Aria",    "Chloe", "Riley", "Nora", "Lily",
         "Luna", "Stella", "Lucy",   "Aaliyah", "Maya",  "Cora",  "Ruby"};
@@ -78,7 +78,8 @@ public:
     // A uniformly random picture number (9-15 for type 0, 1-7 otherwise) and then the index, in
     // avatarNames (the skin's guest avatar pictures), of the picture named by that number in decimal;
     // -1 when there is none.
-    static int getGuestIcon(int guestType, const UniformInt& random, const std::vector<std::string>& avatarNames);
+    static int getGuestIcon(int guestType, const UniformInt& random,
+                            const std::vector<std::string>& avatarNames);
 };
 
 }  // namespace gr

@@ -21,8 +21,12 @@ void Meld::removeMatching(const Card& cardToRem) {
     if (it != mCards.end()) mCards.erase(it);
 }
 
-void Meld::symSort() { std::stable_sort(mCards.begin(), mCards.end(), SymbolSort); }
-void Meld::rankSort() { std::stable_sort(mCards.begin(), mCards.end(), CardRankSort); }
+void Meld::symSort() {
+    std::stable_sort(mCards.begin(), mCards.end(), SymbolSort);
+}
+void Meld::rankSort() {
+    std::stable_sort(mCards.begin(), mCards.end(), CardRankSort);
+}
 
 bool Meld::containsCard(const Card* card) const {
     return std::find(mCards.begin(), mCards.end(), card) != mCards.end();
@@ -39,7 +43,8 @@ bool Meld::containsCard(const std::vector<Meld>& melds, const Card* card) {
 }
 
 bool Meld::containsMeld(const Meld& set, const Meld& unionSet) {
-    return std::all_of(set.mCards.begin(), set.mCards.end(), [&](const Card* c) { return unionSet.containsCard(c); });
+    return std::all_of(set.mCards.begin(), set.mCards.end(),
+                       [&](const Card* c) { return unionSet.containsCard(c); });
 }
 
 CardList Meld::getUsefullDeadwoods(const Meld& srcMeld, const CardList& cards) {
@@ -85,6 +90,8 @@ std::string Meld::toString(const std::vector<Meld>& melds) {
     return text;
 }
 
-std::string Meld::toString(const CardList& cards) { return Spread::log(cards); }
+std::string Meld::toString(const CardList& cards) {
+    return Spread::log(cards);
+}
 
 }  // namespace gr

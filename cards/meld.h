@@ -12,7 +12,7 @@ namespace gr {
 using CardList = std::vector<Card*>;
 
 class Meld {
-public:
+  public:
     Meld() = default;
     explicit Meld(CardList cards) : mCards(std::move(cards)) {}
 

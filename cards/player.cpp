@@ -44,6 +44,14 @@ Card* Player::findMatching(const Card& card) const {
     return nullptr;
 }
 
+CardList Player::toHandCards(const CardList& cards) const {
+    CardList own;
+    for (const Card* card : cards) {
+        if (Card* match = card ? findMatching(*card) : nullptr) own.push_back(match);
+    }
+    return own;
+}
+
 int Player::positionOf(const Card* card) const {
     auto it = std::find(mCards.begin(), mCards.end(), card);
     return it == mCards.end() ? -1 : static_cast<int>(it - mCards.begin());
@@ -128,7 +136,9 @@ void Player::updateMelds(std::string_view meldDeadwoodStr, bool isColor) {
     mMelds.clear();
     mDeadWoodList.clear();
     CardList placed;
-    auto isPlaced = [&](const Card* card) { return std::find(placed.begin(), placed.end(), card) != placed.end(); };
+    auto isPlaced = [&](const Card* card) {
+        return std::find(placed.begin(), placed.end(), card) != placed.end();
+    };
     size_t pieceStart = 0;
     while (pieceStart <= meldDeadwoodStr.size()) {
         size_t bar = meldDeadwoodStr.find('|', pieceStart);
@@ -192,10 +202,14 @@ void Player::colorMelds(const std::vector<Meld>& allMelds, bool isSet) {
 
 CardRgba Player::getColorForSymbol(int symbol) {
     switch (symbol) {
-        case static_cast<int>(CardSymbols::Diamond): return kMeldColors[1];
-        case static_cast<int>(CardSymbols::Heart): return kMeldColors[0];
-        case static_cast<int>(CardSymbols::Club): return kMeldColors[2];
-        default: return kMeldColors[3];
+        case static_cast<int>(CardSymbols::Diamond):
+            return kMeldColors[1];
+        case static_cast<int>(CardSymbols::Heart):
+            return kMeldColors[0];
+        case static_cast<int>(CardSymbols::Club):
+            return kMeldColors[2];
+        default:
+            return kMeldColors[3];
     }
 }
 

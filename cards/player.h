@@ -14,7 +14,7 @@
 namespace gr {
 
 class Player {
-public:
+  public:
     // Meld tints: runs of hearts, diamonds, clubs, and runs of spades plus every set.
     static constexpr std::array<CardRgba, 4> kMeldColors = {
         CardRgba{115, 184, 225, 100}, CardRgba{222, 233, 113, 100}, CardRgba{111, 213, 107, 100},
@@ -80,6 +80,8 @@ public:
     Card* getCard(std::string_view cardStr) const;
     // The first card in hand with the same suit and face value.
     Card* findMatching(const Card& card) const;
+    // The hand's own objects for cards named by other objects of the same cards (unmatched ones dropped).
+    CardList toHandCards(const CardList& cards) const;
 
     // The local seat's evaluation: melds count only where their cards lie side by side in the hand, runs
     // first. Runs are always tinted, sets only with isColor. Returns the deadwood total.
@@ -126,7 +128,7 @@ public:
     std::vector<Meld> lookForConsecutiveMelds(const std::vector<Meld>& candidates, bool isSet) const;
     static std::vector<std::vector<int>> getConsecutiveSequences(const std::vector<int>& input);
 
-private:
+  private:
     int positionOf(const Card* card) const;
     void removeTintFromHand();
     void collectDeadwood();

@@ -20,7 +20,9 @@ Player* findDefender(Seats seats) {
     return nullptr;
 }
 
-bool isAnyoneKnocked(Seats seats) { return findKnocker(seats) != nullptr; }
+bool isAnyoneKnocked(Seats seats) {
+    return findKnocker(seats) != nullptr;
+}
 
 std::optional<std::string> knockLabel(const Player& local, bool state, const TextLookup& text) {
     if (!state || !local.canKnock()) return std::nullopt;
@@ -89,7 +91,9 @@ std::optional<LayOffs> makeLayOffs(Seats seats) {
     CardList cards = defender->mDeadWoodList;
     std::vector<Meld>& melds = knocker->mMelds;
     CardList laidOff;
-    auto isLaidOff = [&](const Card* c) { return std::find(laidOff.begin(), laidOff.end(), c) != laidOff.end(); };
+    auto isLaidOff = [&](const Card* c) {
+        return std::find(laidOff.begin(), laidOff.end(), c) != laidOff.end();
+    };
 
     for (Meld& meld : melds) {
         CardList extension = Meld::getUsefullDeadwoods(meld, cards);
@@ -166,6 +170,8 @@ int getCollectiveBetAmount(Seats seats, int numPlayers) {
     return total;
 }
 
-bool WinnerSort(const Player* a, const Player* b) { return a->getCardSum() < b->getCardSum(); }
+bool WinnerSort(const Player* a, const Player* b) {
+    return a->getCardSum() < b->getCardSum();
+}
 
 }  // namespace gr

@@ -32,8 +32,8 @@ std::optional<std::string> knockLabel(const Player& local, bool state, const Tex
 // What the table shows when a hand has been evaluated.
 enum class HandEndAnim { None, Gin, BigGin };
 struct HandEnd {
-    bool deadHand = false;       // stock exhausted without a knock: nobody scores, toast shown
-    Player* knocker = nullptr;   // the seat that knocked, if any
+    bool deadHand = false;                 // stock exhausted without a knock: nobody scores, toast shown
+    Player* knocker = nullptr;             // the seat that knocked, if any
     HandEndAnim anim = HandEndAnim::None;  // played on the knocker
 };
 

@@ -23,7 +23,9 @@ bool Spread::isHalfSequence(const Card* nextCard, const Card* card) {
     return (faceDiff == 1 || faceDiff == 2) && getValueDifference(*nextCard, *card) != 1;
 }
 
-int Spread::getRankDifference(const Card& card, const Card& nextCard) { return std::abs(card.mRank - nextCard.mRank); }
+int Spread::getRankDifference(const Card& card, const Card& nextCard) {
+    return std::abs(card.mRank - nextCard.mRank);
+}
 int Spread::getValueDifference(const Card& card, const Card& nextCard) {
     return std::abs(card.mValue - nextCard.mValue);
 }
@@ -116,7 +118,8 @@ bool Spread::isValidSet(const Meld& meld, int cardCount) {
     CardList sorted = meld.mCards;
     std::stable_sort(sorted.begin(), sorted.end(), SymbolSort);
     for (size_t i = 1; i < sorted.size(); ++i) {
-        if (sorted[i]->mRank != sorted[i - 1]->mRank || sorted[i]->mSymbol == sorted[i - 1]->mSymbol) return false;
+        if (sorted[i]->mRank != sorted[i - 1]->mRank || sorted[i]->mSymbol == sorted[i - 1]->mSymbol)
+            return false;
     }
     return true;
 }

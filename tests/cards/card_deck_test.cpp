@@ -271,7 +271,8 @@ TEST(GameConsts, GuestNamesComeFromTheListOfTheirType) {
 }
 
 TEST(GameConsts, GuestIconIsTheIndexOfThePictureNamedByTheNumber) {
-    std::vector<std::string> avatars = {"1", "2", "3", "4", "5", "6", "7", "9", "10", "11", "12", "13", "14", "15"};
+    std::vector<std::string> avatars = {"1", "2",  "3",  "4",  "5",  "6",  "7",
+                                        "9", "10", "11", "12", "13", "14", "15"};
     auto random = seeded(2);
     for (int i = 0; i < 200; ++i) {
         int male = GameConsts::getGuestIcon(0, random, avatars);
@@ -282,7 +283,9 @@ TEST(GameConsts, GuestIconIsTheIndexOfThePictureNamedByTheNumber) {
         ASSERT_LT(female, 7);
     }
     EXPECT_EQ(GameConsts::getGuestIcon(0, random, {"1", "2"}), -1);
-    EXPECT_EQ(GameConsts::getGuestIcon(1, [](int lo, int) { return lo; }, avatars), 0);
+    EXPECT_EQ(GameConsts::getGuestIcon(
+                  1, [](int lo, int) { return lo; }, avatars),
+              0);
 }
 
 }  // namespace

@@ -25,20 +25,22 @@ TEST_P(TakeDecisionTest, TakesOnlyWhatMakesARunOrASet) {
     seat.mCards = box.hand(GetParam().hand);
     const CardList before = seat.mCards;
     Card* upcard = box.card(GetParam().upcard);
-    EXPECT_EQ(evaluateTake(upcard, seat), GetParam().decision) << GetParam().hand << " + " << GetParam().upcard;
+    EXPECT_EQ(evaluateTake(upcard, seat), GetParam().decision)
+        << GetParam().hand << " + " << GetParam().upcard;
     EXPECT_EQ(canTakeTheCard(upcard, seat), GetParam().decision != TakeDecision::NotUseful);
     EXPECT_EQ(seat.mCards, before);  // the hand is not reordered by the set search
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Upcards, TakeDecisionTest,
-    testing::Values(TakeCase{"7c 7h 2d Ks", "7s", TakeDecision::TakeForSet},    // third of a rank
-                    TakeCase{"7c 2d Ks Qh", "7s", TakeDecision::NotUseful},     // only a pair
-                    TakeCase{"5h 6h 2d Ks", "7h", TakeDecision::TakeForSeq},    // pair into three in a row
-                    TakeCase{"5h 7h 2d Ks", "6h", TakeDecision::TakeForSeq},    // fills the gap
-                    TakeCase{"5h 6h 7h 2d", "Kc", TakeDecision::NotUseful},     // the hand's own run is not enough
-                    TakeCase{"Qh Kh 2d 3s", "Ah", TakeDecision::NotUseful},     // no wrap past the king
-                    TakeCase{"5h 6h 7c 7d", "7h", TakeDecision::TakeForSeq},    // run checked before set
+    testing::Values(TakeCase{"7c 7h 2d Ks", "7s", TakeDecision::TakeForSet},  // third of a rank
+                    TakeCase{"7c 2d Ks Qh", "7s", TakeDecision::NotUseful},   // only a pair
+                    TakeCase{"5h 6h 2d Ks", "7h", TakeDecision::TakeForSeq},  // pair into three in a row
+                    TakeCase{"5h 7h 2d Ks", "6h", TakeDecision::TakeForSeq},  // fills the gap
+                    TakeCase{"5h 6h 7h 2d", "Kc",
+                             TakeDecision::NotUseful},  // the hand's own run is not enough
+                    TakeCase{"Qh Kh 2d 3s", "Ah", TakeDecision::NotUseful},   // no wrap past the king
+                    TakeCase{"5h 6h 7c 7d", "7h", TakeDecision::TakeForSeq},  // run checked before set
                     TakeCase{"", "7h", TakeDecision::NotUseful}));
 
 TEST(TakeDecision, DiagnosticsNameTheOutcome) {
@@ -73,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     // The half sequences Ah-2h and 2s-3s are kept; the lowest loose card goes.
     testing::Values(DiscardCase{"Ks 5d 4c 2h Ah 2s 3s", "", "4c"},
                     // Kc 5d 4h 2s: mixed suits, no half sequences.
-                    DiscardCase{"Kc 5d 4h 2s 9d 9h 9s", "", "2s"},
-                    DiscardCase{"5h 7h 9c 2d 3d 4d", "", "9c"},
+                    DiscardCase{"Kc 5d 4h 2s 9d 9h 9s", "", "2s"}, DiscardCase{"5h 7h 9c 2d 3d 4d", "", "9c"},
                     // The only loose card was just taken: the first card of the half sequence goes.
                     DiscardCase{"5h 7h 9c 2d 3d 4d", "9c", "5h"},
                     DiscardCase{"5h 7h 9c 2d 3d 4d", "9c 5h", "7h"},

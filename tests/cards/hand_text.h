@@ -27,7 +27,7 @@ inline std::string codeOf(std::string_view shortName) {
 }
 
 class CardBox {
-public:
+  public:
     Card* card(std::string_view shortName) {
         std::string code = codeOf(shortName);
         auto it = mCards.find(code);
@@ -50,7 +50,7 @@ public:
 
     CardShared mShared;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<Card>> mCards;
 };
 
@@ -62,11 +62,20 @@ inline std::string names(const CardList& cards) {
         std::string letter = c->rankLetter();
         const char* suit = "?";
         switch (c->mSymbol) {
-            case CardSymbols::Diamond: suit = "d"; break;
-            case CardSymbols::Club: suit = "c"; break;
-            case CardSymbols::Heart: suit = "h"; break;
-            case CardSymbols::Spade: suit = "s"; break;
-            case CardSymbols::None: break;
+            case CardSymbols::Diamond:
+                suit = "d";
+                break;
+            case CardSymbols::Club:
+                suit = "c";
+                break;
+            case CardSymbols::Heart:
+                suit = "h";
+                break;
+            case CardSymbols::Spade:
+                suit = "s";
+                break;
+            case CardSymbols::None:
+                break;
         }
         text += letter + suit;
     }

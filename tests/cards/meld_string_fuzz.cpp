@@ -38,19 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 + handSize) return 0;
     std::vector<std::string> pack = gr::packCodes();
     std::vector<std::unique_ptr<gr::Card>> cards;
-    for (const std::string& code : pack) cards.push_back(std::make_unique<gr::Card>(*gr::parseCardCode(code), code));
+    for (const std::string& code : pack)
+        cards.push_back(std::make_unique<gr::Card>(*gr::parseCardCode(code), code));
 
     gr::Player seat;
     for (std::size_t i = 0; i < handSize; ++i) {
         gr::Card* card = cards[data[1 + i] % cards.size()].get();
-        if (std::find(seat.mCards.begin(), seat.mCards.end(), card) == seat.mCards.end()) seat.addCard(card, 1);
+        if (std::find(seat.mCards.begin(), seat.mCards.end(), card) == seat.mCards.end())
+            seat.addCard(card, 1);
     }
     const int handPoints = seat.getCardSum();
     std::string_view text(reinterpret_cast<const char*>(data + 1 + handSize), size - 1 - handSize);
 
     seat.updateMelds(text, true);
     checkPartition(seat);
-    check(gr::Player::getCardSum(gr::Meld::getAllCards(seat.mMelds)) + gr::Player::getCardSum(seat.mDeadWoodList) ==
+    check(gr::Player::getCardSum(gr::Meld::getAllCards(seat.mMelds)) +
+              gr::Player::getCardSum(seat.mDeadWoodList) ==
           handPoints);
     for (const gr::Meld& meld : seat.mMelds) check(meld.getCardCount() >= 3);
 
@@ -65,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t star = text.find('*', start);
-        std::string_view piece = text.substr(start, star == std::string_view::npos ? text.size() - start : star - start);
-        if (auto code = gr::parseCardCode(piece)) check(code->faceValue == -5 || (code->faceValue >= 1 && code->faceValue <= 13));
+        std::string_view piece =
+            text.substr(start, star == std::string_view::npos ? text.size() - start : star - start);
+        if (auto code = gr::parseCardCode(piece))
+            check(code->faceValue == -5 || (code->faceValue >= 1 && code->faceValue <= 13));
         if (star == std::string_view::npos) break;
         start = star + 1;
     }

@@ -85,19 +85,18 @@ TEST_P(MeldStringRead, KeepsTheHandConsistent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MeldStringRead,
-    testing::Values(
-        ReadCase{"AsSent", "a,d,*2,d,*3,d,*|10,s,*j,s,*", {"Ad 2d 3d"}, "10s Js"},
-        // Deadwood that forms a meld counts as one on the receiving side.
-        ReadCase{"DeadwoodPieceIsAMeld", "10,s,*j,s,*|a,d,*2,d,*3,d,*", {"Ad 2d 3d"}, "10s Js"},
-        ReadCase{"NoSeparators", "a,d,2,d,3,d,", {}, "Ad 2d 3d 10s Js"},
-        ReadCase{"UnknownCodesAreLost", "a,d,*x*2,d,*q,h,*3,d,*|", {"Ad 2d 3d"}, "10s Js"},
-        ReadCase{"CardNamedTwice", "a,d,*2,d,*3,d,*|a,d,*10,s,*j,s,*", {"Ad 2d 3d"}, "10s Js"},
-        ReadCase{"TwiceInOneGroup", "a,d,*a,d,*2,d,*3,d,*", {"Ad 2d 3d"}, "10s Js"},
-        ReadCase{"TwoCardGroupIsDeadwood", "a,d,*2,d,*|3,d,*10,s,*j,s,*", {}, "Ad 2d 3d 10s Js"},
-        ReadCase{"Empty", "", {}, "Ad 2d 3d 10s Js"},
-        ReadCase{"OnlyBars", "||||", {}, "Ad 2d 3d 10s Js"},
-        ReadCase{"NotAllNamed", "a,d,*2,d,*3,d,*|", {"Ad 2d 3d"}, "10s Js"},
-        ReadCase{"Garbage", "\x01\xff*|*|**,,,|a,d", {}, "Ad 2d 3d 10s Js"}),
+    testing::Values(ReadCase{"AsSent", "a,d,*2,d,*3,d,*|10,s,*j,s,*", {"Ad 2d 3d"}, "10s Js"},
+                    // Deadwood that forms a meld counts as one on the receiving side.
+                    ReadCase{"DeadwoodPieceIsAMeld", "10,s,*j,s,*|a,d,*2,d,*3,d,*", {"Ad 2d 3d"}, "10s Js"},
+                    ReadCase{"NoSeparators", "a,d,2,d,3,d,", {}, "Ad 2d 3d 10s Js"},
+                    ReadCase{"UnknownCodesAreLost", "a,d,*x*2,d,*q,h,*3,d,*|", {"Ad 2d 3d"}, "10s Js"},
+                    ReadCase{"CardNamedTwice", "a,d,*2,d,*3,d,*|a,d,*10,s,*j,s,*", {"Ad 2d 3d"}, "10s Js"},
+                    ReadCase{"TwiceInOneGroup", "a,d,*a,d,*2,d,*3,d,*", {"Ad 2d 3d"}, "10s Js"},
+                    ReadCase{"TwoCardGroupIsDeadwood", "a,d,*2,d,*|3,d,*10,s,*j,s,*", {}, "Ad 2d 3d 10s Js"},
+                    ReadCase{"Empty", "", {}, "Ad 2d 3d 10s Js"},
+                    ReadCase{"OnlyBars", "||||", {}, "Ad 2d 3d 10s Js"},
+                    ReadCase{"NotAllNamed", "a,d,*2,d,*3,d,*|", {"Ad 2d 3d"}, "10s Js"},
+                    ReadCase{"Garbage", "\x01\xff*|*|**,,,|a,d", {}, "Ad 2d 3d 10s Js"}),
     [](const testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 TEST(MeldStringRead, AHugeStringIsReadWithoutHarm) {

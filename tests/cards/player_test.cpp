@@ -35,21 +35,19 @@ TEST_P(LocalSeatEvaluation, MeldsCountOnlyWhereTheyLieSideBySide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hands, LocalSeatEvaluation,
-    testing::Values(
-        EvalCase{"3h 5h 4h", {}, "3h 5h 4h", 12},                 // positions 0 2 1 in rank order: no run
-        EvalCase{"5h 4h 3h", {"3h 4h 5h"}, "", 0},                // descending is a run
-        EvalCase{"3h 4h 5h", {"3h 4h 5h"}, "", 0},                // ascending too
-        EvalCase{"4h 5h 6h Kc 7h", {"4h 5h 6h"}, "Kc 7h", 17},    // a card between splits the run
-        EvalCase{"7c 7h 7s 2d 7d", {"7c 7h 7s"}, "2d 7d", 9},     // fourth seven elsewhere
-        EvalCase{"7s 7c 7h 7d", {"7s 7c 7h 7d"}, "", 0},
-        // The seven of hearts is in the run, so only two sevens are left for the set.
-        EvalCase{"5h 6h 7h 7c 7s", {"5h 6h 7h"}, "7c 7s", 14},
-        // Three other sevens side by side still make the set.
-        EvalCase{"5h 6h 7h 7c 7s 7d", {"5h 6h 7h", "7c 7s 7d"}, "", 0},
-        // Runs and sets mixed, with the set split by a run.
-        EvalCase{"Ad 2d 3d Ks Kh 9c Kd", {"Ad 2d 3d"}, "Ks Kh 9c Kd", 39},
-        EvalCase{"Qs Kd 2c Ah", {}, "Qs Kd 2c Ah", 23},
-        EvalCase{"", {}, "", 0}));
+    testing::Values(EvalCase{"3h 5h 4h", {}, "3h 5h 4h", 12},   // positions 0 2 1 in rank order: no run
+                    EvalCase{"5h 4h 3h", {"3h 4h 5h"}, "", 0},  // descending is a run
+                    EvalCase{"3h 4h 5h", {"3h 4h 5h"}, "", 0},  // ascending too
+                    EvalCase{"4h 5h 6h Kc 7h", {"4h 5h 6h"}, "Kc 7h", 17},  // a card between splits the run
+                    EvalCase{"7c 7h 7s 2d 7d", {"7c 7h 7s"}, "2d 7d", 9},   // fourth seven elsewhere
+                    EvalCase{"7s 7c 7h 7d", {"7s 7c 7h 7d"}, "", 0},
+                    // The seven of hearts is in the run, so only two sevens are left for the set.
+                    EvalCase{"5h 6h 7h 7c 7s", {"5h 6h 7h"}, "7c 7s", 14},
+                    // Three other sevens side by side still make the set.
+                    EvalCase{"5h 6h 7h 7c 7s 7d", {"5h 6h 7h", "7c 7s 7d"}, "", 0},
+                    // Runs and sets mixed, with the set split by a run.
+                    EvalCase{"Ad 2d 3d Ks Kh 9c Kd", {"Ad 2d 3d"}, "Ks Kh 9c Kd", 39},
+                    EvalCase{"Qs Kd 2c Ah", {}, "Qs Kd 2c Ah", 23}, EvalCase{"", {}, "", 0}));
 
 TEST(LocalSeatEvaluation, TintsRunsBySuitAndSetsInTheSetColour) {
     CardBox box;

@@ -21,9 +21,10 @@ struct Stats {
 };
 
 class Match {
-public:
+  public:
     explicit Match(unsigned seed)
-        : mEngine(seed), mDeck([this](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi - 1)(mEngine); }) {
+        : mEngine(seed),
+          mDeck([this](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi - 1)(mEngine); }) {
         mYou.mSeatID = 0;
         mOther.mSeatID = 1;
         mOther.mIsAI = true;
@@ -43,7 +44,7 @@ public:
         FAIL() << "match did not end";
     }
 
-private:
+  private:
     void checkPartition(const Player& seat, const char* when) {
         CardList all = Meld::getAllCards(seat.mMelds);
         all.insert(all.end(), seat.mDeadWoodList.begin(), seat.mDeadWoodList.end());
@@ -223,7 +224,8 @@ TEST(RandomMatches, InvariantsHoldOverManySeededMatches) {
     EXPECT_GT(stats.layoffs, 0);
     EXPECT_GT(stats.takes, 0);
     std::printf("hands %d knocks %d dead %d gin %d big gin %d undercut %d layoffs %d takes %d\n", stats.hands,
-                stats.knocks, stats.dead, stats.gins, stats.bigGins, stats.undercuts, stats.layoffs, stats.takes);
+                stats.knocks, stats.dead, stats.gins, stats.bigGins, stats.undercuts, stats.layoffs,
+                stats.takes);
 }
 
 }  // namespace

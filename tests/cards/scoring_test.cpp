@@ -50,8 +50,10 @@ TEST_P(HandPoints, ScoresTheDeadwoodDifferenceAndBonuses) {
     ASSERT_EQ(Player::getCardSum(t.other.mDeadWoodList), c.d);
     t.you.setKnocked();
     calculatePoints(t.seats);
-    EXPECT_EQ(t.you.mRoundPoints, c.knockerPoints < 0 ? std::vector<int>{} : std::vector<int>{c.knockerPoints});
-    EXPECT_EQ(t.other.mRoundPoints, c.defenderPoints < 0 ? std::vector<int>{} : std::vector<int>{c.defenderPoints});
+    EXPECT_EQ(t.you.mRoundPoints,
+              c.knockerPoints < 0 ? std::vector<int>{} : std::vector<int>{c.knockerPoints});
+    EXPECT_EQ(t.other.mRoundPoints,
+              c.defenderPoints < 0 ? std::vector<int>{} : std::vector<int>{c.defenderPoints});
     EXPECT_EQ(t.you.mRoundPoint, std::max(c.knockerPoints, 0));
     EXPECT_EQ(t.other.mRoundPoint, std::max(c.defenderPoints, 0));
     EXPECT_EQ(t.you.isGinRummy, c.gin);
@@ -61,19 +63,19 @@ TEST_P(HandPoints, ScoresTheDeadwoodDifferenceAndBonuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, HandPoints,
-    testing::Values(
-        PointsCase{"Knock6Against20", "Ah 2h 3h 9c 9d 9s Jc Qc Kc 6s", "4d 5d 6d 7s 7h 7c Ks 5c 3h 2s", 6, 20, 14,
-                   -1, false, false, false},
-        PointsCase{"Undercut8Against8", "Ah 2h 3h 9c 9d 9s Jc Qc Kc 8s", "4d 5d 6d 7s 7h 7c Js Qs Ks 8d", 8, 8,
-                   -1, 25, false, false, true},
-        PointsCase{"Undercut8Against5", "Ah 2h 3h 9c 9d 9s Jc Qc Kc 8s", "4d 5d 6d 7s 7h 7c Js Qs Ks 5c", 8, 5,
-                   -1, 28, false, false, true},
-        PointsCase{"GinAgainst30", "Ah 2h 3h 4h 9c 9d 9s Jc Qc Kc", "4d 5d 6d 7d 7s 7h 7c Ks Qd Jh", 0, 30, 55, -1,
-                   true, false, false},
-        PointsCase{"BigGinAgainst30", "Ah 2h 3h 4h 9c 9d 9s 9h Jc Qc Kc", "4d 5d 6d 7d 7s 7h 7c Ks Qd Jh", 0, 30,
-                   61, -1, false, true, false},  // the gin flag of a big gin is set when the hand ends
-        PointsCase{"GinAgainstGin", "Ah 2h 3h 4h 9c 9d 9s Jc Qc Kc", "4d 5d 6d 7d 7s 7h 7c", 0, 0, 25, -1, true,
-                   false, false}),
+    testing::Values(PointsCase{"Knock6Against20", "Ah 2h 3h 9c 9d 9s Jc Qc Kc 6s",
+                               "4d 5d 6d 7s 7h 7c Ks 5c 3h 2s", 6, 20, 14, -1, false, false, false},
+                    PointsCase{"Undercut8Against8", "Ah 2h 3h 9c 9d 9s Jc Qc Kc 8s",
+                               "4d 5d 6d 7s 7h 7c Js Qs Ks 8d", 8, 8, -1, 25, false, false, true},
+                    PointsCase{"Undercut8Against5", "Ah 2h 3h 9c 9d 9s Jc Qc Kc 8s",
+                               "4d 5d 6d 7s 7h 7c Js Qs Ks 5c", 8, 5, -1, 28, false, false, true},
+                    PointsCase{"GinAgainst30", "Ah 2h 3h 4h 9c 9d 9s Jc Qc Kc",
+                               "4d 5d 6d 7d 7s 7h 7c Ks Qd Jh", 0, 30, 55, -1, true, false, false},
+                    PointsCase{"BigGinAgainst30", "Ah 2h 3h 4h 9c 9d 9s 9h Jc Qc Kc",
+                               "4d 5d 6d 7d 7s 7h 7c Ks Qd Jh", 0, 30, 61, -1, false, true,
+                               false},  // the gin flag of a big gin is set when the hand ends
+                    PointsCase{"GinAgainstGin", "Ah 2h 3h 4h 9c 9d 9s Jc Qc Kc", "4d 5d 6d 7d 7s 7h 7c", 0, 0,
+                               25, -1, true, false, false}),
     [](const testing::TestParamInfo<PointsCase>& param) { return std::string(param.param.name); });
 
 TEST(HandPoints, SmallExamplesByDeadwoodTotal) {
@@ -171,7 +173,7 @@ TEST(LayOffs, NothingToLayOffChangesNothing) {
 TEST(LayOffs, NeverOnAGin) {
     Table t;
     t.deal(t.you, "9c 9d 9s Ah 2h 3h 4h 5h 6h 7h 8h");  // eleven cards melded: big gin
-    t.deal(t.other, "9h 10h Ks");  // 9h and 10h would extend the run
+    t.deal(t.other, "9h 10h Ks");                       // 9h and 10h would extend the run
     t.you.setKnocked();
     EXPECT_FALSE(makeLayOffs(t.seats).has_value());
     calculatePoints(t.seats);
@@ -208,8 +210,8 @@ TEST(GameEnd, FirstSeatToTheMatchPointWins) {
         bool over;
         int winner;  // seat index
     };
-    for (const Case& c : {Case{{96, 4}, {}, true, 0}, Case{{99}, {30}, false, 1}, Case{{50}, {60, 40}, true, 1},
-                          Case{{}, {}, false, 1}, Case{{120}, {}, true, 0}}) {
+    for (const Case& c : {Case{{96, 4}, {}, true, 0}, Case{{99}, {30}, false, 1},
+                          Case{{50}, {60, 40}, true, 1}, Case{{}, {}, false, 1}, Case{{120}, {}, true, 0}}) {
         Table t;
         t.you.mRoundPoints = c.you;
         t.other.mRoundPoints = c.other;
@@ -242,7 +244,9 @@ TEST(Pot, SumOfTheStakesOfTheSeatsPlaying) {
 }
 
 TEST(KnockLabel, CountGinAndBigGin) {
-    TextLookup text = [](std::string_view key) { return key == "KNOCKFOR" ? std::string("Knock for") : std::string("?"); };
+    TextLookup text = [](std::string_view key) {
+        return key == "KNOCKFOR" ? std::string("Knock for") : std::string("?");
+    };
     CardBox box;
     Player seat;
     seat.mDeadWoodList = box.hand("4c 3d Kh");

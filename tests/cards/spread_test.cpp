@@ -32,13 +32,13 @@ TEST_P(RunSearchTest, FindsEveryMaximalStretchOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunSearchTest,
-    testing::Values(FindCase{"7h 3h 5h 4h 6h", {"3h 4h 5h 6h 7h"}},         // five in a row, once, unsplit
-                    FindCase{"3c Ac 2c", {"Ac 2c 3c"}},                    // the ace is low
-                    FindCase{"Qc Kc Ac", {}},                              // and never above the king
-                    FindCase{"Jc Qc Kc", {"Jc Qc Kc"}},                    //
-                    FindCase{"4h 5h 6d 7h", {}},                           // a suit break ends the stretch
+    testing::Values(FindCase{"7h 3h 5h 4h 6h", {"3h 4h 5h 6h 7h"}},           // five in a row, once, unsplit
+                    FindCase{"3c Ac 2c", {"Ac 2c 3c"}},                       // the ace is low
+                    FindCase{"Qc Kc Ac", {}},                                 // and never above the king
+                    FindCase{"Jc Qc Kc", {"Jc Qc Kc"}},                       //
+                    FindCase{"4h 5h 6d 7h", {}},                              // a suit break ends the stretch
                     FindCase{"9s 8s 7s 2d 3d 4d", {"2d 3d 4d", "7s 8s 9s"}},  // by lowest card
-                    FindCase{"5h 6h 8h 9h", {}},                           // a gap ends it
+                    FindCase{"5h 6h 8h 9h", {}},                              // a gap ends it
                     FindCase{"5h 6h 7h 9h 10h Jh", {"5h 6h 7h", "9h 10h Jh"}},
                     FindCase{"5h 5d 6h 6d 7h 7d", {"5h 6h 7h", "5d 6d 7d"}},  // ties keep input order
                     FindCase{"", {}}));
@@ -80,7 +80,8 @@ TEST(SetSearch, BothSearchesFindTheSameGroups) {
     ASSERT_EQ(all.size(), take.size());
     for (const Meld& set : all) {
         bool found = false;
-        for (const Meld& other : take) found = found || (Meld::containsMeld(set, other) && set.getCardCount() == other.getCardCount());
+        for (const Meld& other : take)
+            found = found || (Meld::containsMeld(set, other) && set.getCardCount() == other.getCardCount());
         EXPECT_TRUE(found) << names(set.mCards);
     }
     EXPECT_EQ(names(copy), "Kd Kh");
@@ -103,10 +104,12 @@ TEST_P(ValidationTest, JudgesAGivenGroup) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, ValidationTest,
                          testing::Values(ValidCase{"9s 7s 8s", true, false},  // any order
-                                         ValidCase{"7s 8s 9h", false, false}, ValidCase{"Ad 2d 3d 4d", true, false},
-                                         ValidCase{"Qd Kd Ad", false, false}, ValidCase{"7s 8s", false, false},
-                                         ValidCase{"7s 7h 7d", false, true}, ValidCase{"7s 7h 7d 7c", false, true},
-                                         ValidCase{"7s 7h", false, false},   // two cards are no set
+                                         ValidCase{"7s 8s 9h", false, false},
+                                         ValidCase{"Ad 2d 3d 4d", true, false},
+                                         ValidCase{"Qd Kd Ad", false, false},
+                                         ValidCase{"7s 8s", false, false}, ValidCase{"7s 7h 7d", false, true},
+                                         ValidCase{"7s 7h 7d 7c", false, true},
+                                         ValidCase{"7s 7h", false, false},     // two cards are no set
                                          ValidCase{"7s 7h 8d", false, false},  // two ranks
                                          ValidCase{"", false, false}));
 
@@ -133,10 +136,10 @@ TEST(HalfSequences, ChainsOfOneAndTwo) {
         std::vector<std::string> halves;
         const char* rest;
     };
-    for (const Case& c : {Case{"5h 6h", {"5h 6h"}, ""}, Case{"5h 7h", {"5h 7h"}, ""},
-                          Case{"5h 6h 7h", {"5h 6h 7h"}, ""}, Case{"5h 6h 8h", {"5h 6h 8h"}, ""},
-                          Case{"5h 7h 9h", {"5h 7h"}, "9h"}, Case{"5h 8h", {}, "5h 8h"},
-                          Case{"2c 5d 9s Kh", {}, "2c 5d 9s Kh"}, Case{"", {}, ""}}) {
+    for (const Case& c :
+         {Case{"5h 6h", {"5h 6h"}, ""}, Case{"5h 7h", {"5h 7h"}, ""}, Case{"5h 6h 7h", {"5h 6h 7h"}, ""},
+          Case{"5h 6h 8h", {"5h 6h 8h"}, ""}, Case{"5h 7h 9h", {"5h 7h"}, "9h"}, Case{"5h 8h", {}, "5h 8h"},
+          Case{"2c 5d 9s Kh", {}, "2c 5d 9s Kh"}, Case{"", {}, ""}}) {
         CardBox box;
         CardList cards = box.hand(c.cards);
         EXPECT_EQ(meldNames(Spread::getHalfSequences(cards)), c.halves) << c.cards;
