@@ -34,6 +34,13 @@ bool Deck::setDeck(const std::vector<std::string>& deck) {
     return true;
 }
 
+bool Deck::destroyCard(const Card* card) {
+    auto it = std::find_if(mCards.begin(), mCards.end(), [&](const auto& owned) { return owned.get() == card; });
+    if (it == mCards.end()) return false;
+    mCards.erase(it);
+    return true;
+}
+
 Card* Deck::getCard() {
     if (mDeckTopPtr < 0 || mDeckTopPtr >= static_cast<int>(mDeck.size())) return nullptr;
     const std::string& code = mDeck[static_cast<size_t>(mDeckTopPtr)];

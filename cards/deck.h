@@ -60,6 +60,8 @@ class Deck {
 
     // Destroys every card object made so far (the table clears the hand).
     void clearCards() { mCards.clear(); }
+    // Destroys one card object made by this deck; false when it is not one of them (already destroyed).
+    bool destroyCard(const Card* card);
     // Cards made so far, in draw order.
     const std::vector<std::unique_ptr<Card>>& madeCards() const { return mCards; }
 

@@ -81,6 +81,11 @@ HandEnd endHandOnline(Seats seats, bool stockExhausted, std::string_view playerC
     return finishHandEnd(seats, evaluate);
 }
 
+std::string deadHandToastText(const TextLookup& text) {
+    auto lookup = [&](std::string_view key) { return text ? text(key) : std::string(key); };
+    return lookup("TWOCARDSLEFT1") + "\n" + lookup("TWOCARDSLEFT2");
+}
+
 std::optional<LayOffs> makeLayOffs(Seats seats) {
     Player* knocker = findKnocker(seats);
     Player* defender = findDefender(seats);

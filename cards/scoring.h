@@ -44,6 +44,9 @@ HandEnd endHandOffline(Seats seats, bool stockExhausted);
 // The same at an online table, seat 1 read from the meld string it sent; its gin flag arrives with it.
 HandEnd endHandOnline(Seats seats, bool stockExhausted, std::string_view playerCards, bool isOppntGin);
 
+// The dead hand's toast: the two texts of the keys "TWOCARDSLEFT1" and "TWOCARDSLEFT2" on two lines.
+std::string deadHandToastText(const TextLookup& text);
+
 struct LayOffs {
     std::vector<Meld> melds;  // the knocker's melds with the laid-off cards in place
     CardList laidOff;         // in the order they were laid off; the table moves their display

@@ -239,6 +239,11 @@ TEST(Deck, CardsGetTheirPictureFromTheTablesFactory) {
     EXPECT_EQ(made, 1);
     EXPECT_FALSE(card->mIsDeckCard);
     EXPECT_TRUE(card->mCanDiscard);
+    Card* second = deck.getCard();
+    EXPECT_TRUE(deck.destroyCard(card));
+    EXPECT_FALSE(deck.destroyCard(card));
+    ASSERT_EQ(deck.madeCards().size(), 1u);
+    EXPECT_EQ(deck.madeCards().front().get(), second);
     deck.clearCards();
     EXPECT_TRUE(deck.madeCards().empty());
 }

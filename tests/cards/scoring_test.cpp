@@ -274,6 +274,11 @@ TEST(HandEnd, DeadHandMakesBothHandsDeadwood) {
     EXPECT_TRUE(t.you.mRoundPoints.empty() && t.other.mRoundPoints.empty());
 }
 
+TEST(HandEnd, DeadHandToastOnTwoLines) {
+    TextLookup text = [](std::string_view key) { return "<" + std::string(key) + ">"; };
+    EXPECT_EQ(deadHandToastText(text), "<TWOCARDSLEFT1>\n<TWOCARDSLEFT2>");
+}
+
 TEST(HandEnd, LocalSeatByDisplayOtherSeatRegardlessOfOrder) {
     Table t;
     t.you.mCards = t.box.hand("3h 5h 4h");
