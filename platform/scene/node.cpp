@@ -278,7 +278,8 @@ bool Node::removeComponent(Component& component) {
 Rect Node::localRect() const { return {-pivot_.x * size_.x, -pivot_.y * size_.y, size_.x, size_.y}; }
 
 Affine2 Node::localMatrix() const {
-    const float turnFactor = std::cos(turn_ * Affine2::kRadiansPerDegree);
+    float turnFactor = std::cos(turn_ * Affine2::kRadiansPerDegree);
+    if (std::fabs(turnFactor) < 1e-6f) turnFactor = 0;  // exactly edge-on at 90 and 270, not almost
     return Affine2::translation(position_) * Affine2::scaling({turnFactor, 1}) * Affine2::rotation(rotation_) *
            Affine2::scaling(scale_);
 }
