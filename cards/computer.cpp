@@ -37,6 +37,17 @@ bool shouldComputerKnock(Player& seat) {
     return seat.groupCards(false) <= 10;
 }
 
+AiDraw chooseDraw(const Player& seat, const Player& p, Card* topDiscard) {
+    if (seat.mCanTakeDiscard && topDiscard && canTakeTheCard(topDiscard, p)) return AiDraw::TakeDiscard;
+    if (seat.mIsFirstPick) return AiDraw::Pass;
+    return AiDraw::DrawStock;
+}
+
+AiThrow chooseThrow(Player& seat, Player& p) {
+    if (shouldComputerKnock(seat)) return AiThrow{true, seat.getDiscardCardOnKnock()};
+    return AiThrow{false, p.getCardToDiscard()};
+}
+
 double getRandomDelay(PlayMode playMode, const UniformInt& random) {
     if (playMode == PlayMode::Offline) return 0.5;
     int index = random(0, 12);

@@ -20,6 +20,20 @@ std::string_view toString(TakeDecision decision);  // "Take for Seq...", "Take f
 // 10: stricter than the test a person's knock button uses. Evaluates `seat` regardless of order.
 bool shouldComputerKnock(Player& seat);
 
+// The first decision of the computer's turn: take the top discard when the seat may and it is worth it,
+// else pass while still at the first pick, else draw from the stock. `seat` is the computer's seat (its
+// flags decide), `p` the seat whose hand is judged (the same seat whenever the routine runs).
+enum class AiDraw { TakeDiscard, Pass, DrawStock };
+AiDraw chooseDraw(const Player& seat, const Player& p, Card* topDiscard);
+
+// The second decision, after the draw: knock (throwing `card`, or nothing on a big gin) or throw `card`.
+struct AiThrow {
+    bool knock = false;
+    Card* card = nullptr;
+};
+// Evaluates `seat` for the knock test; otherwise p's discard choice.
+AiThrow chooseThrow(Player& seat, Player& p);
+
 // Seconds to wait between the computer's steps: 0.5 offline, else one of twelve values at random.
 double getRandomDelay(PlayMode playMode, const UniformInt& random);
 inline constexpr double kAiDelays[12] = {1.0, 1.2, 1.5, 2.0, 2.2, 1.8, 0.75, 2.5, 2.75, 2.8, 3.0, 3.25};

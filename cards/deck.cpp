@@ -35,7 +35,8 @@ bool Deck::setDeck(const std::vector<std::string>& deck) {
 }
 
 bool Deck::destroyCard(const Card* card) {
-    auto it = std::find_if(mCards.begin(), mCards.end(), [&](const auto& owned) { return owned.get() == card; });
+    auto it =
+        std::find_if(mCards.begin(), mCards.end(), [&](const auto& owned) { return owned.get() == card; });
     if (it == mCards.end()) return false;
     mCards.erase(it);
     return true;

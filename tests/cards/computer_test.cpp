@@ -113,6 +113,41 @@ TEST(ComputerKnock, CountsAllElevenCards) {
     EXPECT_TRUE(seat.isBigGin());
 }
 
+TEST(ComputerTurn, PassesAtTheFirstPickAndDrawsLater) {
+    CardBox box;
+    Player seat(true);
+    seat.mCards = box.hand("2c 5d 9h Ks 3s 7d Jc 4h 8s Qd");
+    Card* useless = box.card("6c");
+    EXPECT_EQ(chooseDraw(seat, seat, useless), AiDraw::Pass);
+    seat.mIsFirstPick = false;
+    EXPECT_EQ(chooseDraw(seat, seat, useless), AiDraw::DrawStock);
+    Card* useful = box.card("Kh");
+    Player pair(true);
+    pair.mCards = box.hand("Kd Kc 2h");
+    pair.mIsFirstPick = true;
+    EXPECT_EQ(chooseDraw(pair, pair, useful), AiDraw::TakeDiscard);
+    pair.mCanTakeDiscard = false;  // may not take it (two passes on the upcard)
+    EXPECT_EQ(chooseDraw(pair, pair, useful), AiDraw::Pass);
+    EXPECT_EQ(chooseDraw(seat, seat, nullptr), AiDraw::DrawStock);
+}
+
+TEST(ComputerTurn, KnocksOrThrowsAfterTheDraw) {
+    CardBox box;
+    Player seat(true);
+    seat.mCards = box.hand("Ah 2h 3h 9c 9d 9s Jc Qc Kc 6d 4s");
+    AiThrow knock = chooseThrow(seat, seat);
+    EXPECT_TRUE(knock.knock);
+    EXPECT_EQ(knock.card, box.card("6d"));
+    seat.mCards = box.hand("Ah 2h 3h 9c 9d 9s Jc Qc Kc 6d 5s");
+    AiThrow ordinary = chooseThrow(seat, seat);
+    EXPECT_FALSE(ordinary.knock);
+    EXPECT_EQ(ordinary.card, box.card("5s"));
+    seat.mCards = box.hand("Ah 2h 3h 4h 9c 9d 9s 9h Jc Qc Kc");
+    AiThrow bigGin = chooseThrow(seat, seat);
+    EXPECT_TRUE(bigGin.knock);
+    EXPECT_EQ(bigGin.card, nullptr);
+}
+
 TEST(ComputerDelay, HalfASecondOfflineElseOneOfTwelve) {
     int calls = 0;
     UniformInt counting = [&](int lo, int) {

@@ -119,25 +119,29 @@ class Match {
         }
         EXPECT_EQ(seat.mCards.size(), 11u);
         // The local seat plays by the knock button's rule on its displayed hand, the other by the computer's.
-        bool knock = false;
         if (seat.mSeatID == 0) {
             if (mEngine() % 3 == 0) sortHand(seat.mCards);
             seat.updateMelds(true);
             checkPartition(seat, "local evaluation");
-            knock = seat.canKnock();
-        } else {
-            knock = shouldComputerKnock(seat);
-            checkPartition(seat, "computer evaluation");
-        }
-        if (knock) {
-            seat.setKnocked();
-            if (Card* card = seat.getDiscardCardOnKnock()) {
-                card->mCanDiscard = true;
-                discard(seat, card);
+            if (seat.canKnock()) {
+                seat.setKnocked();
+                if (Card* card = seat.getDiscardCardOnKnock()) {
+                    card->mCanDiscard = true;
+                    discard(seat, card);
+                }
+                return true;
             }
-            return true;
+            discard(seat, seat.getCardToDiscard());
+        } else {
+            AiThrow choice = chooseThrow(seat, seat);
+            checkPartition(seat, "computer evaluation");
+            if (choice.knock) {
+                seat.setKnocked();
+                if (choice.card) discard(seat, choice.card);
+                return true;
+            }
+            discard(seat, choice.card);
         }
-        discard(seat, seat.getCardToDiscard());
         restoreDiscardable(seat);
         return false;
     }
