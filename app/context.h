@@ -1,0 +1,87 @@
+// One running client: the scheduler, the random generator, the localization table, and the client-wide
+// state under the names the game uses for it (Game, GameConsts, PlayerPreference, PlayerProfile,
+// GameManager, GameSkins). Everything that would be process-wide lives here, so two clients in one test
+// process never see each other. Objects get references to the parts they need when they are made.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/audio_clips.h"
+#include "app/extension_utils.h"
+#include "app/game.h"
+#include "app/game_data.h"
+#include "app/game_manager.h"
+#include "app/player_preference.h"
+#include "app/player_profile.h"
+#include "cards/game_consts.h"
+#include "platform/audio.h"
+#include "platform/geometry.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "platform/network.h"
+#include "platform/preference_store.h"
+#include "platform/random.h"
+#include "platform/scheduler.h"
+
+namespace gr {
+
+// The outside services a client runs on; all are borrowed and must outlive the context.
+struct ClientServices {
+    PreferenceStore& preferences;
+    Logger& logger;
+    NetworkReachability& network;
+    Audio& audio;
+    std::uint64_t randomSeed = 1;  // the same seed replays the same shuffles and choices
+    // The main camera's size in pixels; none until a window exists.
+    std::optional<Vec2> displaySize;
+    // Build settings in place of the compiled-in ones (tests, other skins).
+    std::optional<GameSkinsSettings> gameSkins;
+};
+
+class ClientContext {
+public:
+    explicit ClientContext(const ClientServices& services);
+    ClientContext(const ClientContext&) = delete;
+    ClientContext& operator=(const ClientContext&) = delete;
+    ClientContext(ClientContext&&) = delete;
+    ClientContext& operator=(ClientContext&&) = delete;
+
+    // The compiled-in build settings. They are part of the program, so a failure to read them is a build
+    // fault and stops the program with the reason.
+    static GameSkinsSettings builtInGameSkins();
+
+    PreferenceStore& preferenceStore;
+    Logger& logger;
+    NetworkReachability& network;
+    Audio& audio;
+
+    Scheduler scheduler;
+    Random random;
+    Localization localization;
+    std::optional<Vec2> displaySize;
+
+    gr::GameSkins GameSkins;
+    gr::Game Game;
+    gr::GameConsts GameConsts;
+    gr::PlayerPreference PlayerPreference;
+    gr::PlayerProfile PlayerProfile;
+    gr::GameManager GameManager;
+    gr::ExtensionUtils ExtensionUtils;
+
+    const GameData& currentGameData() const { return GameSkins.currentGameData(); }
+    const UIData& currentUIData() const { return GameSkins.currentUIData(); }
+
+    // A sound effect at volume, when effects are switched on in the settings.
+    void playSound(AudioClips clip, float volume);
+
+    // The store is flushed whenever the application goes to the background or comes back, and at quit.
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+
+private:
+    bool announceOfflineCoins() const;
+};
+
+}  // namespace gr
