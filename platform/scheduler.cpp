@@ -34,7 +34,10 @@ void Scheduler::update(double dt) {
     if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;
     ++frame_.frame;
     frame_.delta = dt;
-    frame_.now += dt;
+    const double sum = timeSum_ + dt;
+    timeCompensation_ += std::abs(timeSum_) >= dt ? (timeSum_ - sum) + dt : (dt - sum) + timeSum_;
+    timeSum_ = sum;
+    frame_.now = timeSum_ + timeCompensation_;
     runPosted();
     runUpdates();
     runCalls();

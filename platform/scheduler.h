@@ -162,6 +162,9 @@ private:
     std::size_t cancelWhere(Pred pred);
 
     FrameInfo frame_;
+    // frame_.now is kept as a compensated sum so that thirty 1/60 s frames make exactly 0.5 s.
+    double timeSum_ = 0.0;
+    double timeCompensation_ = 0.0;
     WallClock wall_;
     std::shared_ptr<detail::PostQueue> posted_;
     std::shared_ptr<UpdateRegistry> updates_;
