@@ -197,7 +197,10 @@ JsonResult parseJson(std::string_view text, const JsonLimits& limits) {
         // The parser reports faults through the builder; this is only memory running out.
         return failure(JsonError::at(text, 0, std::string("could not read the document: ") + ex.what()));
     }
+    // The parser takes a NUL byte for the end of the text, which would let "{}\0anything" through.
+    const std::size_t nul = text.find('\0');
     if (done) {
+        if (nul != std::string_view::npos) return failure(JsonError::at(text, nul, "unexpected NUL byte"));
         JsonResult result;
         result.value = builder.takeRoot();
         return result;
@@ -211,7 +214,9 @@ JsonResult parseJson(std::string_view text, const JsonLimits& limits) {
             break;
     }
     const std::size_t position = builder.syntaxPosition();
-    return failure(JsonError::at(text, position > 0 ? position - 1 : 0,
+    const std::size_t offset = position > 0 ? position - 1 : 0;
+    if (offset >= nul) return failure(JsonError::at(text, nul, "unexpected NUL byte"));
+    return failure(JsonError::at(text, offset,
                                  builder.syntaxMessage().empty() ? "malformed JSON" : builder.syntaxMessage()));
 }
 

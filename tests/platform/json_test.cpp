@@ -69,6 +69,9 @@ TEST(ParseJson, ReportsWhereAndWhyADocumentIsRefused) {
         {"unquoted member name", "{a:1}", "object key", 1, 1, 2},
         {"invalid UTF-8", "\"ab\xFF\"", "UTF-8", 3, 1, 4},
         {"raw control character", "\"a\x01\"", "control character", 2, 1, 3},
+        {"NUL after the document", std::string("{}\0{}", 5), "unexpected NUL byte", 2, 1, 3},
+        {"NUL inside the document", std::string("[1,\0 2]", 7), "unexpected NUL byte", 3, 1, 4},
+        {"NUL inside a string", std::string("[\"a\0\"]", 6), "unexpected NUL byte", 3, 1, 4},
         {"number too large", "[1, 2, 1e400]", "number overflow parsing '1e400'", 11, 1, 12},
     };
     for (const auto& c : cases) {
