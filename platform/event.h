@@ -73,15 +73,23 @@ public:
     void raise(Args... args) {
         auto state = state_;  // a handler may destroy the event's owner
         const std::size_t count = state->slots.size();
-        ++state->raising;
+        // Ends the raise even when a handler throws, so removed slots are still compacted afterwards.
+        struct Raising {
+            State& s;
+            explicit Raising(State& st) : s(st) { ++s.raising; }
+            Raising(const Raising&) = delete;
+            Raising& operator=(const Raising&) = delete;
+            ~Raising() {
+                --s.raising;
+                s.compact();
+            }
+        } raising(*state);
         for (std::size_t i = 0; i < count && i < state->slots.size(); ++i) {
             auto& slot = state->slots[i];
             if (slot.removed || (slot.watched && !slot.owner.alive())) continue;
             Handler handler = slot.handler;  // the slot vector may grow while it runs
             handler(args...);
         }
-        --state->raising;
-        state->compact();
     }
 
 private:

@@ -37,8 +37,13 @@ TEST_F(SchedulerTest, VirtualClockStepsWholeFramesAndCarriesTheRest) {
 }
 
 TEST_F(SchedulerTest, LongRunsStayOnTheFrameGrid) {
-    EXPECT_EQ(clock.advance(3600.0), 216000);
-    EXPECT_NEAR(sched.now(), 3600.0, 1e-6);
+    clock.step(30);
+    EXPECT_EQ(sched.now(), 0.5);  // exactly: half-second waits and tweens end on frame 30, not 31
+    clock.step(30);
+    EXPECT_EQ(sched.now(), 1.0);
+    clock.step(216000 - 60);
+    EXPECT_EQ(clock.frames(), 216000u);
+    EXPECT_NEAR(sched.now(), 3600.0, 1e-9);
     EXPECT_DOUBLE_EQ(clock.sinceStart(), 216000.0 / 60.0);
 }
 
