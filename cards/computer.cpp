@@ -43,8 +43,9 @@ AiDraw chooseDraw(const Player& seat, const Player& p, Card* topDiscard) {
     return AiDraw::DrawStock;
 }
 
-AiThrow chooseThrow(Player& seat, Player& p) {
-    if (shouldComputerKnock(seat)) return AiThrow{true, seat.getDiscardCardOnKnock()};
+AiThrow chooseThrow(Player& seat, Player& p, std::optional<int> rememberedTotal) {
+    int total = rememberedTotal ? *rememberedTotal : seat.groupCards(false);
+    if (total <= 10) return AiThrow{true, seat.getDiscardCardOnKnock()};
     return AiThrow{false, p.getCardToDiscard()};
 }
 

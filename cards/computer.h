@@ -2,6 +2,7 @@
 // its steps. Its discard choice is Player::getCardToDiscard. The turn routine itself is the table's.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "cards/game_consts.h"
@@ -31,8 +32,10 @@ struct AiThrow {
     bool knock = false;
     Card* card = nullptr;
 };
-// Evaluates `seat` for the knock test; otherwise p's discard choice.
-AiThrow chooseThrow(Player& seat, Player& p);
+// Evaluates `seat` for the knock test; otherwise p's discard choice. The second half of a turn taken over
+// from a departed player passes the deadwood total it evaluated before its wait, and `seat` is then not
+// evaluated again.
+AiThrow chooseThrow(Player& seat, Player& p, std::optional<int> rememberedTotal = std::nullopt);
 
 // Seconds to wait between the computer's steps: 0.5 offline, else one of twelve values at random.
 double getRandomDelay(PlayMode playMode, const UniformInt& random);
