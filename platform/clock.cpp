@@ -24,7 +24,9 @@ double RealClock::tick() {
     return dt;
 }
 
-double RealClock::sinceStart() const { return std::chrono::duration<double>(Steady::now() - start_).count(); }
+double RealClock::sinceStart() const {
+    return std::chrono::duration<double>(Steady::now() - start_).count();
+}
 
 VirtualClock::VirtualClock(Scheduler& scheduler, double frameTime, WallTime wallStart)
     : scheduler_(scheduler), frameTime_(frameTime), wall_(std::make_shared<Wall>()) {

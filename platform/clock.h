@@ -48,9 +48,9 @@ private:
 };
 
 // Deterministic clock for tests: advance(seconds) runs the scheduler for whole frames of a fixed frame time;
-// a partial frame carries over to the next advance, so advance(1.0) at the default 1/60 s is exactly 60 frames
-// and advance(0.01) twice is one frame. It also installs a virtual wall clock on the scheduler that starts at
-// `wallStart` and moves with the frames.
+// a partial frame carries over to the next advance, so advance(1.0) at the default 1/60 s is exactly 60
+// frames and advance(0.01) twice is one frame. It also installs a virtual wall clock on the scheduler that
+// starts at `wallStart` and moves with the frames.
 class VirtualClock {
 public:
     static constexpr double kDefaultFrameTime = 1.0 / 60.0;

@@ -7,10 +7,14 @@
 namespace gr {
 namespace {
 
-double clamp01(double t) { return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t); }
+double clamp01(double t) {
+    return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+}
 
 // Guards the square roots against tiny negative arguments from rounding.
-double safeSqrt(double v) { return std::sqrt(v < 0.0 ? 0.0 : v); }
+double safeSqrt(double v) {
+    return std::sqrt(v < 0.0 ? 0.0 : v);
+}
 
 // Pins the end points so a tween ends exactly where it should whatever the rounding inside a curve.
 template <typename F>
@@ -40,7 +44,9 @@ constexpr std::array<Named, 8> kCurves{{
 
 }  // namespace
 
-double easeLinear(double t) { return clamp01(t); }
+double easeLinear(double t) {
+    return clamp01(t);
+}
 
 double easeInCirc(double t) {
     return pinned(t, [](double x) { return 1.0 - safeSqrt(1.0 - x * x); });

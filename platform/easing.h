@@ -1,6 +1,6 @@
 // Easing curves for tweens: pure functions mapping progress t in [0,1] to an eased fraction (which may leave
-// [0,1] for the "back" curves, which overshoot). Tweens pick a curve by the Ease value; screens and menus name
-// the curve they want, the clock stays with the tween.
+// [0,1] for the "back" curves, which overshoot). Tweens pick a curve by the Ease value; screens and menus
+// name the curve they want, the clock stays with the tween.
 #pragma once
 
 #include <optional>
@@ -37,10 +37,12 @@ using EaseFunction = double (*)(double);
 
 // The curve of an Ease value.
 EaseFunction easeFunction(Ease ease);
-inline double applyEase(Ease ease, double t) { return easeFunction(ease)(t); }
+inline double applyEase(Ease ease, double t) {
+    return easeFunction(ease)(t);
+}
 
-// Names as written in layouts and logs: "linear", "easeInCirc", "easeOutCirc", "easeInOutCirc", "easeInCubic",
-// "easeOutCubic", "easeOutBack", "easeInOutBack". An unknown name gives nullopt.
+// Names as written in layouts and logs: "linear", "easeInCirc", "easeOutCirc", "easeInOutCirc",
+// "easeInCubic", "easeOutCubic", "easeOutBack", "easeInOutBack". An unknown name gives nullopt.
 std::string_view easeName(Ease ease);
 std::optional<Ease> easeFromName(std::string_view name);
 

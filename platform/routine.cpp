@@ -156,8 +156,12 @@ void Routines::update() {
         if (r->suspendedFrame >= frame.frame) continue;  // suspended during this frame: next one
         bool ready = false;
         switch (r->wake) {
-            case Wake::Frame: ready = true; break;
-            case Wake::Time: ready = frame.now + kTimeEpsilon >= r->wakeAt; break;
+            case Wake::Frame:
+                ready = true;
+                break;
+            case Wake::Time:
+                ready = frame.now + kTimeEpsilon >= r->wakeAt;
+                break;
             case Wake::Until: {
                 r->running = true;  // the predicate may try to stop this routine
                 ready = r->until && r->until();

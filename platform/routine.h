@@ -109,11 +109,17 @@ struct WaitUntil {
 
 // Resumes in the first frame, after the current one, whose time is at least `seconds` later than now.
 // wait(0) and negative waits resume in the next frame.
-inline WaitSeconds wait(double seconds) { return WaitSeconds{seconds}; }
+inline WaitSeconds wait(double seconds) {
+    return WaitSeconds{seconds};
+}
 // Resumes in the next frame.
-inline WaitFrame nextFrame() { return WaitFrame{}; }
+inline WaitFrame nextFrame() {
+    return WaitFrame{};
+}
 // Goes on at once if `predicate` is already true; otherwise checks it once per frame from the next one.
-inline WaitUntil waitUntil(std::function<bool()> predicate) { return WaitUntil{std::move(predicate)}; }
+inline WaitUntil waitUntil(std::function<bool()> predicate) {
+    return WaitUntil{std::move(predicate)};
+}
 
 namespace detail {
 struct RoutineRegistry;

@@ -8,9 +8,13 @@ namespace {
 // Tolerance for comparing accumulated frame time with due times (see routine waits).
 constexpr double kTimeEpsilon = 1e-7;
 
-bool sameOwner(const LifetimeWatch& w, const Lifetime& owner) { return w.alive() && w.key() == owner.key(); }
+bool sameOwner(const LifetimeWatch& w, const Lifetime& owner) {
+    return w.alive() && w.key() == owner.key();
+}
 
-double sanitize(double seconds) { return std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0; }
+double sanitize(double seconds) {
+    return std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
+}
 }  // namespace
 
 bool Poster::post(std::function<void()> work) const {
@@ -28,7 +32,9 @@ Scheduler::Scheduler()
 
 Scheduler::~Scheduler() = default;
 
-void Scheduler::setWallClock(WallClock clock) { wall_ = clock ? std::move(clock) : systemWallClock(); }
+void Scheduler::setWallClock(WallClock clock) {
+    wall_ = clock ? std::move(clock) : systemWallClock();
+}
 
 void Scheduler::update(double dt) {
     if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;

@@ -1,7 +1,7 @@
 // The per-client scheduler: everything time-driven on the client's one thread. Each update(dt) runs one frame
-// in a fixed order: work posted from other threads, frame updates by order number, delayed and repeating calls
-// that are due, routines, then tweens. All work belongs to an owner (a Lifetime) and is skipped or dropped
-// once the owner is gone; no raw pointer to an owner is kept.
+// in a fixed order: work posted from other threads, frame updates by order number, delayed and repeating
+// calls that are due, routines, then tweens. All work belongs to an owner (a Lifetime) and is skipped or
+// dropped once the owner is gone; no raw pointer to an owner is kept.
 #pragma once
 
 #include <cstddef>
@@ -113,7 +113,9 @@ public:
     std::size_t pendingCalls() const;
 
     // --- Routines ---
-    RoutineHandle start(const Lifetime& owner, Routine routine) { return routines_.start(owner, std::move(routine)); }
+    RoutineHandle start(const Lifetime& owner, Routine routine) {
+        return routines_.start(owner, std::move(routine));
+    }
     void stopRoutines(const Lifetime& owner) { routines_.stopAll(owner); }
     Routines& routines() { return routines_; }
 

@@ -30,8 +30,8 @@ void detail::TweenRegistry::kill(std::uint64_t id, TweenKill mode) {
     auto it = records.find(id);
     if (it == records.end() || it->second.killed) return;
     auto& r = it->second;
-    const bool completeIt =
-        r.owner.alive() && (mode == TweenKill::Complete || (mode == TweenKill::AsOptioned && r.options.completeOnKill));
+    const bool completeIt = r.owner.alive() && (mode == TweenKill::Complete ||
+                                                (mode == TweenKill::AsOptioned && r.options.completeOnKill));
     if (r.running) {  // killed from its own setter: finish after it returns
         r.killed = true;
         r.completeAfterRun = completeIt;
@@ -52,7 +52,8 @@ Tweens::~Tweens() {
 }
 
 TweenHandle Tweens::add(const Lifetime& owner, double duration, Ease ease, std::function<void(double)> apply,
-                        std::function<void()> finish, std::function<void()> onComplete, TweenOptions options) {
+                        std::function<void()> finish, std::function<void()> onComplete,
+                        TweenOptions options) {
     const std::uint64_t id = registry_->next++;
     detail::TweenRecord r;
     r.owner = owner.watch();

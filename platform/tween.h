@@ -21,14 +21,24 @@
 namespace gr {
 
 // The value at eased fraction e between a and b. Integers round to the nearest (coin counts).
-inline float tweenLerp(float a, float b, double e) { return a + (b - a) * static_cast<float>(e); }
-inline double tweenLerp(double a, double b, double e) { return a + (b - a) * e; }
+inline float tweenLerp(float a, float b, double e) {
+    return a + (b - a) * static_cast<float>(e);
+}
+inline double tweenLerp(double a, double b, double e) {
+    return a + (b - a) * e;
+}
 inline int tweenLerp(int a, int b, double e) {
     return static_cast<int>(std::lround(static_cast<double>(a) + (static_cast<double>(b) - a) * e));
 }
-inline Vec2 tweenLerp(Vec2 a, Vec2 b, double e) { return a + (b - a) * static_cast<float>(e); }
-inline Vec3 tweenLerp(Vec3 a, Vec3 b, double e) { return a + (b - a) * static_cast<float>(e); }
-inline Color tweenLerp(Color a, Color b, double e) { return a + (b - a) * static_cast<float>(e); }
+inline Vec2 tweenLerp(Vec2 a, Vec2 b, double e) {
+    return a + (b - a) * static_cast<float>(e);
+}
+inline Vec3 tweenLerp(Vec3 a, Vec3 b, double e) {
+    return a + (b - a) * static_cast<float>(e);
+}
+inline Color tweenLerp(Color a, Color b, double e) {
+    return a + (b - a) * static_cast<float>(e);
+}
 
 template <typename T>
 concept Tweenable = requires(T a, double e) {
@@ -82,7 +92,8 @@ public:
                       TweenOptions options = {}) {
         auto apply = [from, to, setter](double e) { setter(tweenLerp(from, to, e)); };
         auto finish = [to, setter] { setter(to); };
-        return add(owner, duration, ease, std::move(apply), std::move(finish), std::move(onComplete), options);
+        return add(owner, duration, ease, std::move(apply), std::move(finish), std::move(onComplete),
+                   options);
     }
 
     // Kills every tween of `owner`; returns how many.

@@ -7,8 +7,8 @@
 namespace gr {
 namespace {
 
-constexpr std::array kAll{Ease::Linear,   Ease::InCirc,   Ease::OutCirc, Ease::InOutCirc,
-                          Ease::InCubic,  Ease::OutCubic, Ease::OutBack, Ease::InOutBack};
+constexpr std::array kAll{Ease::Linear,  Ease::InCirc,   Ease::OutCirc, Ease::InOutCirc,
+                          Ease::InCubic, Ease::OutCubic, Ease::OutBack, Ease::InOutBack};
 
 TEST(Easing, ValuesAtChosenPoints) {
     struct Case {
@@ -18,14 +18,22 @@ TEST(Easing, ValuesAtChosenPoints) {
     // Worked out by hand from the closed forms, overshoot 1.70158 (x 1.525 for the in-out back curve).
     const Case cases[] = {
         {Ease::Linear, 0.3, 0.3},
-        {Ease::InCirc, 0.25, 0.031754163448},    {Ease::InCirc, 0.5, 0.133974596216},
-        {Ease::OutCirc, 0.25, 0.661437827766},   {Ease::OutCirc, 0.75, 0.968245836552},
-        {Ease::InOutCirc, 0.25, 0.066987298108}, {Ease::InOutCirc, 0.5, 0.5},
-        {Ease::InOutCirc, 0.75, 0.933012701892}, {Ease::InCubic, 0.5, 0.125},
-        {Ease::InCubic, 0.75, 0.421875},         {Ease::OutCubic, 0.25, 0.578125},
-        {Ease::OutCubic, 0.5, 0.875},            {Ease::OutBack, 0.25, 0.8174096875},
-        {Ease::OutBack, 0.5, 1.0876975},         {Ease::OutBack, 0.75, 1.0641365625},
-        {Ease::InOutBack, 0.25, -0.09968184375}, {Ease::InOutBack, 0.5, 0.5},
+        {Ease::InCirc, 0.25, 0.031754163448},
+        {Ease::InCirc, 0.5, 0.133974596216},
+        {Ease::OutCirc, 0.25, 0.661437827766},
+        {Ease::OutCirc, 0.75, 0.968245836552},
+        {Ease::InOutCirc, 0.25, 0.066987298108},
+        {Ease::InOutCirc, 0.5, 0.5},
+        {Ease::InOutCirc, 0.75, 0.933012701892},
+        {Ease::InCubic, 0.5, 0.125},
+        {Ease::InCubic, 0.75, 0.421875},
+        {Ease::OutCubic, 0.25, 0.578125},
+        {Ease::OutCubic, 0.5, 0.875},
+        {Ease::OutBack, 0.25, 0.8174096875},
+        {Ease::OutBack, 0.5, 1.0876975},
+        {Ease::OutBack, 0.75, 1.0641365625},
+        {Ease::InOutBack, 0.25, -0.09968184375},
+        {Ease::InOutBack, 0.5, 0.5},
         {Ease::InOutBack, 0.75, 1.09968184375},
     };
     for (const auto& c : cases) {

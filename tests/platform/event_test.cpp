@@ -98,7 +98,7 @@ TEST_F(EventTest, ChangesDuringARaiseFollowTheRules) {
     auto first = event.subscribe([&](int n, const std::string&) {
         log.push_back("first:" + std::to_string(n));
         if (!late.active()) late = event.subscribe(logAs("late"));  // waits for the next raise
-        victim.reset();                                              // removed before its turn: not called
+        victim.reset();                                             // removed before its turn: not called
     });
     victim = event.subscribe(logAs("victim"));
     self = event.subscribe([&](int n, const std::string&) {

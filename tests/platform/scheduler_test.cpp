@@ -109,7 +109,8 @@ TEST_F(SchedulerTest, AFrameRunsPostedThenUpdatesThenCallsThenRoutinesThenTweens
     auto early = sched.onUpdate(owner, UpdateOrder::Input, [&](double) { log.push_back("early update"); });
     sched.post([&] { log.push_back("posted"); });
     clock.step();
-    EXPECT_EQ(log, (std::vector<std::string>{"posted", "early update", "late update", "call", "routine", "tween"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"posted", "early update", "late update", "call", "routine", "tween"}));
 }
 
 // --- frame updates ---
@@ -132,9 +133,7 @@ TEST_F(SchedulerTest, UpdatesRunByOrderThenRegistrationUntilHandleOrOwnerGoes) {
     b.reset();
     clock.step();
     EXPECT_EQ(ran, (std::vector<int>{1, 4}));
-    {
-        auto dropped = std::move(a);
-    }
+    { auto dropped = std::move(a); }
     ran.clear();
     clock.step();
     EXPECT_EQ(ran, (std::vector<int>{4}));

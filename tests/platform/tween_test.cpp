@@ -28,13 +28,18 @@ TEST_F(TweenTest, EndValuesAreReachedExactlyForEveryValueType) {
     Color c;
     int completed = 0;
     auto done = [&] { ++completed; };
-    sched.tween<float>(owner, 0.1f, 0.7f, 0.37, Ease::InOutCirc, [&](float x) { f = x; }, done);
-    sched.tween<double>(owner, -3.3, 1e9 / 7, 0.41, Ease::OutBack, [&](double x) { d = x; }, done);
-    sched.tween<int>(owner, 250, 1337, 1.1, Ease::OutCubic, [&](int x) { coins = x; }, done);
-    sched.tween<Vec2>(owner, {1.1f, 2.2f}, {640.3f, -16.5f}, 0.29, Ease::InCubic, [&](Vec2 p) { v2 = p; }, done);
-    sched.tween<Vec3>(owner, {}, {0.3f, 180.1f, -90.7f}, 0.5, Ease::InOutBack, [&](Vec3 r) { v3 = r; }, done);
-    sched.tween<Color>(owner, Color::white(), Color::rgb(0x336699), 0.33, Ease::Linear, [&](Color k) { c = k; },
-                       done);
+    sched.tween<float>(
+        owner, 0.1f, 0.7f, 0.37, Ease::InOutCirc, [&](float x) { f = x; }, done);
+    sched.tween<double>(
+        owner, -3.3, 1e9 / 7, 0.41, Ease::OutBack, [&](double x) { d = x; }, done);
+    sched.tween<int>(
+        owner, 250, 1337, 1.1, Ease::OutCubic, [&](int x) { coins = x; }, done);
+    sched.tween<Vec2>(
+        owner, {1.1f, 2.2f}, {640.3f, -16.5f}, 0.29, Ease::InCubic, [&](Vec2 p) { v2 = p; }, done);
+    sched.tween<Vec3>(
+        owner, {}, {0.3f, 180.1f, -90.7f}, 0.5, Ease::InOutBack, [&](Vec3 r) { v3 = r; }, done);
+    sched.tween<Color>(
+        owner, Color::white(), Color::rgb(0x336699), 0.33, Ease::Linear, [&](Color k) { c = k; }, done);
     clock.advance(2.0);
     EXPECT_EQ(f, 0.7f);
     EXPECT_EQ(d, 1e9 / 7);
@@ -50,11 +55,12 @@ TEST_F(TweenTest, SetterFollowsTheCurveOnTheFrameClockAndCompletesOnce) {
     std::vector<double> values;
     int completed = 0;
     // 0.5 s at 60 frames per second: 30 frames, the last one gives exactly `to`.
-    sched.tween<double>(owner, 10.0, 20.0, 0.5, Ease::InCubic, [&](double x) { values.push_back(x); },
-                        [&] {
-                            ++completed;
-                            EXPECT_EQ(values.back(), 20.0);  // the end value is set before onComplete
-                        });
+    sched.tween<double>(
+        owner, 10.0, 20.0, 0.5, Ease::InCubic, [&](double x) { values.push_back(x); },
+        [&] {
+            ++completed;
+            EXPECT_EQ(values.back(), 20.0);  // the end value is set before onComplete
+        });
     clock.step();
     EXPECT_EQ(values.size(), 1u);  // a tween starts moving with the frame after its creation
     clock.step(14);
@@ -91,8 +97,9 @@ TEST_F(TweenTest, StartDelayHoldsTheSetterBack) {
     std::vector<std::uint64_t> frames;
     TweenOptions options;
     options.delay = 0.5;
-    sched.tween<float>(owner, 0.f, 1.f, 0.25, Ease::Linear, [&](float) { frames.push_back(sched.frameCount()); },
-                       {}, options);
+    sched.tween<float>(
+        owner, 0.f, 1.f, 0.25, Ease::Linear, [&](float) { frames.push_back(sched.frameCount()); }, {},
+        options);
     clock.advance(0.49);
     EXPECT_TRUE(frames.empty());
     clock.advance(1.0);
@@ -104,7 +111,8 @@ TEST_F(TweenTest, StartDelayHoldsTheSetterBack) {
 TEST_F(TweenTest, ZeroDurationSetsTheEndOnTheNextFrame) {
     float x = 0;
     int completed = 0;
-    sched.tween<float>(owner, 0.f, 5.f, 0.0, Ease::Linear, [&](float v) { x = v; }, [&] { ++completed; });
+    sched.tween<float>(
+        owner, 0.f, 5.f, 0.0, Ease::Linear, [&](float v) { x = v; }, [&] { ++completed; });
     EXPECT_EQ(x, 0.f);
     clock.step();
     EXPECT_EQ(x, 5.f);
@@ -118,8 +126,10 @@ TEST_F(TweenTest, KillModesDecideWhetherTheEndIsSet) {
         bool ends;
     };
     const Case cases[] = {
-        {false, TweenKill::AsOptioned, false}, {true, TweenKill::AsOptioned, true},
-        {false, TweenKill::Complete, true},    {true, TweenKill::Discard, false},
+        {false, TweenKill::AsOptioned, false},
+        {true, TweenKill::AsOptioned, true},
+        {false, TweenKill::Complete, true},
+        {true, TweenKill::Discard, false},
     };
     for (const auto& c : cases) {
         Scheduler s;
@@ -129,15 +139,16 @@ TEST_F(TweenTest, KillModesDecideWhetherTheEndIsSet) {
         int completed = 0;
         TweenOptions options;
         options.completeOnKill = c.completeOnKill;
-        s.tween<float>(o, 0.f, 10.f, 1.0, Ease::Linear, [&](float v) { x = v; }, [&] { ++completed; }, options);
+        s.tween<float>(
+            o, 0.f, 10.f, 1.0, Ease::Linear, [&](float v) { x = v; }, [&] { ++completed; }, options);
         s.tween<float>(other, 0.f, 10.f, 1.0, Ease::Linear, [&](float v) { y = v; });
         vc.advance(0.5);
         EXPECT_EQ(s.killTweens(o, c.mode), 1u);
         EXPECT_EQ(s.killTweens(o, c.mode), 0u);
         const float atKill = x;
         vc.advance(2.0);
-        SCOPED_TRACE(testing::Message() << "completeOnKill " << c.completeOnKill << " mode "
-                                        << static_cast<int>(c.mode));
+        SCOPED_TRACE(testing::Message()
+                     << "completeOnKill " << c.completeOnKill << " mode " << static_cast<int>(c.mode));
         EXPECT_EQ(x, c.ends ? 10.f : atKill);
         EXPECT_EQ(completed, c.ends ? 1 : 0);
         EXPECT_EQ(y, 10.f);  // the other owner's tween was untouched
@@ -149,8 +160,8 @@ TEST_F(TweenTest, TweensOfADeadOwnerStopSilently) {
     int calls = 0, completed = 0;
     TweenOptions options;
     options.completeOnKill = true;
-    auto handle = sched.tween<float>(*host, 0.f, 1.f, 1.0, Ease::Linear, [&](float) { ++calls; },
-                                     [&] { ++completed; }, options);
+    auto handle = sched.tween<float>(
+        *host, 0.f, 1.f, 1.0, Ease::Linear, [&](float) { ++calls; }, [&] { ++completed; }, options);
     clock.advance(0.1);
     const int before = calls;
     EXPECT_TRUE(handle.active());
@@ -167,12 +178,13 @@ TEST_F(TweenTest, ATweenCanKillItselfFromItsSetter) {
     std::vector<float> values;
     int completed = 0;
     TweenHandle self;
-    self = sched.tween<float>(owner, 0.f, 1.f, 1.0, Ease::Linear,
-                              [&](float v) {
-                                  values.push_back(v);
-                                  if (values.size() == 3) self.kill(TweenKill::Complete);
-                              },
-                              [&] { ++completed; });
+    self = sched.tween<float>(
+        owner, 0.f, 1.f, 1.0, Ease::Linear,
+        [&](float v) {
+            values.push_back(v);
+            if (values.size() == 3) self.kill(TweenKill::Complete);
+        },
+        [&] { ++completed; });
     clock.advance(2.0);
     ASSERT_EQ(values.size(), 4u);  // three steps, then the end value from the kill
     EXPECT_EQ(values.back(), 1.f);
@@ -182,10 +194,13 @@ TEST_F(TweenTest, ATweenCanKillItselfFromItsSetter) {
 
 TEST_F(TweenTest, OnCompleteMayChainTheNextTween) {
     std::vector<float> ends;
-    sched.tween<float>(owner, 0.f, 1.f, 0.1, Ease::Linear, [](float) {}, [&] {
-        ends.push_back(1.f);
-        sched.tween<float>(owner, 1.f, 2.f, 0.1, Ease::Linear, [](float) {}, [&] { ends.push_back(2.f); });
-    });
+    sched.tween<float>(
+        owner, 0.f, 1.f, 0.1, Ease::Linear, [](float) {},
+        [&] {
+            ends.push_back(1.f);
+            sched.tween<float>(
+                owner, 1.f, 2.f, 0.1, Ease::Linear, [](float) {}, [&] { ends.push_back(2.f); });
+        });
     clock.advance(1.0);
     EXPECT_EQ(ends, (std::vector<float>{1.f, 2.f}));
 }
