@@ -30,6 +30,27 @@ std::string_view toString(PvtTableMode mode) {
     return "None";
 }
 
+std::optional<PlayMode> parsePlayMode(std::string_view name) {
+    for (PlayMode mode : {PlayMode::Offline, PlayMode::Online, PlayMode::PlayWithFriends}) {
+        if (toString(mode) == name) return mode;
+    }
+    return std::nullopt;
+}
+
+std::optional<GameType> parseGameType(std::string_view name) {
+    for (GameType type : {GameType::NoKnock, GameType::Knock}) {
+        if (toString(type) == name) return type;
+    }
+    return std::nullopt;
+}
+
+std::optional<PvtTableMode> parsePvtTableMode(std::string_view name) {
+    for (PvtTableMode mode : {PvtTableMode::Create, PvtTableMode::Join, PvtTableMode::None}) {
+        if (toString(mode) == name) return mode;
+    }
+    return std::nullopt;
+}
+
 std::string GameConsts::getGuestName(int guestType, const UniformInt& random) {
     const auto& names = guestType == 0 ? kGuestNamesMale : kGuestNamesFemale;
     int index = random(0, static_cast<int>(names.size()));

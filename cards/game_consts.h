@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ enum class PvtTableMode : int { Create = 0, Join = 1, None = 2 };
 std::string_view toString(PlayMode mode);
 std::string_view toString(GameType type);
 std::string_view toString(PvtTableMode mode);
+// Member names back to values; nothing for any other text.
+std::optional<PlayMode> parsePlayMode(std::string_view name);
+std::optional<GameType> parseGameType(std::string_view name);
+std::optional<PvtTableMode> parsePvtTableMode(std::string_view name);
 
 // One seat's stake as published to the table.
 struct PlayerToBet {

@@ -261,6 +261,18 @@ TEST(GameConsts, DefaultsOfAFreshClient) {
     EXPECT_EQ(static_cast<int>(PlayMode::PlayWithFriends), 2);
 }
 
+TEST(GameConsts, EnumerationsByMemberName) {
+    for (PlayMode mode : {PlayMode::Offline, PlayMode::Online, PlayMode::PlayWithFriends})
+        EXPECT_EQ(parsePlayMode(toString(mode)), mode);
+    EXPECT_EQ(toString(PlayMode::PlayWithFriends), "PlayWithFriends");
+    EXPECT_EQ(parseGameType("Knock"), GameType::Knock);
+    EXPECT_EQ(parseGameType("NoKnock"), GameType::NoKnock);
+    EXPECT_EQ(parsePvtTableMode("Join"), PvtTableMode::Join);
+    EXPECT_EQ(parsePvtTableMode("None"), PvtTableMode::None);
+    EXPECT_EQ(parsePlayMode("online"), std::nullopt);
+    EXPECT_EQ(parseGameType(""), std::nullopt);
+}
+
 TEST(GameConsts, GuestNamesComeFromTheListOfTheirType) {
     auto random = seeded(11);
     std::set<std::string> male, female;
