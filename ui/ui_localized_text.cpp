@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/game.h"
 #include "platform/scene/node.h"
 
 namespace gr {
@@ -12,6 +13,10 @@ UILocalizedText::UILocalizedText(Localization& localization, TextLookup getLocTx
 UILocalizedText::UILocalizedText(Localization& localization, LKeys shownKey)
     : UILocalizedText(
           localization, [&localization](LKeys k) { return localization.text(toString(k)); }, shownKey) {}
+
+UILocalizedText::UILocalizedText(const Game& game, LKeys shownKey)
+    : UILocalizedText(
+          game.localization(), [&game](LKeys k) { return game.GetLocTxt(k); }, shownKey) {}
 
 // Found on every use rather than kept: the node's content or its style holder may be replaced.
 TextContent* UILocalizedText::textLabel() const {

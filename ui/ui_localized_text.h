@@ -15,6 +15,8 @@
 
 namespace gr {
 
+class Game;
+
 class UILocalizedText : public Component {
 public:
     // The text of a key in the current language (the game's GetLocTxt).
@@ -25,6 +27,8 @@ public:
     UILocalizedText(Localization& localization, TextLookup getLocTxt, LKeys shownKey);
     // Looks the words up in localization itself, by the key's name.
     UILocalizedText(Localization& localization, LKeys shownKey);
+    // Shows game.GetLocTxt(key) and follows the game's localization; game must outlive the label.
+    UILocalizedText(const Game& game, LKeys shownKey);
 
     LKeys key;
     int index = 0;  // kept for layouts that number their labels; not read

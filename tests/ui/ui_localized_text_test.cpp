@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/context.h"
 #include "app/localization_data.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "platform/network.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/store/map_preference_store.h"
 
 namespace gr {
 namespace {
@@ -165,6 +170,44 @@ TEST_F(LocalizedLabelTest, GoneLabelsLeaveNoHandlerBehind) {
     ASSERT_TRUE(quit.node().removeComponent(quit));
     EXPECT_FALSE(loc.onLanguageChanged.hasSubscribers());
     EXPECT_EQ(loc.setLanguage("pt"), std::nullopt);  // must not reach a dead label
+}
+
+// A client of its own per player: labels follow their own client's language only.
+struct LabelClient {
+    MemoryPreferenceStore store;
+    RecordingLogger logger;
+    ScriptedNetwork network{true};
+    RecordingAudio audio;
+    ClientContext context{ClientServices{.preferences = store,
+                                         .logger = logger,
+                                         .network = network,
+                                         .audio = audio,
+                                         .randomSeed = 1,
+                                         .displaySize = std::nullopt,
+                                         .gameSkins = std::nullopt}};
+    SceneTree tree;
+
+    TextContent& showLabel(LKeys key) {
+        Node& node = tree.addLayer("ui", 0).createChild(std::string(toString(key)));
+        node.setContent(TextContent{});
+        node.addComponent<UIText>(TextStyle{Color::white(), "DejaVuSans", kStyleSize});
+        node.addComponent<UILocalizedText>(context.Game, key);
+        return *node.text();
+    }
+};
+
+TEST(LocalizedLabelInGame, ShowsTheGamesTextAndFollowsOnlyItsOwnClient) {
+    LabelClient ann, bob;
+    TextContent& annLabel = ann.showLabel(LKeys::LEADERBOARD);
+    TextContent& bobLabel = bob.showLabel(LKeys::LEADERBOARD);
+    EXPECT_EQ(annLabel.text, ann.context.Game.GetLocTxt(LKeys::LEADERBOARD));
+    EXPECT_EQ(annLabel.text, "Leaderboard");
+
+    ASSERT_EQ(ann.context.localization.setLanguage("it"), std::nullopt);
+    EXPECT_EQ(annLabel.text, "Classifica");
+    EXPECT_FLOAT_EQ(annLabel.fontSize, kNonEnglishSize);
+    EXPECT_EQ(bobLabel.text, "Leaderboard");
+    EXPECT_FLOAT_EQ(bobLabel.fontSize, kStyleSize);
 }
 
 }  // namespace
