@@ -8,8 +8,8 @@ namespace gr {
 std::vector<std::string> packCodes() {
     std::vector<std::string> codes;
     codes.reserve(52);
-    for (std::string_view suit : kSuitLetters) {
-        for (std::string_view face : kFaceTokens) codes.push_back(makeCardCode(face, suit));
+    for (std::string_view suit : Deck::mCardSymbols) {
+        for (std::string_view face : Deck::mCardFaceValues) codes.push_back(makeCardCode(face, suit));
     }
     return codes;
 }

@@ -37,6 +37,9 @@ class Deck {
     static constexpr int NUM_OF_DECK = 1;
     static constexpr int mCardDepth = 4;
     static constexpr int kPackSize = 52;
+    // Face tokens "2" ... "10", "j", "q", "k", "a" and suit letters "c", "s", "h", "d", in build order.
+    static constexpr const auto& mCardFaceValues = kFaceTokens;
+    static constexpr const auto& mCardSymbols = kSuitLetters;
 
     explicit Deck(UniformInt random, ViewFactory viewFactory = {});
     Deck(const Deck&) = delete;
