@@ -9,6 +9,9 @@
 //         co_await t.flipStock();          // a nested Routine
 //     }
 //     scheduler.start(table.lifetime, deal(table));
+//
+// Write routines as functions or member functions: a lambda coroutine's captures live in the lambda object,
+// not in the frame, and are gone once that temporary is.
 #pragma once
 
 #include <coroutine>
@@ -143,6 +146,12 @@ private:
     std::weak_ptr<detail::RoutineRegistry> registry_;
     std::uint64_t id_ = 0;
 };
+
+// Goes on once the routine behind `routine` has ended (at once if it already has): a routine may start others
+// and wait for all of them.
+inline WaitUntil waitForRoutine(RoutineHandle routine) {
+    return waitUntil([routine] { return !routine.running(); });
+}
 
 // The routines of one scheduler. Resumed once per frame in start order by update().
 class Routines {

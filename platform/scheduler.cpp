@@ -1,5 +1,6 @@
 #include "platform/scheduler.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace gr {
@@ -11,6 +12,18 @@ constexpr double kTimeEpsilon = 1e-7;
 bool sameOwner(const LifetimeWatch& w, const Lifetime& owner) {
     return w.alive() && w.key() == owner.key();
 }
+
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() { f_(); }
+
+private:
+    F f_;
+};
 
 double sanitize(double seconds) {
     return std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
@@ -37,6 +50,10 @@ void Scheduler::setWallClock(WallClock clock) {
 }
 
 void Scheduler::update(double dt) {
+    assert(!updating_ && "Scheduler::update called from inside a frame");
+    // Work that throws ends the frame early and the exception leaves update(); the next frame runs normally.
+    updating_ = true;
+    const ScopeExit endFrame([this] { updating_ = false; });
     if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;
     ++frame_.frame;
     frame_.delta = dt;
@@ -95,17 +112,16 @@ Subscription Scheduler::onUpdate(const Lifetime& owner, int order, std::function
 void Scheduler::runUpdates() {
     auto registry = updates_;  // a handler may drop the last handle or the scheduler's owner
     const std::uint64_t limit = registry->next;
-    const bool outer = !registry->running;
     registry->running = true;
+    const ScopeExit endPass([&registry] {
+        registry->running = false;
+        registry->compact();
+    });
     // Map iterators stay valid while handlers add slots; removals are only marked until the pass ends.
     for (auto it = registry->slots.begin(); it != registry->slots.end(); ++it) {
         auto& slot = it->second;
         if (it->first.second >= limit || slot.removed || !slot.owner.alive()) continue;
         slot.fn(frame_.delta);
-    }
-    if (outer) {
-        registry->running = false;
-        registry->compact();
     }
 }
 
@@ -202,8 +218,10 @@ void Scheduler::runCalls() {
         }
         runningCall_ = &call;
         runningCancelled_ = false;
-        call.fn();
-        runningCall_ = nullptr;
+        {
+            const ScopeExit endCall([this] { runningCall_ = nullptr; });
+            call.fn();
+        }
         if (runningCancelled_ || !call.owner.alive()) continue;
         // Re-queued with a fresh order number, so it cannot run twice in one frame.
         node.key() = CallKey{key.first + call.interval, nextCallSeq_++};

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,8 @@ public:
     Scheduler& operator=(Scheduler&&) = delete;
     ~Scheduler();
 
-    // Runs one frame of `dt` seconds (negative counts as 0). Call from the client's thread only.
+    // Runs one frame of `dt` seconds (negative counts as 0). Call from the client's thread only, and never
+    // from inside a frame.
     void update(double dt);
 
     // Frame time: seconds since start (sum of deltas), this frame's delta, frames run.
@@ -122,8 +124,8 @@ public:
     // --- Tweens ---
     template <Tweenable T>
     TweenHandle tween(const Lifetime& owner, T from, T to, double duration, Ease ease,
-                      std::function<void(T)> setter, std::function<void()> onComplete = {},
-                      TweenOptions options = {}) {
+                      std::type_identity_t<std::function<void(T)>> setter,
+                      std::function<void()> onComplete = {}, TweenOptions options = {}) {
         return tweens_.tween<T>(owner, from, to, duration, ease, std::move(setter), std::move(onComplete),
                                 options);
     }
@@ -176,6 +178,7 @@ private:
     // The repeating call running now (taken out of calls_), so that cancelling it from inside sticks.
     const Call* runningCall_ = nullptr;
     bool runningCancelled_ = false;
+    bool updating_ = false;
     Routines routines_{frame_};
     Tweens tweens_{frame_};
 };

@@ -101,7 +101,7 @@ void Tweens::update() {
         auto it = registry->records.find(id);
         if (it == registry->records.end()) continue;
         auto& r = it->second;
-        if (!r.owner.alive()) {
+        if (!r.owner.alive() || r.killed) {  // killed: only left behind by a setter that threw
             registry->records.erase(it);
             continue;
         }

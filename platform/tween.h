@@ -11,12 +11,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/clock.h"
 #include "platform/easing.h"
 #include "platform/geometry.h"
 #include "platform/lifetime.h"
+#include "platform/routine.h"
 
 namespace gr {
 
@@ -76,6 +78,12 @@ private:
     std::uint64_t id_ = 0;
 };
 
+// Lets a routine wait for a tween: `co_await waitForTween(handle)` goes on in the first frame after the tween
+// ended, was killed or lost its owner (at once if that already happened).
+inline WaitUntil waitForTween(TweenHandle tween) {
+    return waitUntil([tween] { return !tween.active(); });
+}
+
 // The tweens of one scheduler, stepped once per frame by update() in creation order.
 class Tweens {
 public:
@@ -88,8 +96,8 @@ public:
     // the end (duration <= 0 ends on the first frame) it gets exactly `to`, then onComplete runs once.
     template <Tweenable T>
     TweenHandle tween(const Lifetime& owner, T from, T to, double duration, Ease ease,
-                      std::function<void(T)> setter, std::function<void()> onComplete = {},
-                      TweenOptions options = {}) {
+                      std::type_identity_t<std::function<void(T)>> setter,
+                      std::function<void()> onComplete = {}, TweenOptions options = {}) {
         auto apply = [from, to, setter](double e) { setter(tweenLerp(from, to, e)); };
         auto finish = [to, setter] { setter(to); };
         return add(owner, duration, ease, std::move(apply), std::move(finish), std::move(onComplete),

@@ -233,6 +233,26 @@ TEST_F(RoutineTest, RoutineStartedFromARoutineBeginsAtOnceAndWaitsFromThere) {
     EXPECT_EQ(log, (std::vector<std::string>{"parent@1", "parent again@2", "zero@2", "zero@3", "zero@4"}));
 }
 
+Routine startsTwoAndWaits(RoutineTest* t) {
+    auto a = t->sched.start(t->owner, zeroWaits(t));
+    auto b = t->sched.start(t->owner, halfFrameSecond(t));
+    co_await waitForRoutine(a);
+    t->mark("a done");
+    co_await waitForRoutine(b);
+    t->mark("both done");
+    co_await waitForRoutine(b);  // already over: goes on at once
+    t->mark("again");
+}
+
+TEST_F(RoutineTest, ARoutineCanWaitForRoutinesItStarted) {
+    sched.start(owner, startsTwoAndWaits(this));
+    clock.advance(2.0);
+    // zeroWaits ends in frame 3 after the parent's check, so the parent sees it in frame 4.
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"start", "zero@1", "zero@2", "zero@3", "a done@4", "after 0.5 @30",
+                                        "after frame @31", "after 1.0 @91", "both done@92", "again@92"}));
+}
+
 TEST_F(RoutineTest, ARoutineThatEndsBeforeWaitingLeavesNothingBehind) {
     auto quick = [](int* d) -> Routine {
         Tracker local(d);

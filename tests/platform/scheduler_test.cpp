@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,6 +323,22 @@ TEST_F(SchedulerTest, RepeatingCallStopsWhenItsOwnerDiesInsideIt) {
     clock.advance(2.0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(sched.pendingCalls(), 0u);
+}
+
+TEST_F(SchedulerTest, ACallThatThrowsLeavesTheSchedulerWorking) {
+    int count = 0;
+    sched.invokeRepeating(owner, "flaky", 0.1, 0.1, [&] {
+        if (++count == 2) throw std::runtime_error("flaky");
+    });
+    auto update = sched.onUpdate(owner, 0, [](double) {});
+    EXPECT_THROW(clock.advance(0.5), std::runtime_error);
+    // The failed repeating call was dropped; cancelling and new calls work as before.
+    EXPECT_EQ(sched.cancelInvoke(owner, "flaky"), 0u);
+    int later = 0;
+    sched.invoke(owner, "later", 0.1, [&] { ++later; });
+    clock.advance(0.5);
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(count, 2);
 }
 
 // --- posted work ---

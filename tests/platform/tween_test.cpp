@@ -205,6 +205,28 @@ TEST_F(TweenTest, OnCompleteMayChainTheNextTween) {
     EXPECT_EQ(ends, (std::vector<float>{1.f, 2.f}));
 }
 
+// The value type is deduced from `from` and `to`; a plain lambda works as the setter.
+Routine slideThenFade(TweenTest* t, Vec2* pos, float* alpha, std::vector<std::uint64_t>* steps) {
+    co_await waitForTween(t->sched.tween(t->owner, Vec2{0, 0}, Vec2{60, 16.5f}, 0.25, Ease::OutCubic,
+                                         [pos](Vec2 p) { *pos = p; }));
+    steps->push_back(t->sched.frameCount());
+    auto fade = t->sched.tween(t->owner, 1.f, 0.f, 0.5, Ease::Linear, [alpha](float a) { *alpha = a; });
+    co_await waitForTween(fade);
+    steps->push_back(t->sched.frameCount());
+}
+
+TEST_F(TweenTest, ARoutineCanWaitForItsTweensInSequence) {
+    Vec2 pos;
+    float alpha = 1;
+    std::vector<std::uint64_t> steps;
+    sched.start(owner, slideThenFade(this, &pos, &alpha, &steps));
+    clock.advance(2.0);
+    // The slide ends in the tween pass of frame 15; the routine sees it in frame 16, and so on.
+    EXPECT_EQ(steps, (std::vector<std::uint64_t>{16, 47}));
+    EXPECT_EQ(pos, (Vec2{60, 16.5f}));
+    EXPECT_EQ(alpha, 0.f);
+}
+
 TEST_F(TweenTest, HandlesAreSafeAfterTheSchedulerIsGone) {
     TweenHandle handle;
     {
