@@ -35,9 +35,9 @@ struct ClientServices {
     Audio& audio;
     std::uint64_t randomSeed = 1;  // the same seed replays the same shuffles and choices
     // The main camera's size in pixels; none until a window exists.
-    std::optional<Vec2> displaySize;
+    std::optional<Vec2> displaySize = std::nullopt;
     // Build settings in place of the compiled-in ones (tests, other skins).
-    std::optional<GameSkinsSettings> gameSkins;
+    std::optional<GameSkinsSettings> gameSkins = std::nullopt;
 };
 
 class ClientContext {
