@@ -82,9 +82,12 @@ Color drawColor(const DrawItem& item) {
 
 SceneTree::SceneTree() : pointer_(*this) {}
 
-SceneTree::~SceneTree() {
-    // Top layers first, the reverse of how they were shown.
-    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) it->root->setActive(false);
+void SceneTree::clear() {
+    // Handlers run meanwhile may add layers; those go too.
+    while (!layers_.empty()) {
+        const std::string name = layers_.back().root->name();
+        removeLayer(name);
+    }
 }
 
 Node& SceneTree::addLayer(std::string name, int order) {

@@ -36,8 +36,12 @@ public:
     SceneTree();
     SceneTree(const SceneTree&) = delete;
     SceneTree& operator=(const SceneTree&) = delete;
-    // Hides every layer first, so components and handlers get onDisable while the tree is still whole.
-    ~SceneTree();
+    // Deletes everything without calling onDisable: by then the objects those handlers would reach may be
+    // gone. Call clear() first for an orderly end.
+    ~SceneTree() = default;
+
+    // Removes every layer, top first, each with onDisable for what it showed.
+    void clear();
 
     // A new layer root covering the canvas (pivot bottom-left, so children are placed in canvas units).
     // Higher orders draw and hit above lower ones; equal orders keep the order they were added in. A name

@@ -98,10 +98,10 @@ TEST(Activation, DetachedSubtreesAreHiddenUntilAttached) {
     EXPECT_EQ(joined(log), "");
 }
 
-TEST(Activation, DestroyTellsOnlyWhatWasShownAndTreeTeardownHidesEverything) {
+TEST(Activation, DestroyTellsOnlyWhatWasShownAndClearHidesEverything) {
     Log log;
+    SceneTree tree;
     {
-        SceneTree tree;
         Node& layer = tree.addLayer("Scene", 0);
         Node& hud = tree.addLayer("HUD", 1);
         Node& a = traced(layer, "a", log);
@@ -113,7 +113,9 @@ TEST(Activation, DestroyTellsOnlyWhatWasShownAndTreeTeardownHidesEverything) {
         traced(layer, "s", log);
         joined(log);
     }
+    tree.clear();
     EXPECT_EQ(joined(log), "h- s- ");  // the top layer first
+    EXPECT_TRUE(tree.layers().empty());
 }
 
 TEST(Activation, NodeCallbacksRunAfterTheComponents) {
