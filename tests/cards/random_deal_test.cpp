@@ -55,6 +55,26 @@ class Match {
         ASSERT_EQ(std::adjacent_find(hand.begin(), hand.end()), hand.end()) << "card twice in hand, " << when;
     }
 
+    // Another seat reading this seat's meld string sees the same melds and deadwood, except that deadwood
+    // forming a meld is read as one (so the deadwood read is never larger).
+    void checkMeldStringRoundTrip(const Player& seat) {
+        Player reader;
+        reader.mCards = seat.mCards;
+        std::reverse(reader.mCards.begin(), reader.mCards.end());
+        reader.updateMelds(seat.getMeldstr(), false);
+        checkPartition(reader, "meld string read");
+        Meld deadwood(seat.mDeadWoodList);
+        if (Spread::isPureSequence(deadwood) || Spread::isValidSet(deadwood, 2)) {
+            EXPECT_EQ(reader.mMelds.size(), seat.mMelds.size() + 1);
+            EXPECT_TRUE(reader.mDeadWoodList.empty());
+        } else {
+            ASSERT_EQ(reader.mMelds.size(), seat.mMelds.size());
+            for (size_t i = 0; i < seat.mMelds.size(); ++i)
+                EXPECT_EQ(reader.mMelds[i].mCards, seat.mMelds[i].mCards);
+            EXPECT_EQ(reader.mDeadWoodList, seat.mDeadWoodList);
+        }
+    }
+
     void checkConservation(const char* when) {
         std::set<const Card*> seen;
         size_t placed = 0;
@@ -166,6 +186,8 @@ class Match {
         HandEnd end = endHandOffline(mSeats, mDeck.isEmpty());
         checkPartition(mYou, "hand end");
         checkPartition(mOther, "hand end");
+        checkMeldStringRoundTrip(mYou);
+        checkMeldStringRoundTrip(mOther);
         if (end.deadHand) {
             ++stats.dead;
             EXPECT_TRUE(mYou.mMelds.empty() && mOther.mMelds.empty());
