@@ -126,9 +126,11 @@ class Match {
     // One turn; returns true when the seat knocked.
     bool playTurn(Player& seat, Stats& stats) {
         Card* top = mPile.back();
+        mTaken = nullptr;
         if (seat.mCanTakeDiscard && canTakeTheCard(top, seat)) {
             mPile.pop_back();
             top->mCanDiscard = false;
+            mTaken = top;
             seat.addCard(top, seat.mSeatID);
             ++stats.takes;
         } else {
@@ -160,6 +162,7 @@ class Match {
                 if (choice.card) discard(seat, choice.card);
                 return true;
             }
+            EXPECT_NE(choice.card, mTaken) << "the card taken from the pile was thrown back";
             discard(seat, choice.card);
         }
         restoreDiscardable(seat);
@@ -233,6 +236,7 @@ class Match {
     std::vector<Player*> mSeats{&mYou, &mOther};
     CardList mPile;
     size_t mStarter = 0;
+    Card* mTaken = nullptr;  // taken from the pile in the current turn
 };
 
 TEST(RandomMatches, InvariantsHoldOverManySeededMatches) {
