@@ -37,8 +37,8 @@ struct Affine2 {
 
     // (p * q) applies q first, then p.
     friend constexpr Affine2 operator*(const Affine2& p, const Affine2& q) {
-        return {p.a * q.a + p.c * q.b,  p.b * q.a + p.d * q.b,  p.a * q.c + p.c * q.d,
-                p.b * q.c + p.d * q.d,  p.a * q.tx + p.c * q.ty + p.tx, p.b * q.tx + p.d * q.ty + p.ty};
+        return {p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b,          p.a * q.c + p.c * q.d,
+                p.b * q.c + p.d * q.d, p.a * q.tx + p.c * q.ty + p.tx, p.b * q.tx + p.d * q.ty + p.ty};
     }
 
     static constexpr float kRadiansPerDegree = 3.14159265358979323846f / 180.0f;

@@ -11,7 +11,7 @@ namespace gr {
 class Node;
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -25,7 +25,7 @@ public:
     // Owner of work scheduled by this component; it ends when the component is removed or its node dies.
     const Lifetime& lifetime() const { return lifetime_; }
 
-protected:
+  protected:
     // Once, right after the component is attached (before the first onEnable).
     virtual void onAttach() {}
     // The node became active in the hierarchy (also when the component is added to a shown node).
@@ -33,7 +33,7 @@ protected:
     // The node stopped being active in the hierarchy, is being destroyed, or the component is removed.
     virtual void onDisable() {}
 
-private:
+  private:
     friend class Node;
     Node* node_ = nullptr;
     Lifetime lifetime_;

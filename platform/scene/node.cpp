@@ -17,7 +17,8 @@ struct WatchedNode {
 std::vector<WatchedNode> snapshotChildren(const Node& node) {
     std::vector<WatchedNode> out;
     out.reserve(node.childCount());
-    for (std::size_t i = 0; i < node.childCount(); ++i) out.push_back({&node.child(i), node.child(i).lifetime().watch()});
+    for (std::size_t i = 0; i < node.childCount(); ++i)
+        out.push_back({&node.child(i), node.child(i).lifetime().watch()});
     return out;
 }
 
@@ -49,7 +50,8 @@ void Node::insertChild(std::unique_ptr<Node> child, int index) {
 }
 
 std::unique_ptr<Node> Node::release(Node& child) {
-    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
     assert(it != children_.end());
     std::unique_ptr<Node> owned = std::move(*it);
     children_.erase(it);
@@ -57,7 +59,9 @@ std::unique_ptr<Node> Node::release(Node& child) {
     return owned;
 }
 
-Node& Node::createChild(std::string name, int index) { return addChild(std::make_unique<Node>(std::move(name)), index); }
+Node& Node::createChild(std::string name, int index) {
+    return addChild(std::make_unique<Node>(std::move(name)), index);
+}
 
 Node& Node::addChild(std::unique_ptr<Node> child, int index) {
     Node& added = *child;
@@ -275,13 +279,15 @@ bool Node::removeComponent(Component& component) {
 
 // ---- Transform
 
-Rect Node::localRect() const { return {-pivot_.x * size_.x, -pivot_.y * size_.y, size_.x, size_.y}; }
+Rect Node::localRect() const {
+    return {-pivot_.x * size_.x, -pivot_.y * size_.y, size_.x, size_.y};
+}
 
 Affine2 Node::localMatrix() const {
     float turnFactor = std::cos(turn_ * Affine2::kRadiansPerDegree);
     if (std::fabs(turnFactor) < 1e-6f) turnFactor = 0;  // exactly edge-on at 90 and 270, not almost
-    return Affine2::translation(position_) * Affine2::scaling({turnFactor, 1}) * Affine2::rotation(rotation_) *
-           Affine2::scaling(scale_);
+    return Affine2::translation(position_) * Affine2::scaling({turnFactor, 1}) *
+           Affine2::rotation(rotation_) * Affine2::scaling(scale_);
 }
 
 Affine2 Node::worldMatrix() const {
@@ -309,7 +315,8 @@ float Node::worldRotation() const {
 
 Vec2 Node::worldScale() const {
     Vec2 product{1, 1};
-    for (const Node* n = this; n != nullptr; n = n->parent_) product = {product.x * n->scale_.x, product.y * n->scale_.y};
+    for (const Node* n = this; n != nullptr; n = n->parent_)
+        product = {product.x * n->scale_.x, product.y * n->scale_.y};
     return product;
 }
 
@@ -328,8 +335,8 @@ std::optional<Vec2> Node::worldToLocal(Vec2 canvasPoint) const {
 Rect Node::worldBounds() const {
     const Affine2 m = worldMatrix();
     const Rect r = localRect();
-    const Vec2 corners[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.width, r.y}), m.apply({r.x, r.y + r.height}),
-                             m.apply({r.x + r.width, r.y + r.height})};
+    const Vec2 corners[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.width, r.y}),
+                             m.apply({r.x, r.y + r.height}), m.apply({r.x + r.width, r.y + r.height})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vec2& p : corners) {
         minX = std::min(minX, p.x);

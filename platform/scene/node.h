@@ -28,7 +28,7 @@ class SceneTree;
 bool turnShowsBack(float degrees);
 
 class Node {
-public:
+  public:
     explicit Node(std::string name = {});
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -183,7 +183,7 @@ public:
     bool removeComponent(Component& component);
     std::size_t componentCount() const { return components_.size(); }
 
-private:
+  private:
     friend class SceneTree;
 
     void attachComponent(std::unique_ptr<Component> component);

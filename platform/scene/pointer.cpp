@@ -17,23 +17,35 @@ Node* nearestWith(Node* from, bool (*has)(const PointerHandlers&)) {
     return nullptr;
 }
 
-bool hasDown(const PointerHandlers& h) { return static_cast<bool>(h.onDown); }
-bool hasUp(const PointerHandlers& h) { return static_cast<bool>(h.onUp); }
-bool hasTap(const PointerHandlers& h) { return static_cast<bool>(h.onTap); }
-bool hasDrop(const PointerHandlers& h) { return static_cast<bool>(h.onDrop); }
-bool hasDrag(const PointerHandlers& h) { return h.handlesDrag(); }
+bool hasDown(const PointerHandlers& h) {
+    return static_cast<bool>(h.onDown);
+}
+bool hasUp(const PointerHandlers& h) {
+    return static_cast<bool>(h.onUp);
+}
+bool hasTap(const PointerHandlers& h) {
+    return static_cast<bool>(h.onTap);
+}
+bool hasDrop(const PointerHandlers& h) {
+    return static_cast<bool>(h.onDrop);
+}
+bool hasDrag(const PointerHandlers& h) {
+    return h.handlesDrag();
+}
 
-float distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float distance(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // Marks a dispatch in progress; pointer calls that handlers make meanwhile are ignored (cancel excepted).
 class Dispatching {
-public:
+  public:
     explicit Dispatching(int& depth) : depth_(depth) { ++depth_; }
     ~Dispatching() { --depth_; }
     Dispatching(const Dispatching&) = delete;
     Dispatching& operator=(const Dispatching&) = delete;
 
-private:
+  private:
     int& depth_;
 };
 
@@ -137,7 +149,8 @@ void PointerInput::move(Vec2 position) {
     }
     const std::uint64_t press = press_;
     if (!dragging_) {
-        if (blocked() || dragTarget_.get() == nullptr || distance(position, pressPosition_) < dragThreshold_) {
+        if (blocked() || dragTarget_.get() == nullptr ||
+            distance(position, pressPosition_) < dragThreshold_) {
             lastPosition_ = position;
             return;
         }

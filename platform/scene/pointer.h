@@ -1,6 +1,7 @@
 // Pointer input of one scene tree (one pointer: a mouse or a single finger). Turns down, move and up in
 // canvas units into node events: down, up, enter and exit, tap, drag begin, drag, drag end and drop.
 // Handlers may change or destroy any node, their own included; the dispatcher checks liveness after each.
+// Pointer calls made from inside a handler are ignored, except cancel().
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class SceneTree;
 
 // Keeps the tree's input blocked while held; safe to outlive the tree.
 class InputBlock {
-public:
+  public:
     InputBlock() = default;
     explicit InputBlock(const std::shared_ptr<int>& count) : count_(count) { ++*count; }
     InputBlock(InputBlock&& other) noexcept : count_(std::move(other.count_)) { other.count_.reset(); }
@@ -40,12 +41,12 @@ public:
     }
     bool held() const { return !count_.expired(); }
 
-private:
+  private:
     std::weak_ptr<int> count_;
 };
 
 class PointerInput {
-public:
+  public:
     static constexpr float kDefaultDragThreshold = 8;
 
     explicit PointerInput(const SceneTree& tree) : tree_(tree) {}
@@ -76,7 +77,7 @@ public:
     InputBlock block() { return InputBlock(blockCount_); }
     bool blocked() const { return blockedFlag_ || *blockCount_ > 0; }
 
-private:
+  private:
     struct Watched {
         Node* node = nullptr;
         LifetimeWatch watch;

@@ -11,9 +11,9 @@ namespace gr {
 class Node;
 
 struct PointerEvent {
-    Vec2 position;       // canvas units, now
-    Vec2 pressPosition;  // where the current press began
-    Vec2 delta;          // movement since the previous pointer event of this press
+    Vec2 position;            // canvas units, now
+    Vec2 pressPosition;       // where the current press began
+    Vec2 delta;               // movement since the previous pointer event of this press
     Node* hit = nullptr;      // topmost raycast target under the pointer now, or none
     Node* dragged = nullptr;  // the node taking the current drag, or none
     bool dragging = false;    // a drag has begun in this press
@@ -27,7 +27,9 @@ using PointerHandler = std::function<void(const PointerEvent&)>;
 // through its ancestors, that has a handler of that kind (a label on a button lets the button take the tap).
 struct PointerHandlers {
     PointerHandler onDown;
-    PointerHandler onUp;     // goes to the node that took onUp at the press, wherever the pointer is now
+    // Goes to the node chosen for onUp at the press, wherever the pointer is now. It closes every press,
+    // also one released while input is blocked (event.blocked): act on onTap, not on onUp, for clicks.
+    PointerHandler onUp;
     PointerHandler onEnter;  // every node of the hovered chain (target and ancestors) gets enter and exit
     PointerHandler onExit;
     PointerHandler onTap;        // down and up under the same tap handler with no drag between

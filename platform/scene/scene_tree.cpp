@@ -6,11 +6,13 @@ namespace gr {
 
 namespace {
 
-Color multiply(Color p, Color q) { return {p.r * q.r, p.g * q.g, p.b * q.b, p.a * q.a}; }
+Color multiply(Color p, Color q) {
+    return {p.r * q.r, p.g * q.g, p.b * q.b, p.a * q.a};
+}
 
 Rect boundsOf(const Affine2& m, const Rect& r) {
-    const Vec2 corners[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.width, r.y}), m.apply({r.x, r.y + r.height}),
-                             m.apply({r.x + r.width, r.y + r.height})};
+    const Vec2 corners[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.width, r.y}),
+                             m.apply({r.x, r.y + r.height}), m.apply({r.x + r.width, r.y + r.height})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vec2& p : corners) {
         minX = std::min(minX, p.x);
@@ -116,7 +118,8 @@ void SceneTree::setLayerOrder(std::string_view name, int order) {
 }
 
 bool SceneTree::removeLayer(std::string_view name) {
-    auto it = std::find_if(layers_.begin(), layers_.end(), [&](const Layer& l) { return l.root->name() == name; });
+    auto it =
+        std::find_if(layers_.begin(), layers_.end(), [&](const Layer& l) { return l.root->name() == name; });
     if (it == layers_.end()) return false;
     std::unique_ptr<Node> root = std::move(it->root);
     layers_.erase(it);

@@ -20,9 +20,9 @@ namespace gr {
 // One node as the renderer sees it, in draw order.
 struct DrawItem {
     const Node& node;
-    Affine2 world;     // local units to canvas units
-    Color tint;        // the node's colour with the alpha of the whole chain folded in
-    bool showsBack;    // turned past 90 degrees: draw the back picture (or the mirrored front)
+    Affine2 world;             // local units to canvas units
+    Color tint;                // the node's colour with the alpha of the whole chain folded in
+    bool showsBack;            // turned past 90 degrees: draw the back picture (or the mirrored front)
     std::optional<Rect> clip;  // canvas box the node must be cut to (from clipping ancestors)
 };
 
@@ -30,7 +30,7 @@ struct DrawItem {
 Color drawColor(const DrawItem& item);
 
 class SceneTree {
-public:
+  public:
     static constexpr Vec2 kCanvasSize{1280, 720};
 
     SceneTree();
@@ -83,7 +83,7 @@ public:
     [[nodiscard]] InputBlock blockInput() { return pointer_.block(); }
     bool inputBlocked() const { return pointer_.blocked(); }
 
-private:
+  private:
     struct Layer {
         std::unique_ptr<Node> root;
         int order;

@@ -12,7 +12,9 @@ namespace {
 // A tag longer than this is not one of ours; it stays text.
 constexpr std::size_t kMaxTagLength = 48;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -151,7 +153,7 @@ std::optional<Tag> splitTag(std::string_view body) {
 
 // Walks the markup keeping the open tags; emit() gets each piece of shown text with the look it has.
 class Parser {
-public:
+  public:
     explicit Parser(const MarkupStyle& base) : base_(base) {}
 
     template <typename Emit>
@@ -182,7 +184,7 @@ public:
         if (markup.size() > textStart) emit(markup.substr(textStart), current());
     }
 
-private:
+  private:
     MarkupStyle current() const {
         MarkupStyle s = base_;
         if (!sizes_.empty()) s.size = sizes_.back();

@@ -15,18 +15,18 @@ using Log = std::vector<std::string>;
 
 // Writes "name+" when its node is shown and "name-" when it is hidden.
 class Tracer : public Component {
-public:
+  public:
     Tracer(Log& log, bool* destroyed = nullptr) : log_(log), destroyed_(destroyed) {}
     ~Tracer() override {
         if (destroyed_ != nullptr) *destroyed_ = true;
     }
 
-protected:
+  protected:
     void onAttach() override { log_.push_back(node().name() + "@"); }
     void onEnable() override { log_.push_back(node().name() + "+"); }
     void onDisable() override { log_.push_back(node().name() + "-"); }
 
-private:
+  private:
     Log& log_;
     bool* destroyed_;
 };
@@ -169,17 +169,17 @@ TEST(Components, FoundByTypeRemovedAndDestroyedWithTheirNode) {
 
 // What a label does: listen to the language while shown, refresh each time it is shown.
 class LanguageLabel : public Component {
-public:
+  public:
     LanguageLabel(Event<>& changed, int& refreshes) : changed_(changed), refreshes_(refreshes) {}
 
-protected:
+  protected:
     void onEnable() override {
         subscription_ = changed_.subscribe([this] { ++refreshes_; });
         ++refreshes_;
     }
     void onDisable() override { subscription_.reset(); }
 
-private:
+  private:
     Event<>& changed_;
     int& refreshes_;
     Subscription subscription_;
@@ -206,10 +206,10 @@ TEST(Components, ALabelListensOnlyWhileShown) {
 
 // Destroys a node when told; the walk that told it must carry on safely.
 class Destroyer : public Component {
-public:
+  public:
     Destroyer(Node*& victim, bool onShow) : victim_(victim), onShow_(onShow) {}
 
-protected:
+  protected:
     void onEnable() override {
         if (onShow_ && victim_ != nullptr) std::exchange(victim_, nullptr)->destroy();
     }
@@ -217,7 +217,7 @@ protected:
         if (!onShow_ && victim_ != nullptr) std::exchange(victim_, nullptr)->destroy();
     }
 
-private:
+  private:
     Node*& victim_;
     bool onShow_;
 };
@@ -230,8 +230,8 @@ TEST(Activation, CallbacksMayDestroyNodesDuringTheWalk) {
         bool onShow;
     };
     const Case cases[] = {
-        {"itself when shown", "b", "b", true},       {"itself when hidden", "b", "b", false},
-        {"its parent when shown", "b", "a", true},   {"its parent when hidden", "b", "a", false},
+        {"itself when shown", "b", "b", true},          {"itself when hidden", "b", "b", false},
+        {"its parent when shown", "b", "a", true},      {"its parent when hidden", "b", "a", false},
         {"a later sibling when shown", "b", "c", true}, {"an earlier sibling when hidden", "c", "b", false},
         {"its child when hidden", "a", "b", false},
     };

@@ -23,7 +23,7 @@ std::string hitName(const SceneTree& tree, Vec2 p) {
 }
 
 class HitTest : public ::testing::Test {
-protected:
+  protected:
     SceneTree tree;
     Node& scene = tree.addLayer("Scene", 0);
 };
@@ -93,8 +93,8 @@ TEST_F(HitTest, RotatedAndScaledParentsMoveTheTargets) {
         Vec2 point;
         const char* expected;
     };
-    const Case cases[] = {{{640, 460}, "card"}, {{640, 490}, "card"}, {{662, 460}, "-"}, {{635, 425}, "card"},
-                          {{690, 360}, "-"},    {{640, 510}, "-"}};
+    const Case cases[] = {{{640, 460}, "card"}, {{640, 490}, "card"}, {{662, 460}, "-"},
+                          {{635, 425}, "card"}, {{690, 360}, "-"},    {{640, 510}, "-"}};
     for (const Case& c : cases)
         EXPECT_EQ(hitName(tree, c.point), c.expected) << c.point.x << "," << c.point.y;
 }

@@ -40,7 +40,8 @@ TEST(NodeHierarchy, SiblingOrderOperations) {
         int index;
         const char* expected;
     };
-    const Case cases[] = {{"a", 2, "bcad"}, {"d", 0, "dabc"}, {"b", -5, "bacd"}, {"b", 10, "acdb"}, {"c", 2, "abcd"}};
+    const Case cases[] = {
+        {"a", 2, "bcad"}, {"d", 0, "dabc"}, {"b", -5, "bacd"}, {"b", 10, "acdb"}, {"c", 2, "abcd"}};
     for (const Case& c : cases) {
         Node root("root");
         for (const char* n : {"a", "b", "c", "d"}) root.createChild(n);
@@ -137,9 +138,9 @@ TEST(NodeTransform, TurnNarrowsTheWidthAndShowsTheBackPastNinety) {
         float width;
         bool back;
     };
-    const Case cases[] = {{0, 0, 60, false},   {0, 60, 30, false},  {0, 120, 30, true},  {0, 180, 60, true},
-                          {0, 270, 0, false},  {0, -120, 30, true}, {100, 0, 10.42f, true}, {100, 260, 1.81f, false},
-                          {60, 60, 15, false},
+    const Case cases[] = {{0, 0, 60, false},      {0, 60, 30, false},       {0, 120, 30, true},
+                          {0, 180, 60, true},     {0, 270, 0, false},       {0, -120, 30, true},
+                          {100, 0, 10.42f, true}, {100, 260, 1.81f, false}, {60, 60, 15, false},
                           {0, 720, 60, false}};
     for (const Case& c : cases) {
         Node root("root");

@@ -12,7 +12,7 @@ namespace gr {
 namespace {
 
 class Pointer : public ::testing::Test {
-protected:
+  protected:
     // A centred raycast target.
     Node& box(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
         Node& n = parent.createChild(name);
@@ -31,7 +31,8 @@ protected:
         auto rec = [this, name](const char* kind) {
             return [this, name, kind](const PointerEvent& e) {
                 std::string entry = name + ":" + kind;
-                if (std::string(kind) == "dragEnd" || std::string(kind) == "drop") entry += "@" + nameOf(e.hit);
+                if (std::string(kind) == "dragEnd" || std::string(kind) == "drop")
+                    entry += "@" + nameOf(e.hit);
                 if (e.cancelled) entry += "!";
                 log.push_back(entry);
             };
@@ -168,7 +169,7 @@ TEST_F(Pointer, EnterAndExitFollowTheHoveredChain) {
     EXPECT_EQ(take(), "a1:enter ");
     tree.pointerMove({600, 200});
     EXPECT_EQ(take(), "a1:exit a:exit b:enter ");  // deepest first
-    a1.setPosition({400, 0});  // a1 now reaches over b, and a is put above b
+    a1.setPosition({400, 0});                      // a1 now reaches over b, and a is put above b
     a.setAsLastSibling();
     tree.pointerMove({601, 200});
     EXPECT_EQ(take(), "b:exit a:enter a1:enter ");
@@ -179,7 +180,8 @@ TEST_F(Pointer, EnterAndExitFollowTheHoveredChain) {
 TEST_F(Pointer, SiblingOrderDecidesWhichNodeTakesThePress) {
     Node& c0 = box(scene, "c0", {60, 100}, {100, 140});
     Node& c1 = box(scene, "c1", {120, 100}, {100, 140});
-    for (Node* n : {&c0, &c1}) n->pointer.onTap = [this, n](const PointerEvent&) { log.push_back(n->name()); };
+    for (Node* n : {&c0, &c1})
+        n->pointer.onTap = [this, n](const PointerEvent&) { log.push_back(n->name()); };
     tree.pointerDown({100, 100});
     tree.pointerUp({100, 100});
     c0.setAsLastSibling();
@@ -193,9 +195,12 @@ TEST_F(Pointer, AHandlerMayDestroyItsOwnNode) {
         const char* kind;
         PointerHandler PointerHandlers::*handler;
     };
-    const Case cases[] = {{"down", &PointerHandlers::onDown},         {"up", &PointerHandlers::onUp},
-                          {"tap", &PointerHandlers::onTap},           {"enter", &PointerHandlers::onEnter},
-                          {"dragBegin", &PointerHandlers::onDragBegin}, {"drag", &PointerHandlers::onDrag},
+    const Case cases[] = {{"down", &PointerHandlers::onDown},
+                          {"up", &PointerHandlers::onUp},
+                          {"tap", &PointerHandlers::onTap},
+                          {"enter", &PointerHandlers::onEnter},
+                          {"dragBegin", &PointerHandlers::onDragBegin},
+                          {"drag", &PointerHandlers::onDrag},
                           {"dragEnd", &PointerHandlers::onDragEnd}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

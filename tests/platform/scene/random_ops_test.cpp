@@ -15,23 +15,23 @@ namespace {
 
 // +1 on enable, -1 on disable: must equal 1 exactly while shown, and 0 when it dies.
 class Balance : public Component {
-public:
+  public:
     explicit Balance(int& unbalancedDeaths) : unbalancedDeaths_(unbalancedDeaths) {}
     ~Balance() override {
         if (value != 0) ++unbalancedDeaths_;
     }
     int value = 0;
 
-private:
+  private:
     int& unbalancedDeaths_;
 
-protected:
+  protected:
     void onEnable() override { ++value; }
     void onDisable() override { --value; }
 };
 
 class RandomTree {
-public:
+  public:
     explicit RandomTree(unsigned seed) : rng_(seed) {
         tree_.addLayer("Scene", 0);
         tree_.addLayer("HUD", 10);
@@ -40,14 +40,30 @@ public:
     void step() {
         switch (pick(10)) {
             case 0:
-            case 1: create(); break;
-            case 2: withNode([&](Node& n) { n.setActive(!n.isActive()); }); break;
-            case 3: withNode([&](Node& n) { n.destroy(); }); break;
-            case 4: withNode([&](Node& n) { reparent(n); }); break;
-            case 5: withNode([&](Node& n) { n.setSiblingIndex(pick(5)); }); break;
-            case 6: tree_.pointerDown(point()); break;
-            case 7: tree_.pointerMove(point()); break;
-            case 8: tree_.pointerUp(point()); break;
+            case 1:
+                create();
+                break;
+            case 2:
+                withNode([&](Node& n) { n.setActive(!n.isActive()); });
+                break;
+            case 3:
+                withNode([&](Node& n) { n.destroy(); });
+                break;
+            case 4:
+                withNode([&](Node& n) { reparent(n); });
+                break;
+            case 5:
+                withNode([&](Node& n) { n.setSiblingIndex(pick(5)); });
+                break;
+            case 6:
+                tree_.pointerDown(point());
+                break;
+            case 7:
+                tree_.pointerMove(point());
+                break;
+            case 8:
+                tree_.pointerUp(point());
+                break;
             default: {
                 if (pick(4) == 0) tree_.cancelPointer();
                 if (pick(4) == 0) tree_.setInputBlocked(pick(2) == 0);
@@ -78,7 +94,7 @@ public:
         }
     }
 
-private:
+  private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     Vec2 point() { return {static_cast<float>(pick(400)), static_cast<float>(pick(400))}; }
 
@@ -104,28 +120,38 @@ private:
         std::erase_if(nodes_, [](const Entry& e) { return !e.watch.alive(); });
         const std::vector<Node*> layers = tree_.layers();
         if (layers.empty()) return nullptr;  // the tree is being cleared
-        if (nodes_.empty() || pick(3) == 0) return layers[static_cast<std::size_t>(pick(static_cast<int>(layers.size())))];
+        if (nodes_.empty() || pick(3) == 0)
+            return layers[static_cast<std::size_t>(pick(static_cast<int>(layers.size())))];
         return nodes_[static_cast<std::size_t>(pick(static_cast<int>(nodes_.size())))].node;
     }
 
     void reparent(Node& n) {
-        if (Node* target = someParent()) n.setParent(*target, pick(2) == 0, pick(4) - 1);  // refusals are play
+        if (Node* target = someParent())
+            n.setParent(*target, pick(2) == 0, pick(4) - 1);  // refusals are play
     }
 
     // A handler that does something drastic to some node, maybe its own.
     PointerHandler chaos() {
         return [this](const PointerEvent& e) {
             switch (pick(6)) {
-                case 0: withNode([](Node& n) { n.destroy(); }); break;
+                case 0:
+                    withNode([](Node& n) { n.destroy(); });
+                    break;
                 case 1:
                     if (e.hit != nullptr && e.hit->parent() != nullptr) e.hit->destroy();
                     break;
-                case 2: withNode([&](Node& n) { n.setActive(!n.isActive()); }); break;
-                case 3: withNode([&](Node& n) { reparent(n); }); break;
+                case 2:
+                    withNode([&](Node& n) { n.setActive(!n.isActive()); });
+                    break;
+                case 3:
+                    withNode([&](Node& n) { reparent(n); });
+                    break;
                 case 4:
                     if (e.dragged != nullptr) e.dragged->setPosition(e.position);
                     break;
-                default: create(); break;
+                default:
+                    create();
+                    break;
             }
         };
     }
@@ -140,7 +166,7 @@ private:
         n.setRaycastTarget(pick(4) != 0);
         if (pick(3) == 0) n.addComponent<Balance>(unbalancedDeaths_);
         PointerHandlers& h = n.pointer;
-        PointerHandler* kinds[] = {&h.onDown, &h.onUp, &h.onEnter, &h.onExit, &h.onTap,
+        PointerHandler* kinds[] = {&h.onDown,      &h.onUp,   &h.onEnter,   &h.onExit, &h.onTap,
                                    &h.onDragBegin, &h.onDrag, &h.onDragEnd, &h.onDrop};
         for (PointerHandler* k : kinds)
             if (pick(3) == 0) *k = chaos();
