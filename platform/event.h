@@ -49,6 +49,7 @@ public:
 
     // The handler runs on every raise until the Subscription is dropped.
     [[nodiscard]] Subscription subscribe(Handler handler) {
+        state_->compact();  // drops handlers of dead owners even on an event that is seldom raised
         const std::uint64_t id = state_->next++;
         state_->slots.push_back({id, std::move(handler), {}, false});
         std::weak_ptr<State> weak = state_;
@@ -59,6 +60,7 @@ public:
 
     // The handler runs while `owner` lives; no Subscription to keep.
     void subscribe(const Lifetime& owner, Handler handler) {
+        state_->compact();
         const std::uint64_t id = state_->next++;
         state_->slots.push_back({id, std::move(handler), owner.watch(), true});
     }
