@@ -258,6 +258,8 @@ TEST(GameConsts, DefaultsOfAFreshClient) {
     EXPECT_EQ(consts.PVT_TABLE_MODE, PvtTableMode::None);
     EXPECT_EQ(consts.PVT_ROOM_CODE, "");
     EXPECT_EQ(static_cast<int>(PvtTableMode::None), 2);
+    EXPECT_EQ(static_cast<int>(GameConsts::CardSymbols::Spade), 3);
+    EXPECT_EQ(static_cast<int>(GameConsts::FaceCards::None), 15);
     EXPECT_EQ(static_cast<int>(PlayMode::PlayWithFriends), 2);
 }
 
