@@ -27,21 +27,43 @@ constexpr std::array<std::string_view, 2> kBaseGoogleLinkNames = {"dev", "develo
 
 }  // namespace
 
-std::string_view toString(LoginType type) { return nameOf(type, kLoginTypeNames); }
-std::string_view toString(GameMode mode) { return nameOf(mode, kGameModeNames); }
-std::string_view toString(BaseGoogleLink link) { return nameOf(link, kBaseGoogleLinkNames); }
-std::optional<LoginType> parseLoginType(std::string_view name) { return parseName<LoginType>(name, kLoginTypeNames); }
-std::optional<GameMode> parseGameMode(std::string_view name) { return parseName<GameMode>(name, kGameModeNames); }
+std::string_view toString(LoginType type) {
+    return nameOf(type, kLoginTypeNames);
+}
+std::string_view toString(GameMode mode) {
+    return nameOf(mode, kGameModeNames);
+}
+std::string_view toString(BaseGoogleLink link) {
+    return nameOf(link, kBaseGoogleLinkNames);
+}
+std::optional<LoginType> parseLoginType(std::string_view name) {
+    return parseName<LoginType>(name, kLoginTypeNames);
+}
+std::optional<GameMode> parseGameMode(std::string_view name) {
+    return parseName<GameMode>(name, kGameModeNames);
+}
 std::optional<BaseGoogleLink> parseBaseGoogleLink(std::string_view name) {
     return parseName<BaseGoogleLink>(name, kBaseGoogleLinkNames);
 }
 
-std::string_view toString(UIScreens screen) { return nameOf(screen, kUIScreensNames); }
-std::string_view toString(UIWindows window) { return nameOf(window, kUIWindowsNames); }
-std::optional<UIScreens> parseUIScreens(std::string_view name) { return parseName<UIScreens>(name, kUIScreensNames); }
-std::optional<UIWindows> parseUIWindows(std::string_view name) { return parseName<UIWindows>(name, kUIWindowsNames); }
+std::string_view toString(UIScreens screen) {
+    return nameOf(screen, kUIScreensNames);
+}
+std::string_view toString(UIWindows window) {
+    return nameOf(window, kUIWindowsNames);
+}
+std::optional<UIScreens> parseUIScreens(std::string_view name) {
+    return parseName<UIScreens>(name, kUIScreensNames);
+}
+std::optional<UIWindows> parseUIWindows(std::string_view name) {
+    return parseName<UIWindows>(name, kUIWindowsNames);
+}
 
-std::string_view toString(AudioClips clip) { return nameOf(clip, kAudioClipsNames); }
-std::string audioClipResource(AudioClips clip) { return "FX/" + std::string(toString(clip)); }
+std::string_view toString(AudioClips clip) {
+    return nameOf(clip, kAudioClipsNames);
+}
+std::string audioClipResource(AudioClips clip) {
+    return "FX/" + std::string(toString(clip));
+}
 
 }  // namespace gr

@@ -26,8 +26,8 @@ enum class AudioClips : int {
 };
 
 inline constexpr std::array<std::string_view, 14> kAudioClipsNames = {
-    "ButtonTap", "CardDeal",  "CardDraw",  "CoinJingle",  "coinSlide", "CoinTick", "Hit",
-    "Knock",     "LevelLose", "LevelWin",  "MessagePing", "Slide",     "slide",    "Spread"};
+    "ButtonTap", "CardDeal",  "CardDraw", "CoinJingle",  "coinSlide", "CoinTick", "Hit",
+    "Knock",     "LevelLose", "LevelWin", "MessagePing", "Slide",     "slide",    "Spread"};
 
 // The member's name; "" for a value outside the enumeration.
 std::string_view toString(AudioClips clip);

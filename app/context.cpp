@@ -25,9 +25,11 @@ ClientContext::ClientContext(const ClientServices& services)
       displaySize(services.displaySize),
       GameSkins(services.gameSkins ? *services.gameSkins : builtInGameSkins(),
                 [this] { return Game.useGameSkinCleaner; }),
-      Game(localization, logger, network, GameSkins, displaySize, [this] { return PlayerProfile.playerXP(); }),
+      Game(localization, logger, network, GameSkins, displaySize,
+           [this] { return PlayerProfile.playerXP(); }),
       PlayerPreference(preferenceStore, logger, [this] { return announceOfflineCoins(); }),
-      PlayerProfile(Game, PlayerPreference, [this](AudioClips clip, float volume) { playSound(clip, volume); }),
+      PlayerProfile(Game, PlayerPreference,
+                    [this](AudioClips clip, float volume) { playSound(clip, volume); }),
       GameManager(PlayerPreference, logger),
       ExtensionUtils(scheduler, random) {
     if (auto error = localization.load(builtInLocalizationJson()))
@@ -48,8 +50,12 @@ void ClientContext::playSound(AudioClips clip, float volume) {
     audio.playEffect(audioClipResource(clip), volume);
 }
 
-void ClientContext::OnApplicationPause(bool) { PlayerPreference.save(); }
+void ClientContext::OnApplicationPause(bool) {
+    PlayerPreference.save();
+}
 
-void ClientContext::OnApplicationQuit() { PlayerPreference.save(); }
+void ClientContext::OnApplicationQuit() {
+    PlayerPreference.save();
+}
 
 }  // namespace gr

@@ -41,7 +41,7 @@ struct ClientServices {
 };
 
 class ClientContext {
-public:
+  public:
     explicit ClientContext(const ClientServices& services);
     ClientContext(const ClientContext&) = delete;
     ClientContext& operator=(const ClientContext&) = delete;
@@ -80,7 +80,7 @@ public:
     void OnApplicationPause(bool paused);
     void OnApplicationQuit();
 
-private:
+  private:
     bool announceOfflineCoins() const;
 };
 

@@ -6,9 +6,15 @@
 namespace gr {
 namespace {
 
-bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || isAsciiUpper(c); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool isAsciiAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || isAsciiUpper(c);
+}
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -59,7 +65,8 @@ bool ExtensionUtils::IsValidURL(std::string_view url) {
     if (rest.substr(0, 2) != "//") return false;
     std::string_view authority = rest.substr(2);
     authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority = authority.substr(at + 1);
     std::string_view host = authority;
     if (!host.empty() && host.front() == '[') {
         const std::size_t close = host.find(']');

@@ -16,7 +16,7 @@
 namespace gr {
 
 class ExtensionUtils {
-public:
+  public:
     ExtensionUtils(Scheduler& scheduler, Random& random) : scheduler_(scheduler), random_(random) {}
     ExtensionUtils(const ExtensionUtils&) = delete;
     ExtensionUtils& operator=(const ExtensionUtils&) = delete;
@@ -53,7 +53,7 @@ public:
         for (const auto& [key, value] : dictionary) action(key, value);
     }
 
-private:
+  private:
     Scheduler& scheduler_;
     Random& random_;
 };

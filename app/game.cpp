@@ -6,8 +6,8 @@
 
 namespace gr {
 
-Game::Game(Localization& localization, Logger& logger, const NetworkReachability& network, const GameSkins& skins,
-           const std::optional<Vec2>& mainCameraSize, std::function<int()> playerXP)
+Game::Game(Localization& localization, Logger& logger, const NetworkReachability& network,
+           const GameSkins& skins, const std::optional<Vec2>& mainCameraSize, std::function<int()> playerXP)
     : localization_(localization),
       logger_(logger),
       network_(network),
@@ -22,7 +22,9 @@ void Game::SetUIState(UIScreens screen) {
     onUIStateChangedEvent.raise(screen);
 }
 
-std::string Game::GetLocTxt(LKeys key) const { return localization_.text(toString(key)); }
+std::string Game::GetLocTxt(LKeys key) const {
+    return localization_.text(toString(key));
+}
 
 void Game::Log(std::string_view message, LogType, Color) const {
     if (!currentGameData().useLogs) return;
@@ -41,7 +43,8 @@ bool Game::isPortrait() const {
 }
 
 CryptoResult<std::string> Game::DecryptAdID(std::string_view id) const {
-    if (id.empty() || !currentGameData().didEncryptAdIDs) return CryptoResult<std::string>::success(std::string(id));
+    if (id.empty() || !currentGameData().didEncryptAdIDs)
+        return CryptoResult<std::string>::success(std::string(id));
     auto cipher = base64Decode(id);
     if (!cipher) return CryptoResult<std::string>::failure("ad identifier: " + cipher.error());
     const AdIdCipherSettings& settings = skins_.adIdCipher();

@@ -29,7 +29,7 @@ class UIWindow;
 enum class LogType { Log, Warning, Error };
 
 class Game {
-public:
+  public:
     // Title data keys.
     static constexpr std::string_view STATS_SCORE = "Score";
     static constexpr std::string_view PHOTONGAMEVERSION = "photongameversion";
@@ -64,8 +64,8 @@ public:
 
     // playerXP reads the player record's current experience (for GetPlayerLevel); mainCameraSize is the
     // display's size in pixels, empty while there is no main camera.
-    Game(Localization& localization, Logger& logger, const NetworkReachability& network, const GameSkins& skins,
-         const std::optional<Vec2>& mainCameraSize, std::function<int()> playerXP);
+    Game(Localization& localization, Logger& logger, const NetworkReachability& network,
+         const GameSkins& skins, const std::optional<Vec2>& mainCameraSize, std::function<int()> playerXP);
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -134,7 +134,7 @@ public:
     Logger& logger() const { return logger_; }
     Localization& localization() const { return localization_; }
 
-private:
+  private:
     Localization& localization_;
     Logger& logger_;
     const NetworkReachability& network_;

@@ -16,7 +16,7 @@ using nlohmann::json;
 
 // Reads members of one object into fields, remembering the first fault with the member's path.
 class FieldReader {
-public:
+  public:
     FieldReader(const json& object, std::string path, std::string& error)
         : object_(object), path_(std::move(path)), error_(error) {}
 
@@ -74,7 +74,7 @@ public:
         if (error_.empty()) error_ = path_ + std::string(key) + " must be " + std::string(expected);
     }
 
-private:
+  private:
     const json& object_;
     std::string path_;
     std::string& error_;
@@ -218,7 +218,9 @@ GameSkinsParse parseGameSkins(std::string_view text) {
     return out;
 }
 
-std::string_view builtInGameSkinsJson() { return gr_game_skins_json; }
+std::string_view builtInGameSkinsJson() {
+    return gr_game_skins_json;
+}
 
 GameSkins::GameSkins(GameSkinsSettings settings, std::function<bool()> useGameSkinCleaner)
     : settings_(std::move(settings)), useGameSkinCleaner_(std::move(useGameSkinCleaner)) {

@@ -124,7 +124,7 @@ GameSkinsParse parseGameSkins(std::string_view json);
 std::string_view builtInGameSkinsJson();
 
 class GameSkins {
-public:
+  public:
     // useGameSkinCleaner reads the process state's flag of that name, which forces skin 0.
     GameSkins(GameSkinsSettings settings, std::function<bool()> useGameSkinCleaner);
     GameSkins(const GameSkins&) = delete;
@@ -142,7 +142,7 @@ public:
     const GameData& currentGameData() const { return currentSkin().gameData; }
     const UIData& currentUIData() const { return currentSkin().uiData; }
 
-private:
+  private:
     const GameSkin& currentSkin() const;
 
     GameSkinsSettings settings_;

@@ -15,7 +15,7 @@ class GameSceneUIController;
 class IntroScreenUIController;
 
 class GameManager {
-public:
+  public:
     GameManager(PlayerPreference& preferences, Logger& logger) : preferences_(preferences), logger_(logger) {}
     GameManager(const GameManager&) = delete;
     GameManager& operator=(const GameManager&) = delete;
@@ -33,7 +33,7 @@ public:
     std::vector<Player*> mPlayers;
     GameScene* mGameComp = nullptr;
 
-private:
+  private:
     PlayerPreference& preferences_;
     Logger& logger_;
     bool registered_ = false;

@@ -20,7 +20,8 @@ constexpr std::string_view kLoginType = "loginType";
 
 }  // namespace
 
-PlayerPreference::PlayerPreference(PreferenceStore& store, Logger& logger, std::function<bool()> announceOfflineCoins)
+PlayerPreference::PlayerPreference(PreferenceStore& store, Logger& logger,
+                                   std::function<bool()> announceOfflineCoins)
     : store_(store), logger_(logger), announceOfflineCoins_(std::move(announceOfflineCoins)) {
     runFirstLaunch();
 }
@@ -38,31 +39,66 @@ void PlayerPreference::runFirstLaunch() {
     store_.save();
 }
 
-std::string PlayerPreference::playerName() const { return store_.getString(kPlayerName, kDefaultPlayerName); }
-void PlayerPreference::setPlayerName(std::string_view name) { store_.setString(kPlayerName, name); }
-int PlayerPreference::avatarIndex() const { return store_.getInt(kAvatarIndex, 0); }
-void PlayerPreference::setAvatarIndex(int index) { store_.setInt(kAvatarIndex, index); }
-int PlayerPreference::coins() const { return store_.getInt(kCoins, 0); }
+std::string PlayerPreference::playerName() const {
+    return store_.getString(kPlayerName, kDefaultPlayerName);
+}
+void PlayerPreference::setPlayerName(std::string_view name) {
+    store_.setString(kPlayerName, name);
+}
+int PlayerPreference::avatarIndex() const {
+    return store_.getInt(kAvatarIndex, 0);
+}
+void PlayerPreference::setAvatarIndex(int index) {
+    store_.setInt(kAvatarIndex, index);
+}
+int PlayerPreference::coins() const {
+    return store_.getInt(kCoins, 0);
+}
 
 void PlayerPreference::setCoins(int coins) {
     const int old = store_.getInt(kCoins, 0);
     store_.setInt(kCoins, coins);
-    if (OnPlayerOfflineCoinsUpdatedEvent.hasSubscribers() && (!announceOfflineCoins_ || announceOfflineCoins_()))
+    if (OnPlayerOfflineCoinsUpdatedEvent.hasSubscribers() &&
+        (!announceOfflineCoins_ || announceOfflineCoins_()))
         OnPlayerOfflineCoinsUpdatedEvent.raise(old, coins);
 }
 
-int PlayerPreference::playerXP() const { return store_.getInt(kPlayerXP, 0); }
-void PlayerPreference::setPlayerXP(int xp) { store_.setInt(kPlayerXP, xp); }
-int PlayerPreference::gamesPlayed() const { return store_.getInt(kGamesPlayed, 0); }
-void PlayerPreference::setGamesPlayed(int count) { store_.setInt(kGamesPlayed, count); }
-int PlayerPreference::gamesWon() const { return store_.getInt(kGamesWon, 0); }
-void PlayerPreference::setGamesWon(int count) { store_.setInt(kGamesWon, count); }
-int PlayerPreference::launchCount() const { return store_.getInt(kLaunchCount, 0); }
-void PlayerPreference::setLaunchCount(int count) { store_.setInt(kLaunchCount, count); }
-bool PlayerPreference::didRate() const { return getBool(kDidRate); }
-void PlayerPreference::setDidRate(bool value) { setBool(kDidRate, value); }
-bool PlayerPreference::defaultLangSelected() const { return getBool(kDefaultLangSelected); }
-void PlayerPreference::setDefaultLangSelected(bool value) { setBool(kDefaultLangSelected, value); }
+int PlayerPreference::playerXP() const {
+    return store_.getInt(kPlayerXP, 0);
+}
+void PlayerPreference::setPlayerXP(int xp) {
+    store_.setInt(kPlayerXP, xp);
+}
+int PlayerPreference::gamesPlayed() const {
+    return store_.getInt(kGamesPlayed, 0);
+}
+void PlayerPreference::setGamesPlayed(int count) {
+    store_.setInt(kGamesPlayed, count);
+}
+int PlayerPreference::gamesWon() const {
+    return store_.getInt(kGamesWon, 0);
+}
+void PlayerPreference::setGamesWon(int count) {
+    store_.setInt(kGamesWon, count);
+}
+int PlayerPreference::launchCount() const {
+    return store_.getInt(kLaunchCount, 0);
+}
+void PlayerPreference::setLaunchCount(int count) {
+    store_.setInt(kLaunchCount, count);
+}
+bool PlayerPreference::didRate() const {
+    return getBool(kDidRate);
+}
+void PlayerPreference::setDidRate(bool value) {
+    setBool(kDidRate, value);
+}
+bool PlayerPreference::defaultLangSelected() const {
+    return getBool(kDefaultLangSelected);
+}
+void PlayerPreference::setDefaultLangSelected(bool value) {
+    setBool(kDefaultLangSelected, value);
+}
 
 std::optional<LanguageCode> PlayerPreference::tryDefaultSelectedLangCode() const {
     return parseLanguageCode(store_.getString(kDefaultSelectedLangCode, toString(LanguageCode::en)));
@@ -79,12 +115,24 @@ void PlayerPreference::setDefaultSelectedLangCode(LanguageCode code) {
     store_.setString(kDefaultSelectedLangCode, toString(code));
 }
 
-bool PlayerPreference::isSFXEnabled() const { return getBool(kIsSFXEnabled); }
-void PlayerPreference::setIsSFXEnabled(bool value) { setBool(kIsSFXEnabled, value); }
-bool PlayerPreference::isMusicEnabled() const { return getBool(kIsMusicEnabled); }
-void PlayerPreference::setIsMusicEnabled(bool value) { setBool(kIsMusicEnabled, value); }
-bool PlayerPreference::isLoggedIn() const { return getBool(kIsLoggedIn); }
-void PlayerPreference::setIsLoggedIn(bool value) { setBool(kIsLoggedIn, value); }
+bool PlayerPreference::isSFXEnabled() const {
+    return getBool(kIsSFXEnabled);
+}
+void PlayerPreference::setIsSFXEnabled(bool value) {
+    setBool(kIsSFXEnabled, value);
+}
+bool PlayerPreference::isMusicEnabled() const {
+    return getBool(kIsMusicEnabled);
+}
+void PlayerPreference::setIsMusicEnabled(bool value) {
+    setBool(kIsMusicEnabled, value);
+}
+bool PlayerPreference::isLoggedIn() const {
+    return getBool(kIsLoggedIn);
+}
+void PlayerPreference::setIsLoggedIn(bool value) {
+    setBool(kIsLoggedIn, value);
+}
 
 std::optional<LoginType> PlayerPreference::tryLoginType() const {
     return parseLoginType(store_.getString(kLoginType, toString(LoginType::None)));
@@ -96,6 +144,8 @@ LoginType PlayerPreference::loginType() const {
     return LoginType::None;
 }
 
-void PlayerPreference::setLoginType(LoginType type) { store_.setString(kLoginType, toString(type)); }
+void PlayerPreference::setLoginType(LoginType type) {
+    store_.setString(kLoginType, toString(type));
+}
 
 }  // namespace gr

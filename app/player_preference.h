@@ -17,7 +17,7 @@
 namespace gr {
 
 class PlayerPreference {
-public:
+  public:
     // The key that marks a store as set up by the first launch.
     static constexpr std::string_view kInitialisedKey = "1";
     static constexpr int kFirstLaunchCoins = 1000;
@@ -73,7 +73,7 @@ public:
 
     Event<int, int> OnPlayerOfflineCoinsUpdatedEvent;  // (old balance, new balance)
 
-private:
+  private:
     void runFirstLaunch();
     bool getBool(std::string_view key) const { return store_.getInt(key, 0) == 1; }
     void setBool(std::string_view key, bool value) { store_.setInt(key, value ? 1 : 0); }

@@ -28,10 +28,18 @@ int PlayerProfile::totalCoins() const {
     return preferences_.coins();
 }
 
-std::string PlayerProfile::playerName() const { return isOnline() ? mPlayerName : preferences_.playerName(); }
-int PlayerProfile::playerXP() const { return isOnline() ? mPlayerXP : preferences_.playerXP(); }
-int PlayerProfile::gamesPlayed() const { return isOnline() ? mGamesPlayed : preferences_.gamesPlayed(); }
-int PlayerProfile::gamesWon() const { return isOnline() ? mGamesWon : preferences_.gamesWon(); }
+std::string PlayerProfile::playerName() const {
+    return isOnline() ? mPlayerName : preferences_.playerName();
+}
+int PlayerProfile::playerXP() const {
+    return isOnline() ? mPlayerXP : preferences_.playerXP();
+}
+int PlayerProfile::gamesPlayed() const {
+    return isOnline() ? mGamesPlayed : preferences_.gamesPlayed();
+}
+int PlayerProfile::gamesWon() const {
+    return isOnline() ? mGamesWon : preferences_.gamesWon();
+}
 
 void PlayerProfile::setPlayerName(std::string_view name) {
     if (isOnline())
@@ -89,7 +97,8 @@ void PlayerProfile::SubtractCoins(int amount) {
     if (useBackend() && backend_->hasCurrency()) {
         backend_->SubtractCoins(amount);
     } else {
-        changeLocalCoins(amount == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -amount);
+        changeLocalCoins(amount == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max()
+                                                                   : -amount);
     }
 }
 

@@ -16,7 +16,7 @@
 namespace gr {
 
 class PlayerProfile {
-public:
+  public:
     // Plays a sound effect at a volume (the sound player, which honours the effects setting).
     using PlaySound = std::function<void(AudioClips clip, float volume)>;
 
@@ -66,7 +66,7 @@ public:
     Event<int> onPlayerXPModifiedEvent;
     Event<const std::string&> onPlayerNameUpdatedEvent;
 
-private:
+  private:
     bool useBackend() const { return backend_ != nullptr && isOnline(); }
     void changeLocalCoins(int delta);
     void writeCounter(std::string_view key, int value);

@@ -8,7 +8,7 @@
 namespace gr {
 
 class PlayerRecordBackend {
-public:
+  public:
     virtual ~PlayerRecordBackend() = default;
 
     // True after a successful sign-in in this run.

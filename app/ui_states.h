@@ -42,14 +42,26 @@ enum class UIWindows : int {
 
 // Member names in value order.
 inline constexpr std::array<std::string_view, 8> kUIScreensNames = {
-    "SplashScreen",  "LoginScreen",    "MainMenuScreen", "SettingsScreen",
-    "PauseScreen",   "GameplayScreen", "GameOverScreen", "InvitePanel"};
-inline constexpr std::array<std::string_view, 18> kUIWindowsNames = {
-    "GuestLoginWindow",  "StoreWindow",         "ProfileWindow",       "AchievementsWindow",
-    "LeaderboardWindow", "UpdateProfileWindow", "InviteFacebookFriendsWindow",
-    "FriendsWindow",     "HowToPlayWindow",     "DailyRewardWindow",   "GameRulesWindow",
-    "MoreGamesWindow",   "ChatWindow",          "TitleNewsWindow",     "PebbleAdsWindow",
-    "GameModeSelWindow", "PlayWithFrndsWindow", "BetSelectionWindow"};
+    "SplashScreen", "LoginScreen",    "MainMenuScreen", "SettingsScreen",
+    "PauseScreen",  "GameplayScreen", "GameOverScreen", "InvitePanel"};
+inline constexpr std::array<std::string_view, 18> kUIWindowsNames = {"GuestLoginWindow",
+                                                                     "StoreWindow",
+                                                                     "ProfileWindow",
+                                                                     "AchievementsWindow",
+                                                                     "LeaderboardWindow",
+                                                                     "UpdateProfileWindow",
+                                                                     "InviteFacebookFriendsWindow",
+                                                                     "FriendsWindow",
+                                                                     "HowToPlayWindow",
+                                                                     "DailyRewardWindow",
+                                                                     "GameRulesWindow",
+                                                                     "MoreGamesWindow",
+                                                                     "ChatWindow",
+                                                                     "TitleNewsWindow",
+                                                                     "PebbleAdsWindow",
+                                                                     "GameModeSelWindow",
+                                                                     "PlayWithFrndsWindow",
+                                                                     "BetSelectionWindow"};
 
 // The member's name; "" for a value outside the enumeration.
 std::string_view toString(UIScreens screen);

@@ -10,7 +10,7 @@
 namespace gr {
 
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
     // Plays clip once over whatever is already playing; volume in [0, 1].
     virtual void playEffect(std::string_view clip, float volume) = 0;
@@ -20,24 +20,26 @@ public:
 
 // Plays nothing: for the program until a sound device exists, and for tests that do not listen.
 class SilentAudio final : public Audio {
-public:
+  public:
     void playEffect(std::string_view, float) override {}
     void setMusicEnabled(bool enabled) override { music_ = enabled; }
     bool musicEnabled() const override { return music_; }
 
-private:
+  private:
     bool music_ = false;
 };
 
 class RecordingAudio final : public Audio {
-public:
+  public:
     struct Played {
         std::string clip;
         float volume = 0;
         friend bool operator==(const Played&, const Played&) = default;
     };
 
-    void playEffect(std::string_view clip, float volume) override { played_.push_back({std::string(clip), volume}); }
+    void playEffect(std::string_view clip, float volume) override {
+        played_.push_back({std::string(clip), volume});
+    }
     void setMusicEnabled(bool enabled) override {
         music_ = enabled;
         ++musicSwitches_;
@@ -48,7 +50,7 @@ public:
     int musicSwitches() const { return musicSwitches_; }
     void clear() { played_.clear(); }
 
-private:
+  private:
     std::vector<Played> played_;
     bool music_ = false;
     int musicSwitches_ = 0;

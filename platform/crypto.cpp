@@ -19,7 +19,9 @@ int sextet(char c) {
     return -1;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -33,11 +35,13 @@ CryptoResult<Bytes> runAes(bool encrypt, std::span<const std::uint8_t> key, std:
         return CryptoResult<Bytes>::failure("input too large");
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!context) return CryptoResult<Bytes>::failure("out of memory for the cipher");
-    if (EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(),
+                          encrypt ? 1 : 0) != 1)
         return CryptoResult<Bytes>::failure("cipher set-up failed");
     Bytes out(input.size() + 16);
     int produced = 0;
-    if (EVP_CipherUpdate(context.get(), out.data(), &produced, input.data(), static_cast<int>(input.size())) != 1)
+    if (EVP_CipherUpdate(context.get(), out.data(), &produced, input.data(),
+                         static_cast<int>(input.size())) != 1)
         return CryptoResult<Bytes>::failure(encrypt ? "encryption failed" : "decryption failed");
     int tail = 0;
     if (EVP_CipherFinal_ex(context.get(), out.data() + produced, &tail) != 1)
@@ -98,7 +102,8 @@ CryptoResult<Bytes> base64Decode(std::string_view text) {
     clean.reserve(text.size());
     for (char c : text)
         if (!isSpace(c)) clean.push_back(c);
-    if (clean.size() % 4 != 0) return CryptoResult<Bytes>::failure("Base64 text length is not a multiple of 4");
+    if (clean.size() % 4 != 0)
+        return CryptoResult<Bytes>::failure("Base64 text length is not a multiple of 4");
     std::size_t padding = 0;
     if (!clean.empty() && clean.back() == '=') ++padding;
     if (clean.size() >= 2 && clean[clean.size() - 2] == '=') ++padding;
@@ -121,11 +126,13 @@ CryptoResult<Bytes> base64Decode(std::string_view text) {
     return CryptoResult<Bytes>::success(std::move(out));
 }
 
-CryptoResult<Bytes> pbkdf2HmacSha1(std::string_view password, std::span<const std::uint8_t> salt, int iterations,
-                                   std::size_t length) {
+CryptoResult<Bytes> pbkdf2HmacSha1(std::string_view password, std::span<const std::uint8_t> salt,
+                                   int iterations, std::size_t length) {
     if (iterations < 1) return CryptoResult<Bytes>::failure("PBKDF2 needs at least one iteration");
-    if (length == 0 || length > 1024) return CryptoResult<Bytes>::failure("PBKDF2 output length out of range");
-    if (password.size() > 4096 || salt.size() > 4096) return CryptoResult<Bytes>::failure("PBKDF2 input too long");
+    if (length == 0 || length > 1024)
+        return CryptoResult<Bytes>::failure("PBKDF2 output length out of range");
+    if (password.size() > 4096 || salt.size() > 4096)
+        return CryptoResult<Bytes>::failure("PBKDF2 input too long");
     Bytes out(length);
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                           static_cast<int>(salt.size()), iterations, EVP_sha1(), static_cast<int>(length),
@@ -145,7 +152,8 @@ CryptoResult<Bytes> aes256CbcDecrypt(std::span<const std::uint8_t> key, std::spa
 }
 
 CryptoResult<std::string> utf16leToUtf8(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() % 2 != 0) return CryptoResult<std::string>::failure("UTF-16 text with an odd byte count");
+    if (bytes.size() % 2 != 0)
+        return CryptoResult<std::string>::failure("UTF-16 text with an odd byte count");
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
@@ -153,7 +161,8 @@ CryptoResult<std::string> utf16leToUtf8(std::span<const std::uint8_t> bytes) {
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (i + 3 >= bytes.size()) return CryptoResult<std::string>::failure("unpaired UTF-16 surrogate");
             const char32_t low = static_cast<char32_t>(bytes[i + 2] | (bytes[i + 3] << 8));
-            if (low < 0xDC00 || low > 0xDFFF) return CryptoResult<std::string>::failure("unpaired UTF-16 surrogate");
+            if (low < 0xDC00 || low > 0xDFFF)
+                return CryptoResult<std::string>::failure("unpaired UTF-16 surrogate");
             appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
             i += 2;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {

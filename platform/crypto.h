@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A value, or the reason there is none.
 template <typename T>
 class CryptoResult {
-public:
+  public:
     static CryptoResult success(T value) { return CryptoResult(std::move(value), {}); }
     static CryptoResult failure(std::string error) { return CryptoResult(std::nullopt, std::move(error)); }
 
@@ -30,8 +30,9 @@ public:
     // Empty when ok().
     const std::string& error() const { return error_; }
 
-private:
-    CryptoResult(std::optional<T> value, std::string error) : value_(std::move(value)), error_(std::move(error)) {}
+  private:
+    CryptoResult(std::optional<T> value, std::string error)
+        : value_(std::move(value)), error_(std::move(error)) {}
     std::optional<T> value_;
     std::string error_;
 };
@@ -44,8 +45,8 @@ CryptoResult<Bytes> base64Decode(std::string_view text);
 
 // PBKDF2 with HMAC-SHA1 (RFC 2898): length bytes of key material from password and salt. Errors for
 // iterations < 1 or length 0.
-CryptoResult<Bytes> pbkdf2HmacSha1(std::string_view password, std::span<const std::uint8_t> salt, int iterations,
-                                   std::size_t length);
+CryptoResult<Bytes> pbkdf2HmacSha1(std::string_view password, std::span<const std::uint8_t> salt,
+                                   int iterations, std::size_t length);
 
 // AES-256 in CBC mode with PKCS#7 padding. The key must be 32 bytes and the iv 16; decrypting needs a whole,
 // non-empty number of blocks and valid padding, so a wrong key fails almost always.

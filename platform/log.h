@@ -9,7 +9,7 @@
 namespace gr {
 
 class Logger {
-public:
+  public:
     virtual ~Logger() = default;
 
     void setEnabled(bool enabled) { enabled_ = enabled; }
@@ -20,22 +20,22 @@ public:
         if (enabled_) writeLine(line);
     }
 
-protected:
+  protected:
     virtual void writeLine(std::string_view line) = 0;
 
-private:
+  private:
     bool enabled_ = true;
 };
 
 // Lines to the process's standard error, one write per line so lines of two threads never interleave.
 class StderrLogger final : public Logger {
-protected:
+  protected:
     void writeLine(std::string_view line) override;
 };
 
 // Keeps every line written while enabled, for assertions.
 class RecordingLogger final : public Logger {
-public:
+  public:
     const std::vector<std::string>& lines() const { return lines_; }
     // Whether some line equals text exactly.
     bool has(std::string_view text) const;
@@ -43,10 +43,10 @@ public:
     bool contains(std::string_view fragment) const;
     void clear() { lines_.clear(); }
 
-protected:
+  protected:
     void writeLine(std::string_view line) override { lines_.emplace_back(line); }
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 

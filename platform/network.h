@@ -5,30 +5,30 @@
 namespace gr {
 
 class NetworkReachability {
-public:
+  public:
     virtual ~NetworkReachability() = default;
     virtual bool isReachable() const = 0;
 };
 
 // The desktop program's view: reachable unless something (a failed connection, the user) said otherwise.
 class AssumedNetwork final : public NetworkReachability {
-public:
+  public:
     bool isReachable() const override { return reachable_; }
     void setReachable(bool reachable) { reachable_ = reachable; }
 
-private:
+  private:
     bool reachable_ = true;
 };
 
 // A network a test switches on and off, counting how often it was asked.
 class ScriptedNetwork final : public NetworkReachability {
-public:
+  public:
     explicit ScriptedNetwork(bool reachable = true) : reachable_(reachable) {}
     bool isReachable() const override;
     void setReachable(bool reachable) { reachable_ = reachable; }
     int queries() const { return queries_; }
 
-private:
+  private:
     bool reachable_;
     mutable int queries_ = 0;
 };

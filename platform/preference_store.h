@@ -10,7 +10,7 @@
 namespace gr {
 
 class PreferenceStore {
-public:
+  public:
     virtual ~PreferenceStore() = default;
 
     virtual bool hasKey(std::string_view key) const = 0;

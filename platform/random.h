@@ -9,7 +9,7 @@
 namespace gr {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}
     Random(const Random&) = delete;
     Random& operator=(const Random&) = delete;
@@ -29,7 +29,7 @@ public:
     // A seed from the operating system's entropy, for runs that do not ask for replay.
     static std::uint64_t freshSeed();
 
-private:
+  private:
     std::uint64_t next() { return engine_(); }
     std::mt19937_64 engine_;  // fully specified by the standard, unlike the distributions
 };

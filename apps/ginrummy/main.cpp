@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!preferencesFile)
-        preferencesFile = gr::FilePreferenceStore::defaultFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+        preferencesFile =
+            gr::FilePreferenceStore::defaultFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (!preferencesFile) {
         std::fprintf(stderr, "ginrummy: no data folder (set HOME or XDG_DATA_HOME, or pass --preferences)\n");
         return 1;

@@ -25,7 +25,9 @@ constexpr std::string_view kFileName = "preferences.json";
 // The store is a few hundred bytes; anything far larger is not ours.
 constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() {
+    return std::strerror(errno);
+}
 
 bool writeAll(int fd, const std::string& text) {
     const char* data = text.data();
@@ -73,7 +75,8 @@ FilePreferenceStore::FilePreferenceStore(std::filesystem::path file, Logger& log
     load();
 }
 
-std::optional<std::filesystem::path> FilePreferenceStore::defaultFile(const char* xdgDataHome, const char* home) {
+std::optional<std::filesystem::path> FilePreferenceStore::defaultFile(const char* xdgDataHome,
+                                                                      const char* home) {
     fs::path base;
     if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
         base = xdgDataHome;
@@ -188,8 +191,8 @@ bool FilePreferenceStore::save() {
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(tempName.c_str());
-        logger_.log("Preferences not saved: writing " + tempName + " failed: " +
-                    (written ? errnoText() : writeError));
+        logger_.log("Preferences not saved: writing " + tempName +
+                    " failed: " + (written ? errnoText() : writeError));
         return false;
     }
     if (::rename(tempName.c_str(), file_.c_str()) != 0) {

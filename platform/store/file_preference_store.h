@@ -15,7 +15,7 @@
 namespace gr {
 
 class FilePreferenceStore final : public MapPreferenceStore {
-public:
+  public:
     // Seconds since the epoch, for naming a set-aside file; the system clock when not given.
     using WallClock = std::function<std::int64_t()>;
 
@@ -41,7 +41,7 @@ public:
     static std::string serialize(const Values& values);
     static std::optional<Values> parse(std::string_view text);
 
-private:
+  private:
     void load();
     void setAside(const std::string& reason);
 

@@ -2,7 +2,9 @@
 
 namespace gr {
 
-bool MapPreferenceStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool MapPreferenceStore::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 int MapPreferenceStore::getInt(std::string_view key, int defaultValue) const {
     auto it = values_.find(key);
@@ -11,7 +13,9 @@ int MapPreferenceStore::getInt(std::string_view key, int defaultValue) const {
     return defaultValue;
 }
 
-void MapPreferenceStore::setInt(std::string_view key, int value) { values_.insert_or_assign(std::string(key), value); }
+void MapPreferenceStore::setInt(std::string_view key, int value) {
+    values_.insert_or_assign(std::string(key), value);
+}
 
 std::string MapPreferenceStore::getString(std::string_view key, std::string_view defaultValue) const {
     auto it = values_.find(key);
@@ -29,7 +33,9 @@ void MapPreferenceStore::deleteKey(std::string_view key) {
     if (it != values_.end()) values_.erase(it);
 }
 
-void MapPreferenceStore::deleteAll() { values_.clear(); }
+void MapPreferenceStore::deleteAll() {
+    values_.clear();
+}
 
 std::vector<std::string> MapPreferenceStore::keys() const {
     std::vector<std::string> out;

@@ -12,7 +12,7 @@
 namespace gr {
 
 class MapPreferenceStore : public PreferenceStore {
-public:
+  public:
     using Value = std::variant<int, std::string>;
     using Values = std::map<std::string, Value, std::less<>>;
 
@@ -27,20 +27,20 @@ public:
 
     const Values& values() const { return values_; }
 
-protected:
+  protected:
     Values values_;
 };
 
 // The store of tests and of runs that must leave nothing behind. save() always succeeds and counts.
 class MemoryPreferenceStore final : public MapPreferenceStore {
-public:
+  public:
     bool save() override {
         ++saveCount_;
         return true;
     }
     int saveCount() const { return saveCount_; }
 
-private:
+  private:
     int saveCount_ = 0;
 };
 

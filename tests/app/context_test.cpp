@@ -79,7 +79,8 @@ TEST(LaunchCount, SwitchesThePlatformLoggerOn) {
     ScriptedNetwork network;
     SilentAudio audio;
     logger.setEnabled(false);
-    ClientContext context(ClientServices{.preferences = store, .logger = logger, .network = network, .audio = audio});
+    ClientContext context(
+        ClientServices{.preferences = store, .logger = logger, .network = network, .audio = audio});
     EXPECT_FALSE(logger.enabled());
     context.GameManager.Awake();
     EXPECT_TRUE(logger.enabled());

@@ -16,17 +16,20 @@ using testing::TestClient;
 
 // Made by the build's own tool with the compiled-in password and salt:
 //   scripts/encrypt-ad-id.sh sim-android-banner-0001
-constexpr std::string_view kBannerFixture = "ZEUfWOXM2MgaNjyonB9FVh1IotmyNt0ane+KHfqv9EeKfmdW3TNiT/YLur7PSQcE";
+constexpr std::string_view kBannerFixture =
+    "ZEUfWOXM2MgaNjyonB9FVh1IotmyNt0ane+KHfqv9EeKfmdW3TNiT/YLur7PSQcE";
 // The same identifier under another password:
 //   scripts/encrypt-ad-id.sh --key Zz9Yy8Xx sim-android-banner-0001
 // It is recomputed below when openssl is present; this copy keeps the case without it.
-constexpr std::string_view kOtherKeyFixture = "X8yIe0VZdceE5pXQaz1jY1IuEjOBI6yVUU60zNm3+3n4Z6CMiwFtK314A1yXOoql";
+constexpr std::string_view kOtherKeyFixture =
+    "X8yIe0VZdceE5pXQaz1jY1IuEjOBI6yVUU60zNm3+3n4Z6CMiwFtK314A1yXOoql";
 
 std::optional<std::string> runEncryptScript(const std::string& arguments) {
 #ifdef GR_SOURCE_DIR
     if (std::system("command -v openssl >/dev/null 2>&1 && command -v iconv >/dev/null 2>&1") != 0)
         return std::nullopt;
-    const std::string command = "bash '" GR_SOURCE_DIR "/scripts/encrypt-ad-id.sh' " + arguments + " 2>/dev/null";
+    const std::string command =
+        "bash '" GR_SOURCE_DIR "/scripts/encrypt-ad-id.sh' " + arguments + " 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return std::nullopt;
     std::string out;
@@ -77,9 +80,10 @@ TEST(DecryptAdID, EveryBuiltInIdentifierDecrypts) {
     TestClient client;
     const GameData& data = client->currentGameData();
     ASSERT_TRUE(data.didEncryptAdIDs);
-    for (const std::string* id : {&data.androidBannerID, &data.androidInterstitialID, &data.androidExitInterstitialID,
-                                  &data.androidRewardID, &data.androidNativeAdID, &data.iosBannerID,
-                                  &data.iosInterstitialID, &data.iosRewardID, &data.iosNativeAdID}) {
+    for (const std::string* id :
+         {&data.androidBannerID, &data.androidInterstitialID, &data.androidExitInterstitialID,
+          &data.androidRewardID, &data.androidNativeAdID, &data.iosBannerID, &data.iosInterstitialID,
+          &data.iosRewardID, &data.iosNativeAdID}) {
         auto result = client->Game.DecryptAdID(*id);
         ASSERT_TRUE(result.ok()) << *id << ": " << result.error();
         EXPECT_THAT(result.value(), ::testing::StartsWith("sim-"));
@@ -88,7 +92,8 @@ TEST(DecryptAdID, EveryBuiltInIdentifierDecrypts) {
 
 TEST(DecryptAdID, GarbageGivesAnErrorNotACrash) {
     TestClient client;
-    for (std::string_view bad : {"***", "abc", "AAAA", "AAAAAAAAAAAAAAAAAAAAAA==", "ZEUfWOXM2MgaNjyonB9FVh1I"}) {
+    for (std::string_view bad :
+         {"***", "abc", "AAAA", "AAAAAAAAAAAAAAAAAAAAAA==", "ZEUfWOXM2MgaNjyonB9FVh1I"}) {
         auto result = client->Game.DecryptAdID(bad);
         EXPECT_FALSE(result.ok()) << bad;
         EXPECT_THAT(result.error(), ::testing::StartsWith("ad identifier: ")) << bad;
@@ -96,7 +101,8 @@ TEST(DecryptAdID, GarbageGivesAnErrorNotACrash) {
 }
 
 TEST(DecryptAdID, PasswordAndSaltAreSettings) {
-    const std::string other = runEncryptScript("--key Zz9Yy8Xx sim-android-banner-0001").value_or(std::string(kOtherKeyFixture));
+    const std::string other =
+        runEncryptScript("--key Zz9Yy8Xx sim-android-banner-0001").value_or(std::string(kOtherKeyFixture));
     TestClient standard;
     EXPECT_FALSE(standard->Game.DecryptAdID(other).ok());  // wrong password: the padding check fails
 

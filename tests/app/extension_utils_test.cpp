@@ -22,9 +22,8 @@ TEST(Truncate, CutsToWholeCharacters) {
         std::string_view out;
     };
     const Case cases[] = {
-        {"", 3, ""},           {"abc", 3, "abc"},          {"abcdef", 3, "abc"}, {"abc", 0, ""},
-        {"abc", -2, ""},       {"Zoë Müller", 3, "Zoë"},   {"日本語テキスト", 2, "日本"},
-        {"ab", 10, "ab"},
+        {"", 3, ""},     {"abc", 3, "abc"},        {"abcdef", 3, "abc"},          {"abc", 0, ""},
+        {"abc", -2, ""}, {"Zoë Müller", 3, "Zoë"}, {"日本語テキスト", 2, "日本"}, {"ab", 10, "ab"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtensionUtils::Truncate(c.text, c.max), c.out) << c.text;
 }
@@ -75,7 +74,8 @@ TEST(Shuffle, IsFisherYatesOverTheClientGenerator) {
     std::vector<int> expected = list;
     Random reference(99);
     for (std::size_t n = expected.size(); n > 1; --n)
-        std::swap(expected[static_cast<std::size_t>(reference.range(0, static_cast<int>(n)))], expected[n - 1]);
+        std::swap(expected[static_cast<std::size_t>(reference.range(0, static_cast<int>(n)))],
+                  expected[n - 1]);
 
     client->ExtensionUtils.Shuffle(list);
     EXPECT_EQ(list, expected);
@@ -112,8 +112,10 @@ TEST(InvokeDelayed, RunsOnceAfterTheDelayWhileTheOwnerLives) {
     auto gone = std::make_unique<Lifetime>();
     int ran = 0;
     int ranGone = 0;
-    client->ExtensionUtils.InvokeDelayed(*owner, [&] { ++ran; }, 1.5);
-    client->ExtensionUtils.InvokeDelayed(*gone, [&] { ++ranGone; }, 1.0);
+    client->ExtensionUtils.InvokeDelayed(
+        *owner, [&] { ++ran; }, 1.5);
+    client->ExtensionUtils.InvokeDelayed(
+        *gone, [&] { ++ranGone; }, 1.0);
     clock.advance(0.5);
     gone.reset();  // before its call is due
     clock.advance(0.9);

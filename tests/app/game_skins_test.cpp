@@ -43,13 +43,15 @@ TEST(CurrentSkin, FollowsTheIndexClampedToTheTable) {
         int current;
         const char* title;
     };
-    const Case cases[] = {{1, false, 1, "one"}, {1, true, 0, "zero"}, {7, false, 7, "one"}, {-3, false, -3, "zero"}};
+    const Case cases[] = {
+        {1, false, 1, "one"}, {1, true, 0, "zero"}, {7, false, 7, "one"}, {-3, false, -3, "zero"}};
     for (const auto& c : cases) {
         TestClient client(twoSkins(c.skinIndex));
         client->Game.useGameSkinCleaner = c.cleaner;
         EXPECT_EQ(client->GameSkins.currentSkinIndex(), c.current);
         EXPECT_EQ(client->currentGameData().gameTitle, c.title);
-        EXPECT_EQ(client->GameSkins.currentUIData().name, std::string(c.title) == "one" ? "second look" : "Classic");
+        EXPECT_EQ(client->GameSkins.currentUIData().name,
+                  std::string(c.title) == "one" ? "second look" : "Classic");
     }
 }
 
@@ -77,9 +79,11 @@ TEST(ParseGameSkins, RefusesDocumentsThatAreNotSettings) {
         {"[]", "must be an object"},
         {"{" + cipher + "}", "skins must be a non-empty list"},
         {"{" + cipher + R"(, "skins": []})", "skins must be a non-empty list"},
-        {"{" + cipher + R"(, "skins": [{"gameData": {"gameMode": "Sideways"}}]})", "skins[0].gameData.gameMode"},
+        {"{" + cipher + R"(, "skins": [{"gameData": {"gameMode": "Sideways"}}]})",
+         "skins[0].gameData.gameMode"},
         {"{" + cipher + R"(, "skins": [{"gameData": {"useLogs": "yes"}}]})", "skins[0].gameData.useLogs"},
-        {"{" + cipher + R"(, "skins": [{"gameData": {"gameVersion": 1.5}}]})", "gameVersion must be an integer"},
+        {"{" + cipher + R"(, "skins": [{"gameData": {"gameVersion": 1.5}}]})",
+         "gameVersion must be an integer"},
         {"{" + cipher + R"(, "skins": [{"gameData": {"guestAvatars": [1, 2]}}]})", "guestAvatars"},
         {"{" + cipher + R"(, "skins": [7]})", "skins[0]"},
         {R"({"adsDecryptKey": "short", "adsDecryptSalt": "000102030405060708090a0b", "skins": [{}]})",

@@ -63,15 +63,16 @@ struct PortraitCase {
 
 TEST(GamePortrait, ComparesTheMainCameraAspect) {
     const PortraitCase cases[] = {
-        {Vec2{720, 1280}, true, false},  {Vec2{1280, 720}, false, false}, {Vec2{1000, 1000}, false, false},
-        {Vec2{999, 1000}, true, false},  {std::nullopt, false, true},    {Vec2{100, 0}, false, true},
+        {Vec2{720, 1280}, true, false}, {Vec2{1280, 720}, false, false}, {Vec2{1000, 1000}, false, false},
+        {Vec2{999, 1000}, true, false}, {std::nullopt, false, true},     {Vec2{100, 0}, false, true},
     };
     for (const auto& c : cases) {
         TestClient client;
         client->displaySize = c.size;
         client.logger.clear();
         EXPECT_EQ(client->Game.isPortrait(), c.portrait);
-        EXPECT_EQ(client.logger.has("Set at least one camera tag as main camera in every scene"), c.logsError);
+        EXPECT_EQ(client.logger.has("Set at least one camera tag as main camera in every scene"),
+                  c.logsError);
     }
 }
 

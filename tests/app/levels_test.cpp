@@ -21,10 +21,12 @@ struct LevelCase {
 
 TEST(FindMyLevel, MapsExperienceToTheLevelTable) {
     const LevelCase cases[] = {
-        {0, 0, 0, 50, 0.0f},       {49, 0, 0, 50, 0.98f},     {50, 1, 50, 125, 0.0f},   {124, 1, 50, 125, 74 / 75.0f},
-        {125, 2, 125, 225, 0.0f},  {224, 2, 125, 225, 0.99f}, {225, 3, 225, 350, 0.0f}, {350, 4, 350, 500, 0.0f},
-        {500, 5, 500, 675, 0.0f},  {1624, 9, 1350, 1625, 274 / 275.0f},                 {1625, 10, 1625, 1925, 0.0f},
-        {-10, 0, 0, 50, -0.2f},
+        {0, 0, 0, 50, 0.0f},          {49, 0, 0, 50, 0.98f},
+        {50, 1, 50, 125, 0.0f},       {124, 1, 50, 125, 74 / 75.0f},
+        {125, 2, 125, 225, 0.0f},     {224, 2, 125, 225, 0.99f},
+        {225, 3, 225, 350, 0.0f},     {350, 4, 350, 500, 0.0f},
+        {500, 5, 500, 675, 0.0f},     {1624, 9, 1350, 1625, 274 / 275.0f},
+        {1625, 10, 1625, 1925, 0.0f}, {-10, 0, 0, 50, -0.2f},
     };
     for (const auto& c : cases) {
         int min = -1;
@@ -35,7 +37,8 @@ TEST(FindMyLevel, MapsExperienceToTheLevelTable) {
 
         TestClient client;
         client->PlayerProfile.setPlayerXP(c.xp);
-        client.store.setInt("playerXP", c.xp);  // negative XP is never stored; put it there to see the formula
+        client.store.setInt("playerXP",
+                            c.xp);  // negative XP is never stored; put it there to see the formula
         client->Game.GetPlayerLevel();
         EXPECT_NEAR(client->Game.normalizedXP, c.fraction, 1e-5) << "xp " << c.xp;
     }

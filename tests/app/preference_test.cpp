@@ -122,8 +122,8 @@ TEST_P(CoinsEvent, RaisedByModeAndSession) {
     backend.loggedIn = c.loggedIn;
     if (c.backendAttached) client->PlayerProfile.attachBackend(&backend);
     std::vector<std::pair<int, int>> seen;
-    auto subscription =
-        client->PlayerPreference.OnPlayerOfflineCoinsUpdatedEvent.subscribe([&](int o, int n) { seen.emplace_back(o, n); });
+    auto subscription = client->PlayerPreference.OnPlayerOfflineCoinsUpdatedEvent.subscribe(
+        [&](int o, int n) { seen.emplace_back(o, n); });
     client->PlayerPreference.setCoins(1200);
     client->PlayerPreference.setCoins(1200);  // unchanged still announces
     EXPECT_EQ(client->PlayerPreference.coins(), 1200);

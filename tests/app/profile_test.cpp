@@ -10,14 +10,14 @@
 namespace gr {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::FakeBackend;
 using testing::skinsWith;
 using testing::TestClient;
-using ::testing::ElementsAre;
 using Played = RecordingAudio::Played;
 
 class ProfileTest : public ::testing::Test {
-protected:
+  protected:
     void attach(bool network, bool currency, int balance = 0) {
         client.network.setReachable(network);
         backend.currency = currency;
@@ -40,7 +40,8 @@ TEST_F(ProfileTest, WithoutNetworkCoinsGoToTheStoreWithTheCoinSound) {
     EXPECT_EQ(profile().totalCoins(), 1020);
     EXPECT_TRUE(backend.added.empty());
     EXPECT_TRUE(backend.subtracted.empty());
-    EXPECT_THAT(client.audio.played(), ElementsAre(Played{"FX/CoinJingle", 1.0f}, Played{"FX/CoinJingle", 1.0f}));
+    EXPECT_THAT(client.audio.played(),
+                ElementsAre(Played{"FX/CoinJingle", 1.0f}, Played{"FX/CoinJingle", 1.0f}));
 }
 
 TEST_F(ProfileTest, WithNetworkAndCurrencyCoinsGoToTheBackend) {
@@ -51,7 +52,7 @@ TEST_F(ProfileTest, WithNetworkAndCurrencyCoinsGoToTheBackend) {
     profile().SubtractCoins(30);
     EXPECT_THAT(backend.added, ElementsAre(50));
     EXPECT_THAT(backend.subtracted, ElementsAre(30));
-    EXPECT_EQ(prefs().coins(), 1000);        // the backend mirrors its own balance into the store
+    EXPECT_EQ(prefs().coins(), 1000);            // the backend mirrors its own balance into the store
     EXPECT_TRUE(client.audio.played().empty());  // and plays its own sound
 }
 
@@ -134,7 +135,8 @@ TEST_F(ProfileTest, OnlineReadsComeFromTheBackendValuesInMemory) {
 
 TEST_F(ProfileTest, NameOnlineStaysInMemoryOfflineGoesToTheStore) {
     std::vector<std::string> names;
-    auto sub = profile().onPlayerNameUpdatedEvent.subscribe([&](const std::string& n) { names.push_back(n); });
+    auto sub =
+        profile().onPlayerNameUpdatedEvent.subscribe([&](const std::string& n) { names.push_back(n); });
     attach(true, true);
     profile().setPlayerName("Online Name");
     EXPECT_EQ(profile().playerName(), "Online Name");

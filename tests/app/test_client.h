@@ -54,7 +54,7 @@ struct TestClient {
 };
 
 class FakeBackend final : public PlayerRecordBackend {
-public:
+  public:
     struct UserData {
         std::string key, value;
         bool isPrivate = false;
