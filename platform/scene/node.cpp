@@ -134,24 +134,24 @@ void Node::setAsLastSibling() {
 }
 
 Node* Node::find(std::string_view path) const {
-    const Node* at = this;
-    bool any = false;
+    const Node* from = this;
+    Node* found = nullptr;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         if (part.empty()) continue;
-        const Node* next = nullptr;
-        for (const auto& c : at->children_)
+        Node* next = nullptr;
+        for (const auto& c : from->children_)
             if (c->name_ == part) {
                 next = c.get();
                 break;
             }
         if (next == nullptr) return nullptr;
-        at = next;
-        any = true;
+        found = next;
+        from = next;
     }
-    return any ? const_cast<Node*>(at) : nullptr;
+    return found;
 }
 
 Node* Node::findDescendant(std::string_view name) const {
