@@ -56,6 +56,10 @@ struct PlayerToBet {
 
 class GameConsts {
   public:
+    // The card enumerations under the class, as the table code names them (GameConsts::CardSymbols::Heart).
+    using CardSymbols = gr::CardSymbols;
+    using FaceCards = gr::FaceCards;
+
     // Source of a drawn card in a game message.
     static constexpr int CARD_FROM_DECK = 1;
     static constexpr int CARD_FROM_DISCARD_PILE = 2;
