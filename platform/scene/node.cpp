@@ -230,8 +230,8 @@ void Node::notifyEnable() {
         if (!self.alive() || !shown_) return;
         if (c.watch.alive()) c.component->onEnable();
     }
-    if (self.alive() && shown_ && onEnable) {
-        auto handler = onEnable;  // the handler may destroy this node
+    if (self.alive() && shown_ && onEnable_) {
+        auto handler = onEnable_;  // the handler may destroy this node
         handler();
     }
 }
@@ -244,9 +244,17 @@ void Node::notifyDisable() {
         if (!self.alive() || shown_) return;
         if (c.watch.alive()) c.component->onDisable();
     }
-    if (self.alive() && !shown_ && onDisable) {
-        auto handler = onDisable;
+    if (self.alive() && !shown_ && onDisable_) {
+        auto handler = onDisable_;
         handler();
+    }
+}
+
+void Node::setOnEnable(std::function<void()> handler) {
+    onEnable_ = std::move(handler);
+    if (shown_ && onEnable_) {
+        auto run = onEnable_;
+        run();
     }
 }
 

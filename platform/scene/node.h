@@ -90,9 +90,10 @@ class Node {
     void setActive(bool active);
     // This node and every ancestor are active, and the top ancestor is a layer root of a SceneTree.
     bool activeInHierarchy() const { return shown_; }
-    // Called when activeInHierarchy() turns true or false (after the components have been told).
-    std::function<void()> onEnable;
-    std::function<void()> onDisable;
+    // Called when activeInHierarchy() turns true or false (after the components have been told). The
+    // enable handler also runs at once when the node is shown already, so it sees every showing.
+    void setOnEnable(std::function<void()> handler);
+    void setOnDisable(std::function<void()> handler) { onDisable_ = std::move(handler); }
 
     // ---- Transform (local values)
     Vec2 position() const { return position_; }
@@ -214,6 +215,8 @@ class Node {
     bool raycastTarget_ = false;
     bool inputEnabled_ = true;
     bool clipsChildren_ = false;
+    std::function<void()> onEnable_;
+    std::function<void()> onDisable_;
 
     // Declared after the children: components are destroyed first and may still see the subtree.
     std::vector<std::unique_ptr<Component>> components_;

@@ -124,11 +124,23 @@ TEST(Activation, NodeCallbacksRunAfterTheComponents) {
     Node& layer = tree.addLayer("Scene", 0);
     auto built = std::make_unique<Node>("n");
     built->addComponent<Tracer>(log);
-    built->onEnable = [&] { log.push_back("enable"); };
-    built->onDisable = [&] { log.push_back("disable"); };
+    built->setOnEnable([&] { log.push_back("enable"); });
+    built->setOnDisable([&] { log.push_back("disable"); });
+    EXPECT_EQ(joined(log), "n@ ");  // not shown yet
     Node& n = layer.addChild(std::move(built));
     n.setActive(false);
-    EXPECT_EQ(joined(log), "n@ n+ enable n- disable ");
+    EXPECT_EQ(joined(log), "n+ enable n- disable ");
+}
+
+TEST(Activation, AnEnableHandlerSetOnAShownNodeRunsAtOnce) {
+    SceneTree tree;
+    Node& n = tree.addLayer("Scene", 0).createChild("n");
+    int shown = 0;
+    n.setOnEnable([&] { ++shown; });
+    EXPECT_EQ(shown, 1);
+    n.setActive(false);
+    n.setActive(true);
+    EXPECT_EQ(shown, 2);
 }
 
 class Base : public Component {};

@@ -170,9 +170,9 @@ class RandomTree {
                                    &h.onDragBegin, &h.onDrag, &h.onDragEnd, &h.onDrop};
         for (PointerHandler* k : kinds)
             if (pick(3) == 0) *k = chaos();
-        if (pick(5) == 0) n.onEnable = [this] { withNode([](Node& x) { x.setActive(!x.isActive()); }); };
-        if (pick(5) == 0) n.onDisable = [this] { create(); };
+        if (pick(5) == 0) n.setOnDisable([this] { create(); });
         nodes_.push_back({&n, n.lifetime().watch()});
+        if (pick(5) == 0) n.setOnEnable([this] { withNode([](Node& x) { x.setActive(!x.isActive()); }); });
     }
 
     std::mt19937 rng_;
