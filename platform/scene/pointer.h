@@ -1,7 +1,8 @@
 // Pointer input of one scene tree (one pointer: a mouse or a single finger). Turns down, move and up in
 // canvas units into node events: down, up, enter and exit, tap, drag begin, drag, drag end and drop.
 // Handlers may change or destroy any node, their own included; the dispatcher checks liveness after each.
-// Pointer calls made from inside a handler are ignored, except cancel().
+// Pointer calls made from inside a handler are ignored, except cancel(). While a node is dragged, it and
+// its subtree are transparent to the pointer: hover, drop and event.hit see what lies below it.
 #pragma once
 
 #include <cstdint>
