@@ -42,7 +42,8 @@ std::string plainMessage(std::string_view what) {
         const auto close = what.find("] ");
         if (close != std::string_view::npos) what.remove_prefix(close + 2);
     }
-    for (std::string_view lead : {std::string_view("parse error at line "), std::string_view("parse error")}) {
+    for (std::string_view lead :
+         {std::string_view("parse error at line "), std::string_view("parse error")}) {
         if (what.starts_with(lead)) {
             const auto colon = what.find(": ");
             if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
@@ -54,7 +55,7 @@ std::string plainMessage(std::string_view what) {
 
 // Builds the value from the parser's events, refusing containers past the depth limit.
 class DomBuilder {
-public:
+  public:
     using number_integer_t = json::number_integer_t;
     using number_unsigned_t = json::number_unsigned_t;
     using number_float_t = json::number_float_t;
@@ -95,7 +96,7 @@ public:
     std::size_t syntaxPosition() const { return syntaxPosition_; }
     const std::string& syntaxMessage() const { return syntaxMessage_; }
 
-private:
+  private:
     // Puts a finished value where the parser is: the root, the next array element or the pending member.
     json* put(json&& v) {
         if (stack_.empty()) {
@@ -150,7 +151,8 @@ std::optional<std::int64_t> wholeNumber(const json* value) {
         const double d = value->get<double>();
         // -2^63 and 2^63 are exact doubles; the range is [-2^63, 2^63).
         constexpr double kLimit = 9223372036854775808.0;
-        if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit) return static_cast<std::int64_t>(d);
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimit && d < kLimit)
+            return static_cast<std::int64_t>(d);
     }
     return std::nullopt;
 }
@@ -186,8 +188,9 @@ JsonError JsonError::at(std::string_view text, std::size_t offset, std::string m
 JsonResult parseJson(std::string_view text, const JsonLimits& limits) {
     if (text.size() > limits.maxBytes) {
         return failure(JsonError::at(text, limits.maxBytes,
-                                     "document of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
-                                         std::to_string(limits.maxBytes) + " bytes"));
+                                     "document of " + std::to_string(text.size()) +
+                                         " bytes exceeds the limit of " + std::to_string(limits.maxBytes) +
+                                         " bytes"));
     }
     DomBuilder builder(limits.maxDepth);
     bool done = false;
@@ -207,8 +210,9 @@ JsonResult parseJson(std::string_view text, const JsonLimits& limits) {
     }
     switch (builder.fault()) {
         case DomBuilder::Fault::Depth:
-            return failure(JsonError::at(text, offsetOfNestingExcess(text, limits.maxDepth),
-                                         "nesting deeper than " + std::to_string(limits.maxDepth) + " levels"));
+            return failure(
+                JsonError::at(text, offsetOfNestingExcess(text, limits.maxDepth),
+                              "nesting deeper than " + std::to_string(limits.maxDepth) + " levels"));
         case DomBuilder::Fault::Syntax:
         case DomBuilder::Fault::None:
             break;
@@ -216,23 +220,30 @@ JsonResult parseJson(std::string_view text, const JsonLimits& limits) {
     const std::size_t position = builder.syntaxPosition();
     const std::size_t offset = position > 0 ? position - 1 : 0;
     if (offset >= nul) return failure(JsonError::at(text, nul, "unexpected NUL byte"));
-    return failure(JsonError::at(text, offset,
-                                 builder.syntaxMessage().empty() ? "malformed JSON" : builder.syntaxMessage()));
+    return failure(JsonError::at(
+        text, offset, builder.syntaxMessage().empty() ? "malformed JSON" : builder.syntaxMessage()));
 }
 
-std::string dumpJson(const nlohmann::json& value, int indent) { return dumpAny(value, indent); }
-std::string dumpJson(const nlohmann::ordered_json& value, int indent) { return dumpAny(value, indent); }
+std::string dumpJson(const nlohmann::json& value, int indent) {
+    return dumpAny(value, indent);
+}
+std::string dumpJson(const nlohmann::ordered_json& value, int indent) {
+    return dumpAny(value, indent);
+}
 
 std::string asString(const json* value, std::string_view fallback) {
     if (value != nullptr && value->is_string()) return value->get_ref<const json::string_t&>();
     return std::string(fallback);
 }
 
-std::int64_t asInt64(const json* value, std::int64_t fallback) { return wholeNumber(value).value_or(fallback); }
+std::int64_t asInt64(const json* value, std::int64_t fallback) {
+    return wholeNumber(value).value_or(fallback);
+}
 
 int asInt(const json* value, int fallback) {
     const auto wide = wholeNumber(value);
-    if (!wide || *wide < std::numeric_limits<int>::min() || *wide > std::numeric_limits<int>::max()) return fallback;
+    if (!wide || *wide < std::numeric_limits<int>::min() || *wide > std::numeric_limits<int>::max())
+        return fallback;
     return static_cast<int>(*wide);
 }
 
@@ -259,7 +270,9 @@ std::string getString(const json& object, std::string_view key, std::string_view
 std::int64_t getInt64(const json& object, std::string_view key, std::int64_t fallback) {
     return asInt64(findMember(object, key), fallback);
 }
-int getInt(const json& object, std::string_view key, int fallback) { return asInt(findMember(object, key), fallback); }
+int getInt(const json& object, std::string_view key, int fallback) {
+    return asInt(findMember(object, key), fallback);
+}
 double getDouble(const json& object, std::string_view key, double fallback) {
     return asDouble(findMember(object, key), fallback);
 }

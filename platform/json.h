@@ -19,7 +19,7 @@ namespace gr {
 // hostile sender can neither exhaust memory nor the stack of code that walks the value.
 struct JsonLimits {
     std::size_t maxBytes = std::size_t{1} << 20;  // 1 MiB: far above any record or list the game reads
-    std::size_t maxDepth = 64;                     // nested objects and arrays; the root container is 1
+    std::size_t maxDepth = 64;                    // nested objects and arrays; the root container is 1
 };
 
 // Where and why a document was refused. offset is the 0-based byte offset of the fault; line and column

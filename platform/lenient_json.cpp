@@ -15,7 +15,9 @@ using nlohmann::json;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Characters of a member name written without quotes.
 bool isNameChar(char c) {
@@ -33,7 +35,9 @@ bool isNameChar(char c) {
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJsonNumber(std::string_view t) {
@@ -135,7 +139,7 @@ std::optional<std::uint32_t> hex4(std::string_view s) {
 // sender's bytes. Each lookahead stops at the next structural character or the next quote, which keeps
 // the whole reading linear.
 class Reader {
-public:
+  public:
     Reader(std::string_view text, const LenientOptions& options, bool rawBackslashes)
         : text_(text),
           options_(options),
@@ -163,7 +167,7 @@ public:
         return result;
     }
 
-private:
+  private:
     // Where a value stands: the whole document, a member value, an array element; Key for member names.
     enum class Ctx { Top, Object, Array, Key };
 
@@ -228,7 +232,7 @@ private:
             case Ctx::Object:
                 if (charAt(j, ',')) {
                     const std::size_t k = skipBlanks(j + 1);
-                    return charAt(k, '}') || memberStartsAt(k);
+                    return charAt(k, '}') ? containerEndFits(k + 1, parent) : memberStartsAt(k);
                 }
                 return charAt(j, '}') && containerEndFits(j + 1, parent);
             case Ctx::Array:
@@ -266,7 +270,8 @@ private:
     }
 
     bool enter(std::size_t depth) {
-        if (depth > maxDepth_) return fail(pos_, "nesting deeper than " + std::to_string(maxDepth_) + " levels");
+        if (depth > maxDepth_)
+            return fail(pos_, "nesting deeper than " + std::to_string(maxDepth_) + " levels");
         return true;
     }
 
@@ -342,15 +347,32 @@ private:
         const char c = text_[at + 1];
         const char* simple = nullptr;
         switch (c) {
-            case '"': simple = "\""; break;
-            case '\\': simple = "\\"; break;
-            case '/': simple = "/"; break;
-            case 'b': simple = "\b"; break;
-            case 'f': simple = "\f"; break;
-            case 'n': simple = "\n"; break;
-            case 'r': simple = "\r"; break;
-            case 't': simple = "\t"; break;
-            default: break;
+            case '"':
+                simple = "\"";
+                break;
+            case '\\':
+                simple = "\\";
+                break;
+            case '/':
+                simple = "/";
+                break;
+            case 'b':
+                simple = "\b";
+                break;
+            case 'f':
+                simple = "\f";
+                break;
+            case 'n':
+                simple = "\n";
+                break;
+            case 'r':
+                simple = "\r";
+                break;
+            case 't':
+                simple = "\t";
+                break;
+            default:
+                break;
         }
         if (simple != nullptr) {
             out += simple;
@@ -388,9 +410,7 @@ private:
         const std::size_t open = pos_;
         ++pos_;
         std::size_t runStart = pos_;
-        const auto flush = [&] {
-            appendSanitized(out, text_.substr(runStart, pos_ - runStart));
-        };
+        const auto flush = [&] { appendSanitized(out, text_.substr(runStart, pos_ - runStart)); };
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             if (c == '\\' && !raw_) {
@@ -440,7 +460,8 @@ private:
             if (isJsonNumber(token)) {
                 // The same conversion as strict reading, so a strict document reads to the same numbers.
                 json number = json::parse(token.begin(), token.end(), nullptr, false);
-                if (number.is_number() && (!number.is_number_float() || std::isfinite(number.get<double>()))) {
+                if (number.is_number() &&
+                    (!number.is_number_float() || std::isfinite(number.get<double>()))) {
                     return number;
                 }
             }
@@ -463,9 +484,10 @@ private:
 JsonResult readLenientJson(std::string_view text, const LenientOptions& options) {
     if (text.size() > options.limits.maxBytes) {
         JsonResult result;
-        result.error = JsonError::at(text, options.limits.maxBytes,
-                                     "document of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
-                                         std::to_string(options.limits.maxBytes) + " bytes");
+        result.error =
+            JsonError::at(text, options.limits.maxBytes,
+                          "document of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
+                              std::to_string(options.limits.maxBytes) + " bytes");
         return result;
     }
     try {

@@ -11,7 +11,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string nested(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
 
 struct ParseCase {
     const char* name;
@@ -77,8 +79,10 @@ TEST(ParseJson, ReportsWhereAndWhyADocumentIsRefused) {
     for (const auto& c : cases) {
         const JsonResult r = parseJson(c.text);
         ASSERT_FALSE(r.ok()) << c.name;
-        EXPECT_NE(r.error.message.find(c.messagePart), std::string::npos) << c.name << ": " << r.error.message;
-        EXPECT_EQ(r.error.message.find("json.exception"), std::string::npos) << c.name << ": " << r.error.message;
+        EXPECT_NE(r.error.message.find(c.messagePart), std::string::npos)
+            << c.name << ": " << r.error.message;
+        EXPECT_EQ(r.error.message.find("json.exception"), std::string::npos)
+            << c.name << ": " << r.error.message;
         EXPECT_EQ(r.error.offset, c.offset) << c.name;
         EXPECT_EQ(r.error.line, c.line) << c.name;
         EXPECT_EQ(r.error.column, c.column) << c.name;
@@ -117,7 +121,7 @@ TEST(ParseJson, SurvivesHostileNesting) {
 
 TEST(ParseJson, RefusesTextOverTheSizeLimit) {
     const JsonLimits limits{.maxBytes = 9, .maxDepth = 64};
-    EXPECT_TRUE(parseJson(R"({"a":12})", limits).ok());  // 8 bytes
+    EXPECT_TRUE(parseJson(R"({"a":12})", limits).ok());   // 8 bytes
     EXPECT_TRUE(parseJson(R"({"a":123})", limits).ok());  // exactly 9
     const JsonResult r = parseJson(R"({"a":1234})", limits);
     ASSERT_FALSE(r.ok());
@@ -131,8 +135,12 @@ TEST(DumpJson, WritesCompactOrIndented) {
 }
 
 TEST(DumpJson, ReplacesInvalidUtf8InsteadOfFailing) {
-    const json v = std::string("a\xFF" "b");
-    EXPECT_EQ(dumpJson(v), "\"a\xEF\xBF\xBD" "b\"");
+    const json v = std::string(
+        "a\xFF"
+        "b");
+    EXPECT_EQ(dumpJson(v),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
 }
 
 TEST(DumpJson, KeepsInsertionOrderForOrderedDocuments) {
@@ -182,7 +190,7 @@ TEST(JsonGetters, FallBackOnMissingMembersAndWrongTypes) {
         int expectedInt;
     };
     // -1 is the fallback: a fraction, out of int range, text that looks like a number, a bool, absent.
-    const Case intCases[] = {{"half", -1}, {"big", -1}, {"wide", -1}, {"huge", -1},
+    const Case intCases[] = {{"half", -1},   {"big", -1},  {"wide", -1},    {"huge", -1},
                              {"text12", -1}, {"flag", -1}, {"missing", -1}, {"zero", 0}};
     for (const auto& c : intCases) EXPECT_EQ(getInt(kRecord, c.key, -1), c.expectedInt) << c.key;
 

@@ -45,6 +45,7 @@ TEST(LenientJson, ReadsChatLinePayloads) {
         {"Ann", "\"quoted\""},
         {"Ann", "smile \"}"},
         {"Ann", "a\", b"},
+        {"Ann", "x\",} y"},
         {"Ann", "C:\\temp\\new"},
         {"Ann", "ends with a backslash \\"},
         {"Ann", "{ braces } [ and ] brackets, colons : too"},
@@ -105,20 +106,22 @@ TEST(LenientJson, ReadsStrictJsonAsTheStrictReaderDoes) {
 }
 
 TEST(LenientJson, TypesUnquotedValuesOrKeepsThemAsText) {
-    const std::string text = "{a: 1, b: -2.5e3, c: true, d: null, e: hello world, f: 1e400, g: 0123, h: True, "
-                             "i: -, j: 18446744073709551616, k: , l: \"7\"}";
+    const std::string text =
+        "{a: 1, b: -2.5e3, c: true, d: null, e: hello world, f: 1e400, g: 0123, h: True, "
+        "i: -, j: 18446744073709551616, k: , l: \"7\"}";
     const json typed = readOk(text);
-    const json expectedTyped = {{"a", 1},       {"b", -2500.0}, {"c", true},   {"d", nullptr},
-                                {"e", "hello world"}, {"f", "1e400"}, {"g", "0123"}, {"h", "True"},
-                                {"i", "-"},     {"j", 18446744073709551616.0}, {"k", ""}, {"l", "7"}};
+    const json expectedTyped = {
+        {"a", 1},       {"b", -2500.0}, {"c", true},   {"d", nullptr}, {"e", "hello world"},
+        {"f", "1e400"}, {"g", "0123"},  {"h", "True"}, {"i", "-"},     {"j", 18446744073709551616.0},
+        {"k", ""},      {"l", "7"}};
     EXPECT_EQ(typed, expectedTyped);
 
-    const json text_ = readOk(text, LenientOptions{.limits = {}, .unquotedAsText = true});
-    EXPECT_EQ(text_["a"], "1");
-    EXPECT_EQ(text_["c"], "true");
-    EXPECT_EQ(text_["d"], "null");
-    EXPECT_EQ(text_["j"], "18446744073709551616");
-    EXPECT_EQ(text_["l"], "7");
+    const json asText = readOk(text, LenientOptions{.limits = {}, .unquotedAsText = true});
+    EXPECT_EQ(asText["a"], "1");
+    EXPECT_EQ(asText["c"], "true");
+    EXPECT_EQ(asText["d"], "null");
+    EXPECT_EQ(asText["j"], "18446744073709551616");
+    EXPECT_EQ(asText["l"], "7");
 }
 
 TEST(LenientJson, ReadsNestedUnquotedDocuments) {
@@ -144,9 +147,15 @@ TEST(LenientJson, DecodesEscapesAndRepairsText) {
         {"known escapes", R"("\"\\\/\n\u00e9\uD83D\uDE00")", "\"\\/\n\xC3\xA9\xF0\x9F\x98\x80"},
         {"unknown escape kept", R"("C:\dir")", "C:\\dir"},
         {"short unicode escape kept", R"("\u12G4")", "\\u12G4"},
-        {"lone high surrogate", R"("a\ud800b")", "a\xEF\xBF\xBD" "b"},
+        {"lone high surrogate", R"("a\ud800b")",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"lone low surrogate", R"("\udc00")", "\xEF\xBF\xBD"},
-        {"invalid UTF-8 byte", "\"a\xFF" "b\"", "a\xEF\xBF\xBD" "b"},
+        {"invalid UTF-8 byte",
+         "\"a\xFF"
+         "b\"",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"truncated sequence", "\"\xE2\x82\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"encoded surrogate", "\"\xED\xA0\x80\"", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong encoding", "\"\xC0\xAF\"", "\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -235,12 +244,9 @@ TEST(LenientJson, PathologicalShapesFinish) {
         return s;
     };
     const std::string shapes[] = {
-        "{a: x" + repeat(",\"a", 100000) + "}",
-        "{a: \"x" + repeat("\", \"", 75000) + "\"}",
-        "{a: x" + repeat(", b", 100000) + "}",
-        "{a: \"" + repeat("\"}", 150000),
-        "[\"" + repeat("\" ", 150000) + "\"]",
-        "{a: \"" + repeat("\\", 300000),
+        "{a: x" + repeat(",\"a", 100000) + "}", "{a: \"x" + repeat("\", \"", 75000) + "\"}",
+        "{a: x" + repeat(", b", 100000) + "}",  "{a: \"" + repeat("\"}", 150000),
+        "[\"" + repeat("\" ", 150000) + "\"]",  "{a: \"" + repeat("\\", 300000),
         "{" + repeat("a:1,", 75000) + "}",
     };
     for (const auto& text : shapes) {
