@@ -84,7 +84,6 @@ int main(int argc, char** argv) {
                                .displaySize = std::nullopt,
                                .gameSkins = std::nullopt});
     context.GameManager.Awake();
-    context.OnApplicationQuit();
-    if (!store.save()) return 1;
-    return 0;
+    // Quitting flushes the store; a store that cannot be written is worth a failing exit status.
+    return context.PlayerPreference.save() ? 0 : 1;
 }
