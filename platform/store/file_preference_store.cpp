@@ -121,7 +121,13 @@ std::optional<MapPreferenceStore::Values> FilePreferenceStore::parse(std::string
 void FilePreferenceStore::load() {
     std::error_code error;
     const auto status = fs::status(file_, error);
-    if (error || !fs::exists(status)) return;  // first run: nothing stored yet
+    if (error && error != std::errc::no_such_file_or_directory) {
+        // Leave the file where it is: it may be fine and only its folder unreachable for now.
+        logger_.log("Preferences file " + file_.string() + " cannot be examined (" + error.message() +
+                    "); starting from defaults");
+        return;
+    }
+    if (!fs::exists(status)) return;  // first run: nothing stored yet
     // A temporary file left by a crash before its rename is never read: the old file is still whole.
     if (!fs::is_regular_file(status)) {
         setAside("not a regular file");
