@@ -11,6 +11,8 @@ namespace {
 
 // A tag longer than this is not one of ours; it stays text.
 constexpr std::size_t kMaxTagLength = 48;
+constexpr std::string_view kNoparseOpen = "<noparse>";
+constexpr std::string_view kNoparseEnd = "</noparse>";
 
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -161,6 +163,14 @@ class Parser {
         std::size_t i = 0;
         std::size_t textStart = 0;
         while (i < markup.size()) {
+            if (noparse_) {
+                const std::size_t close = findNoparseEnd(markup, i);
+                if (close == std::string_view::npos) break;
+                if (close > textStart) emit(markup.substr(textStart, close - textStart), current());
+                noparse_ = false;
+                i = textStart = close + kNoparseEnd.size();
+                continue;
+            }
             if (markup[i] != '<') {
                 ++i;
                 continue;
@@ -185,6 +195,13 @@ class Parser {
     }
 
   private:
+    static std::size_t findNoparseEnd(std::string_view markup, std::size_t from) {
+        for (std::size_t at = markup.find('<', from); at != std::string_view::npos;
+             at = markup.find('<', at + 1))
+            if (equalsIgnoreCase(markup.substr(at, kNoparseEnd.size()), kNoparseEnd)) return at;
+        return std::string_view::npos;
+    }
+
     MarkupStyle current() const {
         MarkupStyle s = base_;
         if (!sizes_.empty()) s.size = sizes_.back();
@@ -204,6 +221,11 @@ class Parser {
         if (equalsIgnoreCase(name, "br")) {
             if (tag->closing || tag->value) return false;
             insert = "\n";
+            return true;
+        }
+        if (equalsIgnoreCase(name, "noparse")) {
+            if (tag->closing || tag->value) return false;  // a closing one here has nothing open
+            noparse_ = true;
             return true;
         }
         if (equalsIgnoreCase(name, "b")) return toggle(*tag, bold_);
@@ -259,6 +281,7 @@ class Parser {
     std::vector<Color> colors_;
     std::vector<HAlign> aligns_;
     int bold_ = 0, italic_ = 0, underline_ = 0;
+    bool noparse_ = false;
 };
 
 }  // namespace
@@ -278,6 +301,25 @@ std::vector<TextRun> parseMarkup(std::string_view markup, const MarkupStyle& bas
 std::string stripMarkup(std::string_view markup) {
     std::string out;
     Parser(MarkupStyle{}).run(markup, [&](std::string_view text, const MarkupStyle&) { out.append(text); });
+    return out;
+}
+
+std::string escapeMarkup(std::string_view text) {
+    std::string out(kNoparseOpen);
+    // Inside, only "</noparse>" means anything. Each one is closed out and written where no noparse is
+    // open, which leaves it as text, then the literal part goes on.
+    std::size_t from = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (!equalsIgnoreCase(text.substr(at, kNoparseEnd.size()), kNoparseEnd)) continue;
+        out.append(text.substr(from, at - from));
+        out.append(kNoparseEnd);
+        out.append(text.substr(at, kNoparseEnd.size()));
+        out.append(kNoparseOpen);
+        from = at + kNoparseEnd.size();
+        at = from - 1;
+    }
+    out.append(text.substr(from));
+    out.append(kNoparseEnd);
     return out;
 }
 

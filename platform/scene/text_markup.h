@@ -1,6 +1,6 @@
-// Inline markup of the game's texts: <size=N>, <color=#RRGGBB[AA]>, <b>, <i>, <u>, <align=...> and <br>,
-// turned into runs of plain text with one look each. Text that is not a well-formed known tag (an unknown
-// tag, a bad value, a closing tag with nothing open, a lone '<') is kept as it stands; any bytes are safe.
+// Inline markup of the game's texts: <size=N>, <color=#RRGGBB[AA]>, <b>, <i>, <u>, <align=...>, <br> and
+// <noparse>, turned into runs of plain text with one look each. Text that is not a well-formed known tag (an
+// unknown tag, a bad value, a closing tag with nothing open, a lone '<') stays as it is; any bytes are safe.
 #pragma once
 
 #include <string>
@@ -37,6 +37,10 @@ std::vector<TextRun> parseMarkup(std::string_view markup, const MarkupStyle& bas
 
 // The text as shown, with the recognised tags taken out (for lengths, truncation and logs).
 std::string stripMarkup(std::string_view markup);
+
+// Markup that shows text exactly as written, tags and all: for what players type (names, chat lines),
+// which must not restyle or hide the rest of a label. Everything between <noparse> and </noparse> is text.
+std::string escapeMarkup(std::string_view text);
 
 // The style a text content starts its markup from.
 MarkupStyle baseStyle(const TextContent& text);

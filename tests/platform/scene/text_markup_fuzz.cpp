@@ -1,4 +1,5 @@
-// Feeds any bytes to the markup parser: it must not crash, and the runs must hold exactly the shown text.
+// Feeds any bytes to the markup parser: it must not crash, the runs must hold exactly the shown text, and
+// escaped input must show as it stands.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,5 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (joined != gr::stripMarkup(input)) std::abort();
     if (joined.size() > size) std::abort();  // a tag is always longer than what it inserts
+
+    // Escaped, the same bytes show exactly as they are, in the base style.
+    std::string shown;
+    for (const auto& run : gr::parseMarkup(gr::escapeMarkup(input))) {
+        if (!(run.style == gr::MarkupStyle{})) std::abort();
+        shown += run.text;
+    }
+    if (shown != input) std::abort();
     return 0;
 }

@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"double_open", "<<b>x", {{"<"}, {"x", 24, "b"}}}, Case{"empty_tag", "<>x</>", {{"<>x</>"}}},
         Case{"closing_with_value_kept", "<b>x</b=1>", {{"x</b=1>", 24, "b"}}},
         Case{"huge_size_clamped", "<size=999999>x", {{"x", kMaxMarkupSize}}},
-        Case{"only_tags", "<b></b><size=3></size>", {}}),
+        Case{"only_tags", "<b></b><size=3></size>", {}},
+        Case{"noparse", "<b>a<noparse><i>b</i></noparse>c</b>", {{"a<i>b</i>c", 24, "b"}}},
+        Case{"noparse_unclosed", "<noparse><size=40>x", {{"<size=40>x"}}},
+        Case{"stray_noparse_end_kept", "x</noparse>", {{"x</noparse>"}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Markup, StartsFromTheBaseStyle) {
@@ -111,6 +114,26 @@ TEST(Markup, StartsFromTheBaseStyle) {
     EXPECT_TRUE(runs[0].style.underline);
     EXPECT_EQ(runs[0].style.align, HAlign::Right);
     EXPECT_EQ(runs[1].style.size, 30);
+}
+
+TEST(Markup, EscapedTextShowsExactlyAsTyped) {
+    const std::string typed[] = {"",
+                                 "plain name",
+                                 "<size=200>HUGE</size>",
+                                 "<color=#00000000>hidden",
+                                 "a</noparse><b>bold?</b>",
+                                 "</NOPARSE></noparse>x<noparse>",
+                                 "<<noparse>>"};
+    for (const std::string& text : typed) {
+        const auto runs = parseMarkup("<b>Chat:</b> " + escapeMarkup(text));
+        std::string shown;
+        for (const auto& r : runs) {
+            EXPECT_EQ(r.style.bold, r.text == "Chat:") << text;
+            EXPECT_EQ(r.style.size, 24) << text;
+            shown += r.text;
+        }
+        EXPECT_EQ(shown, "Chat: " + text);
+    }
 }
 
 TEST(Markup, SurvivesArbitraryBytes) {
