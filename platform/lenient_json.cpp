@@ -148,7 +148,7 @@ class Reader {
 
     JsonResult run() {
         JsonResult result;
-        std::size_t start = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+        const std::size_t start = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
         pos_ = skipBlanks(start);
         if (pos_ >= text_.size()) {
             result.error = JsonError::at(text_, pos_, "empty document");
@@ -182,7 +182,8 @@ class Reader {
     }
     bool charAt(std::size_t i, char c) const { return i < text_.size() && text_[i] == c; }
 
-    // Position of the quote that closes a quoted text opened just before i, read strictly; npos if none.
+    // Position of the first quote from i on that no backslash escapes (when backslashes escape); npos if
+    // none.
     std::size_t nextQuote(std::size_t i) const {
         while (i < text_.size()) {
             if (text_[i] == '\\' && !raw_) {
