@@ -246,6 +246,29 @@ TEST(SceneTreeDraw, VisitsShownNodesInDrawOrderWithWorldTransforms) {
     EXPECT_EQ(order, "HUD h Dialog d Scene a a1 b ");
 }
 
+TEST(SceneTreeDraw, TheBackSideFlagFollowsTheTurnedNodesOnTheChain) {
+    SceneTree tree;
+    Node& layer = tree.addLayer("Scene", 0);
+    Node& pile = layer.createChild("pile");
+    Node& card = pile.createChild("card");
+    Node& glow = card.createChild("glow");
+    card.setContent(PictureContent{"card/10,s,", "card/back", Color::white()});
+    auto backs = [&] {
+        std::string out;
+        tree.visit([&](const DrawItem& item) {
+            if (&item.node != &layer) out += item.showsBack ? "B" : "F";
+        });
+        return out;
+    };
+    EXPECT_EQ(backs(), "FFF");
+    card.setTurn(135);
+    EXPECT_EQ(backs(), "FBB");
+    pile.setTurn(-120);  // turned twice: the face is up again
+    EXPECT_EQ(backs(), "BFF");
+    EXPECT_EQ(glow.showsBack(), false);
+    EXPECT_EQ(card.showsBack(), false);
+}
+
 TEST(SceneTreeDraw, ClippingAncestorsGiveTheClipBox) {
     SceneTree tree;
     Node& layer = tree.addLayer("Scene", 0);
