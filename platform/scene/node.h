@@ -59,9 +59,9 @@ class Node {
     Node& createChild(std::string name, int index = -1);
     Node& addChild(std::unique_ptr<Node> child, int index = -1);
     // Moves this node under newParent at index (-1 appends). With keepWorld the node keeps its canvas
-    // position, rotation, turn and scale (exact when no ancestor is skewed by a non-uniform scale under a
-    // rotation; the turn stays as set). Refused (false) for a detached node, a layer root or a target inside
-    // this subtree.
+    // position, rotation and scale (exact when no ancestor is skewed by a non-uniform scale under a
+    // rotation); its turn stays as set. Refused (false) for a detached node, a layer root or a target
+    // inside this subtree.
     bool setParent(Node& newParent, bool keepWorld = false, int index = -1);
     // Takes this node and its subtree out of the tree (onDisable runs for what was shown). Nothing for a
     // node without a parent.
