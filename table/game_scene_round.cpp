@@ -1,0 +1,429 @@
+// The round: the deal with its pacing, the upcard, the order of turns, the first pick and passes, the end of
+// a turn and of a round, the moves received from other seats, and the next round, new game and rematch.
+#include <algorithm>
+
+#include "table/game_scene.h"
+
+namespace gr {
+
+namespace {
+constexpr double kSlack = 1e-4;
+WaitSeconds pause(double seconds) { return wait(seconds - kSlack); }
+}  // namespace
+
+void GameScene::onDeal(bool isNextMatch) {
+    hideOverlay();
+    hud_.hideInvitePanel();
+    ++mRound;
+    if (!isNextMatch) {
+        cancelLater("invokeDeal");
+        later("invokeDeal", 1.0, [this] { invokeDeal(); });
+        return;
+    }
+    for (int i = YOU; i <= LEFT && i < numSeats(); ++i) {
+        Player& p = *mPlayers[static_cast<size_t>(i)];
+        p.mIsKnocked = false;
+        p.mIsFirstPick = true;
+        p.mCanTakeDiscard = true;
+    }
+    hud_.updateRound(mRound);
+    hud_.updatePoints(seat(YOU) ? seat(YOU)->getTotalPoints() : 0, seat(LEFT) ? seat(LEFT)->getTotalPoints() : 0);
+    dealCards(0);
+}
+
+void GameScene::invokeDeal() { invokeUpdateBetAmount(); }
+
+void GameScene::dealCards(double /*delay*/) { scheduler_.start(lifetime_, dealRoutine()); }
+
+Routine GameScene::dealRoutine() {
+    const int serial = handSerial_;
+    co_await pause(0.5);
+    if (serial != handSerial_ || mPlayers.empty()) co_return;
+    if (mPhotonMgr->isConnected()) mPhotonMgr->setDealing(true);
+    if (mDealing) {
+        co_await pause(0.2);
+        if (serial != handSerial_) co_return;
+        openACard();
+        co_return;
+    }
+    mDealing = true;
+    int p = YOU;
+    if (mPhotonMgr->isConnected() && ctx_.GameConsts.PLAY_MODE != PlayMode::Offline) {
+        if (auto master = mPhotonMgr->masterActorNumber())
+            if (Player* m = seatById(*master)) p = m->mSeatID;
+    }
+    const int total = numSeats() * NUM_OF_CARDS;
+    for (int i = 0; i < total; ++i) {
+        dealCard(p, nullptr);
+        p = (p + 1) % numSeats();
+        co_await pause(0.05);
+        if (serial != handSerial_) co_return;
+    }
+    co_await pause(1.0);
+    if (serial != handSerial_) co_return;
+    sort(YOU);
+    if (numSeats() == 3) sort(RIGHT);
+    sortAndSwapCardPositions();
+    co_await pause(0.2);
+    if (serial != handSerial_) co_return;
+    openACard();
+}
+
+void GameScene::sort(int position) {
+    if (Player* p = seat(position)) sortHand(p->mCards);
+}
+
+void GameScene::updateStockCounter() { TableView::setText(view_.mCounterText, std::to_string(mCardsDeck.getCount())); }
+
+void GameScene::dealCard(int position, Card* card) {
+    if (!hasSeat(position)) return;
+    if (!card) {
+        card = mCardsDeck.getCard();
+        if (!card) return;
+        Deck::turnFaceDown(*card);
+        if (Node* n = gr::cardNode(*card)) {
+            n->setScale({1, 1});
+            n->setAsLastSibling();
+        }
+    }
+    updateStockCounter();
+    card->mPlayerID = position;
+    card->mIsDeckCard = false;
+    if (position != YOU) {
+        dealToPlayer(position, card, 0.3, false, false);
+        return;
+    }
+    local().addCard(card, YOU);
+    const int n = static_cast<int>(local().mCards.size());
+    if (Node* node = gr::cardNode(*card)) {
+        node->setParent(holder(), true);
+        node->setActive(true);
+    }
+    motion_.moveTo(*card, {CARD_DISTANCE * static_cast<float>(n - 1) + 60, 0}, 0.3,
+                   [this, card] { onLocalDealArrived(card); });
+}
+
+void GameScene::onLocalDealArrived(Card* card) {
+    if (Node* node = gr::cardNode(*card)) {
+        card->mCardCurPos = {node->position().x, node->position().y, 0};
+    }
+    motion_.flip(*card);
+    ctx_.playSound(AudioClips::CardDeal, 1);
+}
+
+void GameScene::dealToPlayer(int position, Card* card, double duration, bool showCard, bool wasPaused) {
+    Player* p = seat(position);
+    if (!p || !card) return;
+    updateStockCounter();
+    p->addCard(card, position);
+    card->mIsDraggable = false;
+    card->mIsPlayerCard = false;
+    card->mIsDeckCard = false;
+    card->mPlayerID = position;
+    Deck::turnFaceDown(*card);
+    Node* node = gr::cardNode(*card);
+    Vec2 to{0, 0};
+    Node* target = position == LEFT ? view_.mLeftPlayerTarget : view_.mRightPlayerTarget;
+    if (node) {
+        node->setParent(*target, true);
+        node->setActive(true);
+    }
+    if (position == LEFT) {
+        motion_.scaleTo(*card, 0, wasPaused ? 0 : 0.5);
+    } else {
+        if (node) node->setScale({0.75f, 0.75f});
+        to = {20.0f * static_cast<float>(p->mCards.size()) - 100, 0};
+    }
+    auto arrived = [this, card, showCard] {
+        if (showCard) motion_.flip(*card);
+    };
+    if (wasPaused) {
+        motion_.place(*card, to);
+        arrived();
+    } else {
+        motion_.moveTo(*card, to, duration, arrived);
+    }
+}
+
+void GameScene::openACard() {
+    Card* card = mCardsDeck.getCard();
+    if (!card) return;
+    card->mPlayerID = -1;
+    Deck::turnFaceDown(*card);
+    if (Node* node = gr::cardNode(*card)) {
+        node->setParent(*view_.mDiscardTarget, true);
+        node->setScale({1, 1});
+        node->setAsLastSibling();
+    }
+    const int serial = handSerial_;
+    motion_.moveTo(*card, {0, 0}, 0.3, [this, card, serial] {
+        if (serial != handSerial_) return;
+        card->mIsDeckCard = true;
+        motion_.flip(*card);
+        mDiscardPile.push_back(card);
+        motion_.place(*card, {0, 0});
+        updateStockCounter();
+    });
+    mCanTakeDiscardCard = true;
+    later("broadcastDealComplete", 1.3, [this] { broadcastDealComplete(); });
+}
+
+void GameScene::broadcastDealComplete() {
+    if (mPlayers.empty()) return;
+    TableView::setText(view_.mKnockSumCounterText, std::to_string(local().updateMelds(true)));
+    if (!mPhotonMgr->isConnected() || mPhotonMgr->isPlayingWithAi())
+        later("invokeSetTurn", 0.5, [this] { invokeSetTurn(); });
+    else
+        mPhotonMgr->onDealComplete();
+    if (ctx_.GameConsts.PLAY_MODE == PlayMode::PlayWithFriends) hud_.showChatButton();
+}
+
+void GameScene::invokeSetTurn() {
+    Player* first = seat(mRound % 2 == 1 ? YOU : LEFT);
+    if (!first) first = seat(YOU);
+    if (first) setTurn(first->mID);
+}
+
+void GameScene::setTurn(int playerID) {
+    if (mPlayers.empty()) return;
+    local().enableDraggable();
+    // A card held in a drag stays with the finger; the hand is laid out when it is dropped.
+    if (!mDraggingCard) reAlignCards();
+    mPhotonMgr->setWaitingForDealACK(false);
+    Player* p = seatById(playerID);
+    if (!p) return;
+    const int position = p->mSeatID;
+    mPlayerIndex = position;
+    turnsStarted_ = true;
+    for (int i = 0; i < kMaxSeats; ++i) profile(i).showTurnIndicator(i == position);
+    stopTimerForOthers(position);
+    startTimer(position);
+    const bool connected = mPhotonMgr->isConnected();
+    if (connected) mWasPaused = false;
+    if (position != YOU) {
+        mIsMyTurn = false;
+        if (connected) p->mIsCardTaken = false;
+        view_.mKnockButton->setActive(false);
+        showDeckGlowAnimation(false);
+        showDiscardPileGlowAnimation(false);
+        const auto& member = mPhotonPlayers[static_cast<size_t>(position)];
+        const bool placeholder = member && !member->isRealPlayer && mPhotonMgr->isMasterClient();
+        if (!connected || placeholder || !p->mIsConnected) startPlayAI();
+        return;
+    }
+    view_.mPassButton->setActive(local().mIsFirstPick);
+    mIsMyTurn = true;
+    if (connected) local().mIsCardTaken = false;
+    TableView::setText(view_.mKnockSumCounterText, std::to_string(local().updateMelds(true)));
+    if (mCanTakeDiscardCard) showDiscardPileGlowAnimation(true);
+    if (!local().mIsFirstPick) showDeckGlowAnimation(true);
+}
+
+void GameScene::onPass() {
+    if (!mIsMyTurn || mPlayers.empty() || !local().mIsFirstPick || local().mIsCardTaken) return;
+    mCanTakeDiscardCard = false;
+    const bool connected = mPhotonMgr->isConnected();
+    if (connected) mPhotonMgr->onPassByPlayer(local().mID);
+    local().mIsFirstPick = false;
+    local().mCanTakeDiscard = false;
+    view_.mPassButton->setActive(false);
+    mIsMyTurn = false;
+    ++mPassCount;
+    showDeckGlowAnimation(false);
+    showDiscardPileGlowAnimation(false);
+    if (connected)
+        mPhotonMgr->ackTurnOver();
+    else
+        later("onTurnOver", 0.8, [this] { onTurnOver(); });
+}
+
+void GameScene::onPassByOppnt() {
+    if (Player* p = seat(LEFT)) recordPass(*p);
+}
+
+void GameScene::onCardDiscardComplete(Card* card, int position) {
+    if (card) mDiscardPile.push_back(card);
+    if (roundOver_) return;
+    const bool ends = isAnyoneKnocked() || mCardsDeck.isEmpty();
+    if (!mPhotonMgr->isConnected()) {
+        if (isAnyoneKnocked()) {
+            onOfflineGameOver();
+        } else if (mCardsDeck.isEmpty()) {
+            handleDraggingCard();
+            onOfflineGameOver();
+        } else {
+            later("onTurnOver", 0.9, [this] { onTurnOver(); });
+        }
+        return;
+    }
+    if (ends) {
+        handleDraggingCard();
+        if (mPhotonMgr->isMasterClient()) {
+            if (isPlayingWitAI())
+                onOfflineGameOver();
+            else
+                mPhotonMgr->notifyGameOver();
+        }
+        return;
+    }
+    mPhotonMgr->ackTurnOver();
+    if (Player* p = seat(position)) p->onTurnOver();
+}
+
+void GameScene::onTurnOver() {
+    if (roundOver_ || mPlayers.empty() || !hasSeat(mPlayerIndex)) return;
+    TableView::setText(view_.mKnockSumCounterText, std::to_string(local().updateMelds(true)));
+    Player& current = *mPlayers[static_cast<size_t>(mPlayerIndex)];
+    current.onTurnOver();
+    current.mIsCardTaken = false;
+    --mPlayerIndex;
+    if (mPlayerIndex < 0) mPlayerIndex = numSeats() - 1;
+    setTurn(mPlayers[static_cast<size_t>(mPlayerIndex)]->mID);
+}
+
+bool GameScene::updateDeck(const std::vector<std::string>& cards) {
+    if (!mCardsDeck.setDeck(cards)) {
+        ctx_.Game.Log("updateDeck: the received order is not one pack", LogType::Error);
+        return false;
+    }
+    onDeal(false);
+    return true;
+}
+
+void GameScene::onAddNewCardToPlayer(int playerID, const std::string& /*card*/, int fromWhere) {
+    ctx_.playSound(AudioClips::CardDraw, 1);
+    Player* p = seatById(playerID);
+    // Draws are replayed for the other seats only; our own draw was dealt when we made it.
+    if (!p || p->mSeatID == YOU) return;
+    p->mIsFirstPick = false;
+    local().mIsFirstPick = false;
+    Card* card = nullptr;
+    if (fromWhere == GameConsts::CARD_FROM_DECK) {
+        card = mCardsDeck.getCard();
+    } else if (!mDiscardPile.empty()) {
+        card = mDiscardPile.back();
+        mDiscardPile.pop_back();
+    }
+    if (!card) {
+        ctx_.Game.Log("onAddNewCardToPlayer: nothing to draw from", LogType::Error);
+        return;
+    }
+    local().mCanTakeDiscard = true;
+    p->mIsCardTaken = true;
+    dealToPlayer(p->mSeatID, card, 0.3, false, mWasPaused);
+}
+
+void GameScene::dropACard(int playerID, const std::string& card, bool isOppntKnocked) {
+    ctx_.playSound(AudioClips::CardDraw, 1);
+    if (Player* left = seat(LEFT)) left->mIsKnocked = isOppntKnocked;
+    Player* p = seatById(playerID);
+    if (!p || p->mSeatID == YOU) return;
+    timer(p->mSeatID).stopTimer();
+    p->mIsCardTaken = false;
+    Card* c = p->getCard(card);
+    if (!c) {
+        ctx_.Game.Log("dropACard: the seat does not hold " + card, LogType::Warning);
+        return;
+    }
+    discardCard(*p, c, false, true);
+}
+
+void GameScene::discardCard(Player& p, Card* cardToDrop, bool wasPaused, bool isSort) {
+    if (!cardToDrop) return;
+    p.removeCard(cardToDrop, p.mSeatID);
+    cardToDrop->mSelected = false;
+    cardToDrop->mIsDraggable = false;
+    cardToDrop->mIsPlayerCard = false;
+    cardToDrop->mIsDeckCard = true;
+    if (p.mSeatID != YOU) motion_.flip(*cardToDrop);
+    discardACard(cardToDrop, wasPaused);
+    if (isSort && p.mSeatID == RIGHT) {
+        for (size_t i = 0; i < p.mCards.size(); ++i)
+            motion_.place(*p.mCards[i], {20.0f * static_cast<float>(i + 1) - 100, 0});
+    }
+}
+
+void GameScene::discardACard(Card* card, bool wasPaused) {
+    mCanTakeDiscardCard = true;
+    card->setHighlighted(false);
+    card->mPlayerID = -1;
+    card->mSelected = false;
+    card->mSelectLift = 0;
+    for (auto& p : mPlayers) p->deHighlightMeldCards();
+    const int position = mPlayerIndex;
+    Node* node = gr::cardNode(*card);
+    if (node) {
+        node->setParent(*view_.mDiscardTarget, true);
+        node->setAsLastSibling();
+        node->setActive(true);
+    }
+    if (wasPaused || !node) {
+        motion_.place(*card, {0, 0});
+        if (node) node->setScale({1, 1});
+        onCardDiscardComplete(card, position);
+        return;
+    }
+    motion_.scaleTo(*card, 1, 0.1);
+    motion_.spinTo(*card, -720, 0.4);
+    motion_.moveTo(*card, {0, 0}, 0.4, [this, card, position] { onCardDiscardComplete(card, position); });
+}
+
+void GameScene::onNewGame() {
+    mPhotonMgr->disconnect();
+    if (ctx_.PlayerProfile.totalCoins() >= ctx_.GameConsts.PLAYER_BET_AMOUNT) {
+        later("InvokeReload", 1.0, [this] { InvokeReload(); });
+        return;
+    }
+    showNoCoinsOffer(false);
+}
+
+void GameScene::InvokeReload() {
+    if (mPhotonMgr->isPlayingWithAi()) ctx_.GameConsts.PLAY_MODE = PlayMode::Online;
+    resetResultScreen();
+    hud_.reloadTable();
+    ads_.requestInterstitial();
+}
+
+void GameScene::onRematchRequested() {
+    resetForNewRound();
+    showProgressOverlay(text(ctx_.GameConsts.PLAY_MODE == PlayMode::PlayWithFriends ? LKeys::WAITFRNDRESP
+                                                                                      : LKeys::WAITFOROTHERS));
+}
+
+void GameScene::showFriendsChallenge(int fromPlayerID, const std::string& fromName) {
+    isShowingRmatchDlg = true;
+    LifetimeWatch watch = lifetime_.watch();
+    dialogs_.showTwoButtonDialog(
+        text(LKeys::REMATCH), fromName + " " + text(LKeys::PLAYAGAINMSG), text(LKeys::YES), text(LKeys::NO),
+        [this, watch, fromPlayerID](bool yes, bool) {
+            if (!watch.alive()) return;
+            isShowingRmatchDlg = false;
+            if (yes) {
+                showProgressOverlay(text(LKeys::WAITFOROTHERS));
+                showGamePlayScreen();
+                resetForNewRound();
+                resetForReMatch();
+                TriggerPlayGameAchievements();
+                mPhotonMgr->acceptRematchReq();
+            } else {
+                mPhotonMgr->declineRematchReq(ctx_.PlayerProfile.playerName(), fromPlayerID);
+            }
+        });
+}
+
+void GameScene::onAllFriendsDeclinedChallenge() {
+    LifetimeWatch watch = lifetime_.watch();
+    dialogs_.showOneButtonDialog(text(LKeys::PLAYERLEFT), text(LKeys::ALLPLAYERSLEFT), text(LKeys::OK),
+                                 [this, watch](bool, bool) {
+                                     if (!watch.alive()) return;
+                                     mPhotonMgr->disconnectFormPhoton();
+                                     hud_.QuitToMainMenu();
+                                 });
+}
+
+bool GameScene::isPlayingWitAI() const {
+    if (!mPhotonMgr->isConnected()) return false;
+    return std::any_of(mPlayers.begin(), mPlayers.end(), [](const auto& p) { return !p->mIsConnected; });
+}
+
+}  // namespace gr
