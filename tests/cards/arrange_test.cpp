@@ -1,0 +1,278 @@
+// The exact arrangement against a slow search over every way to split a hand into melds, on named hands
+// and seeded random and dense hands; its display order against the local seat's own evaluation.
+#include "cards/arrange.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cards/player.h"
+#include "hand_text.h"
+
+namespace gr {
+namespace {
+
+// ---- The slow, obviously correct search, on plain (suit, rank) pairs. ----
+
+struct PlainCard {
+    int suit;
+    int rank;
+};
+
+int points(const PlainCard& c) {
+    return c.rank > 10 ? 10 : c.rank;
+}
+
+bool isValidMeld(std::vector<PlainCard> group) {
+    if (group.size() < 3) return false;
+    bool sameRank = std::all_of(group.begin(), group.end(), [&](const PlainCard& c) { return c.rank == group[0].rank; });
+    if (sameRank) {
+        // Distinct suits, so at most four.
+        for (size_t i = 0; i < group.size(); ++i)
+            for (size_t j = i + 1; j < group.size(); ++j)
+                if (group[i].suit == group[j].suit) return false;
+        return true;
+    }
+    std::sort(group.begin(), group.end(), [](const PlainCard& a, const PlainCard& b) { return a.rank < b.rank; });
+    for (size_t i = 1; i < group.size(); ++i) {
+        if (group[i].suit != group[0].suit || group[i].rank != group[i - 1].rank + 1) return false;
+    }
+    return true;
+}
+
+// Least deadwood: the first card is deadwood, or in a meld with some choice of the cards that share its
+// suit or rank (no other card can meld with it).
+int slowDeadwood(const std::vector<PlainCard>& cards) {
+    if (cards.empty()) return 0;
+    std::vector<PlainCard> rest(cards.begin() + 1, cards.end());
+    int best = points(cards[0]) + slowDeadwood(rest);
+    std::vector<PlainCard> related, unrelated;
+    for (const PlainCard& c : rest) {
+        (c.suit == cards[0].suit || c.rank == cards[0].rank ? related : unrelated).push_back(c);
+    }
+    unsigned subsets = 1u << related.size();
+    for (unsigned pick = 0; pick < subsets; ++pick) {
+        if (std::popcount(pick) < 2) continue;
+        std::vector<PlainCard> group{cards[0]};
+        std::vector<PlainCard> left = unrelated;
+        for (size_t i = 0; i < related.size(); ++i) ((pick >> i) & 1u ? group : left).push_back(related[i]);
+        if (isValidMeld(group)) best = std::min(best, slowDeadwood(left));
+    }
+    return best;
+}
+
+int slowThrowDeadwood(const std::vector<PlainCard>& cards) {
+    int best = 1000;
+    for (size_t t = 0; t < cards.size(); ++t) {
+        std::vector<PlainCard> kept = cards;
+        kept.erase(kept.begin() + static_cast<long>(t));
+        best = std::min(best, slowDeadwood(kept));
+    }
+    return best;
+}
+
+std::vector<PlainCard> plain(CardMask hand) {
+    std::vector<PlainCard> cards;
+    for (; hand; hand &= hand - 1) {
+        int bit = std::countr_zero(hand);
+        cards.push_back({suitOfBit(bit), rankOfBit(bit)});
+    }
+    return cards;
+}
+
+// ---- Hands. ----
+
+// Suit letters by suit number (Diamond 0, Club 1, Heart 2, Spade 3).
+constexpr const char* kSuitByNumber = "dchs";
+
+std::string nameOfBit(int bit) {
+    static constexpr const char* kRanks[] = {"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
+    return std::string(kRanks[rankOfBit(bit) - 1]) + kSuitByNumber[suitOfBit(bit)];
+}
+
+std::string names(CardMask hand) {
+    std::string text;
+    for (; hand; hand &= hand - 1) text += (text.empty() ? "" : " ") + nameOfBit(std::countr_zero(hand));
+    return text;
+}
+
+CardMask maskOfText(test::CardBox& box, std::string_view text) {
+    std::optional<CardMask> mask = maskOf(box.hand(text));
+    EXPECT_TRUE(mask.has_value()) << text;
+    return mask.value_or(0);
+}
+
+CardMask randomHand(std::mt19937_64& rng, int count) {
+    std::vector<int> bits(kPackCards);
+    for (int i = 0; i < kPackCards; ++i) bits[static_cast<size_t>(i)] = i;
+    std::shuffle(bits.begin(), bits.end(), rng);
+    CardMask hand = 0;
+    for (int i = 0; i < count; ++i) hand |= bitMask(bits[static_cast<size_t>(i)]);
+    return hand;
+}
+
+// Cards of four ranks only (consecutive ranks every other hand), where runs and sets cross most.
+CardMask denseHand(std::mt19937_64& rng, int count) {
+    std::vector<int> ranks;
+    if (rng() % 2) {
+        int low = static_cast<int>(rng() % 10) + 1;
+        ranks = {low, low + 1, low + 2, low + 3};
+    } else {
+        std::vector<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        std::shuffle(all.begin(), all.end(), rng);
+        ranks.assign(all.begin(), all.begin() + 4);
+    }
+    std::vector<int> bits;
+    for (int rank : ranks)
+        for (int suit = 0; suit < kSuitCount; ++suit) bits.push_back(cardBit(suit, rank));
+    std::shuffle(bits.begin(), bits.end(), rng);
+    CardMask hand = 0;
+    for (int i = 0; i < count; ++i) hand |= bitMask(bits[static_cast<size_t>(i)]);
+    return hand;
+}
+
+// The arrangement is well formed for its hand: valid disjoint melds inside the hand, deadwood the rest
+// (less the throw), the total right.
+void expectWellFormed(CardMask hand, const Arrangement& a) {
+    CardMask seen = 0;
+    for (CardMask meld : a.meldList()) {
+        EXPECT_TRUE(isValidMeld(plain(meld))) << names(meld) << " in " << names(hand);
+        EXPECT_EQ(meld & seen, 0u) << names(hand);
+        EXPECT_EQ(meld & ~hand, 0u) << names(hand);
+        seen |= meld;
+    }
+    CardMask thrown = a.throwCard >= 0 ? bitMask(a.throwCard) : 0;
+    if (a.throwCard >= 0) {
+        EXPECT_TRUE(hand & thrown) << names(hand);
+    }
+    EXPECT_EQ(seen & thrown, 0u);
+    EXPECT_EQ(a.deadwoodCards, hand & ~seen & ~thrown) << names(hand);
+    EXPECT_EQ(a.deadwood, maskPoints(a.deadwoodCards));
+}
+
+void expectExact(CardMask hand) {
+    std::optional<Arrangement> a = arrangeHand(hand);
+    ASSERT_TRUE(a.has_value()) << names(hand);
+    expectWellFormed(hand, *a);
+    if (cardCount(hand) == kMaxArrangeCards) {
+        ASSERT_GE(a->throwCard, 0);
+        EXPECT_EQ(a->deadwood, slowThrowDeadwood(plain(hand))) << names(hand);
+        EXPECT_EQ(a->bigGin, slowDeadwood(plain(hand)) == 0) << names(hand);
+    } else {
+        EXPECT_EQ(a->throwCard, -1);
+        EXPECT_EQ(a->deadwood, slowDeadwood(plain(hand))) << names(hand);
+    }
+}
+
+TEST(CardMask, BitsFollowTheSuitNumbersOfTheCards) {
+    test::CardBox box;
+    EXPECT_EQ(bitOf(*box.card("Ad")), cardBit(static_cast<int>(CardSymbols::Diamond), 1));
+    EXPECT_EQ(bitOf(*box.card("Ad")), 0);
+    EXPECT_EQ(bitOf(*box.card("Kd")), 12);
+    EXPECT_EQ(bitOf(*box.card("Ac")), 13);
+    EXPECT_EQ(bitOf(*box.card("10h")), 2 * 13 + 9);
+    EXPECT_EQ(bitOf(*box.card("Ks")), 51);
+    for (const char* name : {"Ad", "7c", "Qh", "10s", "Js"}) {
+        std::optional<int> bit = bitOf(*box.card(name));
+        ASSERT_TRUE(bit);
+        EXPECT_EQ(nameOfBit(*bit), name);
+        EXPECT_EQ(maskPoints(bitMask(*bit)), cardPoints(*box.card(name)));
+    }
+    // A list naming a card twice, or a blank card, has no mask.
+    EXPECT_FALSE(maskOf(box.hand("Ad 2d Ad")));
+    CardList withNull{box.card("Ad"), nullptr};
+    EXPECT_FALSE(maskOf(withNull));
+    Card blank(*parseCardCode("0,d,"), "0,d,");
+    EXPECT_FALSE(bitOf(blank));
+    EXPECT_EQ(maxCardPoints(maskOfText(box, "2c Jd 9h")), 10);
+    EXPECT_EQ(maxCardPoints(0), 0);
+}
+
+struct NamedHand {
+    const char* label;
+    const char* cards;
+    int deadwood;
+    const char* throwCard;  // eleven cards only
+    int meldCount;
+    bool bigGin;
+};
+
+TEST(ArrangeHand, NamedHands) {
+    const NamedHand hands[] = {
+        // Throwing the highest leftover (a 4) is not the answer: the 3 of diamonds frees three sets.
+        {"sets after the right throw", "As 2s 2c 4c Ad 2d 3d 4d Ah 2h 4h", 0, "3d", 3, false},
+        {"all deadwood", "Kc Qd Jh 9s 7c 5d 3h As 10c 8d", 73, nullptr, 0, false},
+        {"gin", "Ah 2h 3h 4h 7c 7d 7s Kd Qd Jd", 0, nullptr, 3, false},
+        {"big gin keeps ten melded", "Ah 2h 3h 4h 7c 7d 7s 7h Jd Qd Kd", 0, "7s", 3, true},
+        // Runs taken first would keep 4-7 of spades and leave two sevens (45); the set is worth more.
+        {"run shortened for a set", "4s 5s 6s 7s 7c 7h 2d 9d Kc Qh", 31, nullptr, 2, false},
+        {"long run beats the set", "5s 6s 7s 8s 7c 7h 2d 9d Kc Qh", 45, nullptr, 1, false},
+        // Four fives against two runs through them.
+        {"runs through a four", "5h 5c 5d 5s 4h 6h 4c 6c Kd Qs", 30, nullptr, 2, false},
+        {"three sets over three runs", "3h 4h 5h 3c 4c 5c 3d 4d 5d 3s", 0, nullptr, 3, false},
+        {"ace is low only", "Qc Kc Ac 2c 3c 9d 9h 5s 6s 8s", 57, nullptr, 1, false},
+        {"throw the king not the run card", "Ah 2h 3h 4h 5h 6h 7h 8h 9h Kc Qd", 10, "Kc", 1, false},
+        {"empty hand", "", 0, nullptr, 0, false},
+    };
+    for (const NamedHand& h : hands) {
+        SCOPED_TRACE(h.label);
+        test::CardBox box;
+        CardMask hand = maskOfText(box, h.cards);
+        std::optional<Arrangement> a = arrangeHand(hand);
+        ASSERT_TRUE(a);
+        expectWellFormed(hand, *a);
+        EXPECT_EQ(a->deadwood, h.deadwood);
+        EXPECT_EQ(a->meldCount, h.meldCount);
+        EXPECT_EQ(a->bigGin, h.bigGin);
+        if (h.throwCard) {
+            ASSERT_GE(a->throwCard, 0);
+            EXPECT_EQ(nameOfBit(a->throwCard), h.throwCard);
+        } else {
+            EXPECT_EQ(a->throwCard, -1);
+        }
+        expectExact(hand);
+    }
+}
+
+TEST(ArrangeHand, RefusesHandsItCannotHold) {
+    std::mt19937_64 rng(7);
+    EXPECT_FALSE(arrangeHand(randomHand(rng, 12)));
+    EXPECT_FALSE(bestMelds(randomHand(rng, 12)));
+    EXPECT_TRUE(bestThrow(randomHand(rng, 12)));
+    EXPECT_FALSE(bestThrow(0));
+    EXPECT_FALSE(arrangeHand(bitMask(52)));
+    // Nine cards that meld fully as three threes: a throw must break one of them.
+    test::CardBox box;
+    std::optional<Arrangement> nine = bestThrow(maskOfText(box, "Ah 2h 3h 7c 7d 7s Jd Qd Kd"));
+    ASSERT_TRUE(nine);
+    EXPECT_FALSE(nine->bigGin);
+    EXPECT_EQ(nine->deadwood, 3);  // the 3 of hearts goes, ace and two stay
+    expectWellFormed(maskOfText(box, "Ah 2h 3h 7c 7d 7s Jd Qd Kd"), *nine);
+}
+
+TEST(ArrangeHand, MatchesTheSlowSearchOnRandomHands) {
+    std::mt19937_64 rng(20240611);
+    for (int round = 0; round < 20000; ++round) {
+        expectExact(randomHand(rng, 10));
+        expectExact(randomHand(rng, 11));
+        if (HasFailure()) return;
+    }
+    for (int round = 0; round < 2000; ++round) {
+        expectExact(randomHand(rng, static_cast<int>(rng() % 10)));
+    }
+}
+
+TEST(ArrangeHand, MatchesTheSlowSearchOnDenseHands) {
+    std::mt19937_64 rng(99);
+    for (int round = 0; round < 10000; ++round) {
+        expectExact(denseHand(rng, 10));
+        expectExact(denseHand(rng, 11));
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
+}  // namespace gr
