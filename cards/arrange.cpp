@@ -331,9 +331,12 @@ class OrderBuilder {
         mDeadwood = bitsOf(a.deadwoodCards);  // by suit, then rank
         if (a.throwCard >= 0 && a.bigGin) {
             for (int k = 0; k < a.meldCount; ++k) {
-                CardMask grown = a.melds[static_cast<size_t>(k)] | bitMask(a.throwCard);
-                if (isSetMask(grown) || (a.melds[static_cast<size_t>(k)] & bitMask(a.throwCard - 1) &&
-                                         suitOfBit(a.throwCard - 1) == suitOfBit(a.throwCard))) {
+                // The throw card left a four of its rank, or the top of a run.
+                CardMask meld = a.melds[static_cast<size_t>(k)];
+                bool fromSet = isSetMask(meld) && isSetMask(meld | bitMask(a.throwCard));
+                bool fromRun = !isSetMask(meld) && (meld & bitMask(a.throwCard - 1)) &&
+                               suitOfBit(a.throwCard - 1) == suitOfBit(a.throwCard);
+                if (fromSet || fromRun) {
                     mSource = k;
                     break;
                 }

@@ -274,5 +274,150 @@ TEST(ArrangeHand, MatchesTheSlowSearchOnDenseHands) {
     }
 }
 
+
+// ---- Display order against the local seat's evaluation. ----
+
+class DisplayOrder : public ::testing::Test {
+  protected:
+    Card* card(int bit) { return mBox.card(nameOfBit(bit)); }
+
+    CardList cardsOf(const std::vector<int>& order) {
+        CardList cards;
+        for (int bit : order) cards.push_back(card(bit));
+        return cards;
+    }
+
+    // What Player::updateMelds finds for cards shown in this order, as masks.
+    DisplayedMelds evaluateShown(const std::vector<int>& order) {
+        Player seat;
+        seat.mCards = cardsOf(order);
+        int total = seat.updateMelds(true);
+        DisplayedMelds found;
+        for (const Meld& meld : seat.mMelds) {
+            std::optional<CardMask> mask = maskOf(meld.mCards);
+            EXPECT_TRUE(mask);
+            if (found.meldCount < static_cast<int>(found.melds.size())) {
+                found.melds[static_cast<size_t>(found.meldCount++)] = mask.value_or(0);
+            }
+        }
+        found.deadwoodCards = maskOf(seat.mDeadWoodList).value_or(0);
+        EXPECT_EQ(total, maskPoints(found.deadwoodCards));
+        return found;
+    }
+
+    static std::vector<CardMask> sorted(const DisplayedMelds& d) {
+        std::vector<CardMask> melds(d.melds.begin(), d.melds.begin() + d.meldCount);
+        std::sort(melds.begin(), melds.end());
+        return melds;
+    }
+    static std::vector<CardMask> sorted(const Arrangement& a) {
+        std::vector<CardMask> melds(a.melds.begin(), a.melds.begin() + a.meldCount);
+        std::sort(melds.begin(), melds.end());
+        return melds;
+    }
+
+    static std::string shown(const std::vector<int>& order) {
+        std::string text;
+        for (int bit : order) text += (text.empty() ? "" : " ") + nameOfBit(bit);
+        return text;
+    }
+
+    // The arranged order shows exactly the arrangement's melds; the throw card, last, stays deadwood or,
+    // on a big gin, completes its meld.
+    void expectArrangedOrderReads(CardMask hand) {
+        std::optional<Arrangement> a = arrangeHand(hand);
+        ASSERT_TRUE(a);
+        std::vector<int> order = arrangedOrder(hand, *a);
+        ASSERT_EQ(static_cast<int>(order.size()), cardCount(hand));
+        CardMask covered = 0;
+        for (int bit : order) covered |= bitMask(bit);
+        EXPECT_EQ(covered, hand);
+        std::vector<int> kept = order;
+        if (a->throwCard >= 0) {
+            ASSERT_EQ(order.back(), a->throwCard);
+            kept.pop_back();
+        }
+        DisplayedMelds found = evaluateShown(kept);
+        EXPECT_EQ(sorted(found), sorted(*a)) << shown(order);
+        EXPECT_EQ(found.deadwoodCards, a->deadwoodCards) << shown(order);
+        if (a->throwCard >= 0) {
+            DisplayedMelds all = evaluateShown(order);
+            if (a->bigGin) {
+                EXPECT_EQ(all.deadwoodCards, 0u) << shown(order);
+            } else {
+                EXPECT_EQ(sorted(all), sorted(*a)) << shown(order);
+                EXPECT_EQ(all.deadwoodCards, a->deadwoodCards | bitMask(a->throwCard)) << shown(order);
+            }
+        }
+    }
+
+    test::CardBox mBox;
+};
+
+TEST_F(DisplayOrder, ModelAgreesWithTheSeatOnShuffledAndSortedOrders) {
+    std::mt19937_64 rng(5);
+    for (int round = 0; round < 4000; ++round) {
+        CardMask hand = round % 2 ? denseHand(rng, 10 + round % 3 / 2) : randomHand(rng, 10 + round % 3 / 2);
+        std::vector<int> order;
+        for (CardMask m = hand; m; m &= m - 1) order.push_back(std::countr_zero(m));
+        // Sorted by suit and rank puts runs side by side; by rank, sets; shuffled, anything.
+        if (round % 4 == 1) {
+            std::sort(order.begin(), order.end(), [](int x, int y) { return rankOfBit(x) < rankOfBit(y); });
+        } else if (round % 4 >= 2) {
+            std::shuffle(order.begin(), order.end(), rng);
+        }
+        DisplayedMelds model = displayedMelds(order);
+        DisplayedMelds seat = evaluateShown(order);
+        ASSERT_EQ(sorted(model), sorted(seat)) << shown(order);
+        ASSERT_EQ(model.deadwoodCards, seat.deadwoodCards) << shown(order);
+    }
+}
+
+TEST_F(DisplayOrder, ArrangedOrderShowsTheArrangement) {
+    const char* hands[] = {
+        "As 2s 2c 4c Ad 2d 3d 4d Ah 2h 4h",  // throw 3d, three sets
+        "4s 5s 6s 7s 7c 7h 2d 9d Kc Qh",     // the 7 of spades goes to the set, not the run
+        "5h 5c 5d 5s 4h 6h 4c 6c Kd Qs",     // runs through a four
+        "3h 4h 5h 6h 7h 8h 6c 6d 9c 10c",    // a set takes the middle of a long run
+        "3h 4h 5h 6h 6c 6d 7h 8h 9h Kc",     // the six of hearts: a set or a run of seven
+        "Ah 2h 3h 4h 7c 7d 7s 7h Jd Qd Kd",  // big gin
+        "Ah 2h 3h 4h 5h 6h 7h 8h 9h 10h Jh", // big gin, one long run
+        "2c 3c 4c 5c 5d 5h 6h 7h 8h 2d 3d",  // runs and a set sharing neighbours
+    };
+    for (const char* text : hands) {
+        SCOPED_TRACE(text);
+        expectArrangedOrderReads(maskOfText(mBox, text));
+    }
+}
+
+TEST_F(DisplayOrder, ArrangedOrderShowsTheArrangementOnRandomAndDenseHands) {
+    std::mt19937_64 rng(31337);
+    for (int round = 0; round < 20000; ++round) {
+        expectArrangedOrderReads(randomHand(rng, 10));
+        expectArrangedOrderReads(randomHand(rng, 11));
+        expectArrangedOrderReads(denseHand(rng, 10));
+        expectArrangedOrderReads(denseHand(rng, 11));
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(DisplayOrder, CardObjectsAreReorderedAndTheThrowNamed) {
+    CardList hand = mBox.hand("4h As 2s 2c 4c Ad 2d 3d 4d Ah 2h");
+    std::optional<CardList> arranged = arrangedCards(hand);
+    ASSERT_TRUE(arranged);
+    EXPECT_TRUE(std::is_permutation(arranged->begin(), arranged->end(), hand.begin(), hand.end()));
+    EXPECT_EQ(arranged->back(), mBox.card("3d"));
+    EXPECT_EQ(suggestedThrow(hand), mBox.card("3d"));
+    Player seat;
+    seat.mCards = *arranged;
+    seat.mCards.pop_back();
+    EXPECT_EQ(seat.updateMelds(true), 0);
+    EXPECT_TRUE(seat.isGin());
+
+    EXPECT_EQ(suggestedThrow(mBox.hand("Ah 2h 3h 4h 7c 7d 7s Kd Qd Jd")), nullptr);  // ten cards
+    EXPECT_FALSE(arrangedCards(mBox.hand("Ah 2h Ah")));
+    EXPECT_FALSE(arrangedCards(mBox.hand("Ah 2h 3h 4h 5h 6h 7h 8h 9h 10h Jh Qh")));
+}
+
 }  // namespace
 }  // namespace gr
