@@ -1,2 +1,116 @@
+// Throughput of the hand evaluations on one core, one line per figure: name, value, unit. Inputs are
+// seeded and prepared before the timed loops; every figure is evaluations per second.
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_inputs.h"
+#include "cards/arrange.h"
+#include "cards/scoring.h"
+
+namespace gr::bench {
+namespace {
+
+// Enough prepared inputs that the loop does not replay a handful of hands from the branch predictor.
+constexpr int kInputs = 1 << 12;
+constexpr size_t kInputMask = kInputs - 1;
+
+// Prints "name value unit" for each run: the evaluation rate, rounded.
+class LineReporter : public benchmark::BenchmarkReporter {
+  public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                std::printf("%s error %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
+                continue;
+            }
+            auto rate = run.counters.find("items_per_second");
+            double value = rate == run.counters.end() ? 0.0 : rate->second.value;
+            std::printf("%s %.0f per_second\n", run.benchmark_name().c_str(), value);
+        }
+        std::fflush(stdout);
+    }
+};
+
+struct Inputs {
+    Pack pack;
+    std::vector<CardMask> random10 = randomHands(10, kInputs, 10);
+    std::vector<CardMask> random11 = randomHands(11, kInputs, 11);
+    std::vector<CardMask> dense11 = denseHands(12, kInputs, 11);
+    std::vector<CardMask> dense10 = denseHands(13, kInputs, 10);
+    std::vector<Player> seats10 = displayedSeats(pack, 14, kInputs, 10);
+    std::vector<Player> seats11 = displayedSeats(pack, 15, kInputs, 11);
+    std::vector<FinishedHand> finished = finishedHands(pack, 16, kInputs);
+};
+
+void arrangeRate(benchmark::State& state, const std::vector<CardMask>& hands) {
+    size_t i = 0;
+    for (auto _ : state) {
+        std::optional<Arrangement> a = arrangeHand(hands[i++ & kInputMask]);
+        benchmark::DoNotOptimize(a);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void seatRate(benchmark::State& state, std::vector<Player>& seats, const std::function<int(Player&)>& evaluate) {
+    size_t i = 0;
+    for (auto _ : state) {
+        int result = evaluate(seats[i++ & kInputMask]);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void registerAll(Inputs& in) {
+    benchmark::RegisterBenchmark("arrange_random10", [&](benchmark::State& s) { arrangeRate(s, in.random10); });
+    benchmark::RegisterBenchmark("arrange_random11", [&](benchmark::State& s) { arrangeRate(s, in.random11); });
+    benchmark::RegisterBenchmark("arrange_dense10", [&](benchmark::State& s) { arrangeRate(s, in.dense10); });
+    benchmark::RegisterBenchmark("arrange_dense11", [&](benchmark::State& s) { arrangeRate(s, in.dense11); });
+
+    benchmark::RegisterBenchmark("groupCards_random11", [&](benchmark::State& s) {
+        seatRate(s, in.seats11, [](Player& p) { return p.groupCards(false); });
+    });
+    benchmark::RegisterBenchmark("updateMelds_displayed10", [&](benchmark::State& s) {
+        seatRate(s, in.seats10, [](Player& p) { return p.updateMelds(true); });
+    });
+    benchmark::RegisterBenchmark("updateMelds_displayed11", [&](benchmark::State& s) {
+        seatRate(s, in.seats11, [](Player& p) { return p.updateMelds(true); });
+    });
+    benchmark::RegisterBenchmark("getCardToDiscard_random11", [&](benchmark::State& s) {
+        seatRate(s, in.seats11, [](Player& p) { return p.getCardToDiscard() ? 1 : 0; });
+    });
+    // Each round restores the two seats from the prepared hand (layoffs move cards between them), so the
+    // figure includes copying two seats.
+    benchmark::RegisterBenchmark("layoffs_and_scoring_finished", [&](benchmark::State& s) {
+        size_t i = 0;
+        for (auto _ : s) {
+            const FinishedHand& hand = in.finished[i++ & kInputMask];
+            Player knocker = hand.knocker;
+            Player defender = hand.defender;
+            Player* seats[] = {&knocker, &defender};
+            std::optional<LayOffs> layoffs = makeLayOffs(seats);
+            calculatePoints(seats);
+            benchmark::DoNotOptimize(layoffs);
+            benchmark::DoNotOptimize(knocker.mRoundPoint + defender.mRoundPoint);
+        }
+        s.SetItemsProcessed(s.iterations());
+    });
+}
+
+}  // namespace
+}  // namespace gr::bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    gr::bench::Inputs inputs;
+    gr::bench::registerAll(inputs);
+    gr::bench::LineReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
