@@ -1,0 +1,78 @@
+#include "platform/sdl/input_router.h"
+
+#include <SDL.h>
+
+namespace gr {
+
+InputRouter::InputRouter(SceneTree& tree, Vec2 windowSize) : tree_(tree), fit_(fitCanvas(windowSize)) {}
+
+void InputRouter::setWindowSize(Vec2 windowSize) {
+    fit_ = fitCanvas(windowSize);
+}
+
+bool InputRouter::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches also arrive as mouse events; the finger events below handle them.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return false;
+            if (finger_) return false;
+            mouseDown_ = true;
+            tree_.pointerDown(toCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+            return true;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || finger_) return false;
+            tree_.pointerMove(toCanvas(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return false;
+            if (!mouseDown_) return false;
+            mouseDown_ = false;
+            tree_.pointerUp(toCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+            return true;
+        case SDL_FINGERDOWN:
+            if (finger_ || mouseDown_) return false;
+            finger_ = event.tfinger.fingerId;
+            tree_.pointerDown(fingerToCanvas(event.tfinger.x, event.tfinger.y));
+            return true;
+        case SDL_FINGERMOTION:
+            if (!finger_ || *finger_ != event.tfinger.fingerId) return false;
+            tree_.pointerMove(fingerToCanvas(event.tfinger.x, event.tfinger.y));
+            return true;
+        case SDL_FINGERUP:
+            if (!finger_ || *finger_ != event.tfinger.fingerId) return false;
+            finger_.reset();
+            tree_.pointerUp(fingerToCanvas(event.tfinger.x, event.tfinger.y));
+            return true;
+        case SDL_KEYUP:
+            if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
+                onBack.raise();
+                return true;
+            }
+            return false;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    const Vec2 size{static_cast<float>(event.window.data1), static_cast<float>(event.window.data2)};
+                    setWindowSize(size);
+                    onResize.raise(size);
+                    return false;
+                }
+                case SDL_WINDOWEVENT_LEAVE:
+                    if (!mouseDown_ && !finger_) tree_.pointerLeave();
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // A press that will never see its release must not leave a card stuck to the pointer.
+                    if (mouseDown_ || finger_) {
+                        mouseDown_ = false;
+                        finger_.reset();
+                        tree_.cancelPointer();
+                        return true;
+                    }
+                    return false;
+                default: return false;
+            }
+        default: return false;
+    }
+}
+
+}  // namespace gr

@@ -1,0 +1,50 @@
+// SDL input to the scene tree: the mouse and the first finger on the screen become the tree's one pointer
+// (in canvas units, through the same fit the window draws with), Escape and the back gesture become the
+// back key, and size changes refit the canvas. Further fingers are ignored until the first one lifts, so
+// a second finger never moves a card.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/event.h"
+#include "platform/geometry.h"
+#include "platform/scene/canvas_fit.h"
+#include "platform/scene/scene_tree.h"
+
+union SDL_Event;
+
+namespace gr {
+
+class InputRouter {
+  public:
+    // windowSize: the window in SDL window units (what mouse positions are given in).
+    InputRouter(SceneTree& tree, Vec2 windowSize);
+
+    // Takes one event; true when it was input for the tree or the back key.
+    bool handle(const SDL_Event& event);
+
+    void setWindowSize(Vec2 windowSize);
+    const CanvasFit& fit() const { return fit_; }
+    // Which source holds the pointer now.
+    bool mousePressed() const { return mouseDown_; }
+    bool fingerPressed() const { return finger_.has_value(); }
+
+    // Raised when the back key is released (Escape, or the window system's back gesture).
+    Event<> onBack;
+    // Raised for a change of the window's size, with the new size in window units.
+    Event<Vec2> onResize;
+
+  private:
+    Vec2 toCanvas(float windowX, float windowY) const { return fit_.toCanvas({windowX, windowY}); }
+    Vec2 fingerToCanvas(float normalizedX, float normalizedY) const {
+        return toCanvas(normalizedX * fit_.window.x, normalizedY * fit_.window.y);
+    }
+
+    SceneTree& tree_;
+    CanvasFit fit_;
+    bool mouseDown_ = false;
+    std::optional<std::int64_t> finger_;
+};
+
+}  // namespace gr

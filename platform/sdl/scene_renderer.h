@@ -1,0 +1,86 @@
+// Draws a scene tree through an SDL_Renderer: the window's renderer and the software renderer of the
+// screenshots run this same code, so a screenshot check sees what the window shows. Pictures become
+// textures once per name; texts are laid out, painted and kept as textures per (text, look, scale) while
+// they are in use. The renderer only reads the tree.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/geometry.h"
+#include "platform/picture.h"
+#include "platform/scene/canvas_fit.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/sdl/font_cache.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace gr {
+
+struct RenderOptions {
+    Color background = Color::black();  // the canvas area before any node draws
+    Color bars = Color::black();        // the spare sides of a window of another shape
+};
+
+// A number that changes when anything the renderer would draw differs: what is shown, where, how, in
+// which look, and the target size. Equal fingerprints mean an equal frame, so the window skips the redraw.
+std::uint64_t sceneFingerprint(const SceneTree& tree, Vec2 targetSize);
+
+class SceneRenderer {
+  public:
+    // A text texture unused for this many drawn frames is let go (a countdown leaves one per second).
+    static constexpr std::uint64_t kTextKeepFrames = 120;
+
+    SceneRenderer(SDL_Renderer& renderer, PictureSource& pictures, FontCache& fonts, RenderOptions options = {});
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+    // Destroys its textures; the SDL_Renderer must still be alive.
+    ~SceneRenderer();
+
+    // Clears the target and draws every shown node with the canvas fitted to the target's pixel size.
+    // Does not present.
+    void draw(const SceneTree& tree);
+    // The fit of the last draw (pixels of the target's output, so high-DPI windows draw sharp).
+    const CanvasFit& fit() const { return fit_; }
+
+    std::size_t pictureTextureCount() const { return pictures_.size(); }
+    std::size_t textTextureCount() const { return texts_.size(); }
+
+  private:
+    struct TextureFree {
+        void operator()(SDL_Texture* texture) const;
+    };
+    using TexturePtr = std::unique_ptr<SDL_Texture, TextureFree>;
+    struct TextTexture {
+        TexturePtr texture;
+        int width = 0, height = 0;  // pixels
+        std::uint64_t lastUsed = 0;
+    };
+    struct TextPlacement;
+
+    void drawItem(const DrawItem& item);
+    void drawRectangle(const DrawItem& item, const RectangleContent& rect);
+    void drawPicture(const DrawItem& item, const PictureContent& picture);
+    void drawText(const DrawItem& item, const TextContent& text);
+    // A texture over the local rectangle, its u axis flipped when asked.
+    void drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color, bool flipU);
+    void applyClip(const DrawItem& item);
+    SDL_Texture* pictureTexture(const std::string& name);
+    TextTexture* textTexture(const TextContent& text, Vec2 box);
+    Vec2 toPixel(const DrawItem& item, Vec2 local) const;
+
+    SDL_Renderer& renderer_;
+    PictureSource& source_;
+    FontCache& fonts_;
+    RenderOptions options_;
+    CanvasFit fit_;
+    std::uint64_t frame_ = 0;
+    bool clipping_ = false;
+    std::map<std::string, TexturePtr, std::less<>> pictures_;
+    std::map<std::string, TextTexture, std::less<>> texts_;
+};
+
+}  // namespace gr
