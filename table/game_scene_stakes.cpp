@@ -34,7 +34,9 @@ void GameScene::invokeUpdateBetAmount() {
 void GameScene::updatePlayerStats(bool meWin) {
     if (!meWin || mPotPaid) return;
     mPotPaid = true;
-    if (ctx_.PlayerProfile.backend() || backend_) updateWinAchievements();
+    // The win is counted on every table; what needs the backend (achievements, statistics) is skipped there
+    // when it is absent, but the pot is paid either way.
+    updateWinAchievements();
     ctx_.PlayerProfile.AddCoins(getCollectiveBetAmount());
 }
 
