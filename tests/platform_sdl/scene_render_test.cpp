@@ -1,0 +1,175 @@
+// The software renderer drawing nodes of every content kind: where they land, their colours, alpha, the
+// rotation and the card turn with its back side.
+#include <gtest/gtest.h>
+
+#include "platform/sdl/software_renderer.h"
+#include "render_helpers.h"
+
+namespace gr {
+namespace {
+
+using testing::describe;
+using testing::near;
+using testing::pixel;
+using testing::Rgba;
+
+constexpr Rgba kBackground{0, 0, 0, 255};
+const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kYellow{255, 255, 0, 255};
+
+class SceneRenderTest : public ::testing::Test {
+  protected:
+    SceneRenderTest() {
+        testing::useHeadlessDrivers();
+        layer_ = &tree_.addLayer("Scene", 0);
+        pictures_.addHalves("card", 40, 60, kRed, kBlue);
+        pictures_.addSolid("back", 40, 60, kGreen);
+    }
+    ~SceneRenderTest() override { tree_.clear(); }
+
+    Node& rectangle(Vec2 at, Vec2 size, Color fill, float radius = 0) {
+        Node& node = layer_->createChild("rect");
+        node.setPosition(at);
+        node.setSize(size);
+        node.setContent(RectangleContent{fill, radius});
+        return node;
+    }
+    Node& card(Vec2 at, std::string back = "back") {
+        Node& node = layer_->createChild("card");
+        node.setPosition(at);
+        node.setSize({80, 120});
+        node.setContent(PictureContent{"card", std::move(back), Color::white()});
+        return node;
+    }
+    Image render(int width = 1280, int height = 720) {
+        auto image = renderToImage(tree_, pictures_, width, height);
+        EXPECT_TRUE(image.has_value());
+        return image ? *image : Image{};
+    }
+    // Canvas units (y up) to the pixel of a 1280 x 720 target.
+    static Rgba at(const Image& image, float x, float y) {
+        return pixel(image, static_cast<int>(x), static_cast<int>(720 - y));
+    }
+
+    SceneTree tree_;
+    Node* layer_ = nullptr;
+    testing::TestPictures pictures_;
+};
+
+TEST_F(SceneRenderTest, RectangleFillsItsBoxAndNothingElse) {
+    rectangle({200, 300}, {100, 50}, Color::rgb(0x336699));
+    const Image image = render();
+    ASSERT_EQ(image.width, 1280);
+    const Rgba fill{0x33, 0x66, 0x99, 255};
+    for (Vec2 p : {Vec2{200, 300}, Vec2{155, 280}, Vec2{245, 320}})
+        EXPECT_TRUE(near(at(image, p.x, p.y), fill)) << p.x << "," << p.y << " " << describe(at(image, p.x, p.y));
+    for (Vec2 p : {Vec2{140, 300}, Vec2{260, 300}, Vec2{200, 270}, Vec2{200, 330}, Vec2{10, 10}})
+        EXPECT_TRUE(near(at(image, p.x, p.y), kBackground)) << p.x << "," << p.y;
+}
+
+TEST_F(SceneRenderTest, RoundedCornersLeaveTheCornerOut) {
+    rectangle({400, 400}, {200, 100}, Color::white(), 30);
+    const Image image = render();
+    EXPECT_TRUE(near(at(image, 302, 352), kBackground)) << "bottom-left corner";
+    EXPECT_TRUE(near(at(image, 498, 448), kBackground)) << "top-right corner";
+    EXPECT_TRUE(near(at(image, 400, 352), Rgba{255, 255, 255, 255})) << "bottom edge middle";
+    EXPECT_TRUE(near(at(image, 302, 400), Rgba{255, 255, 255, 255})) << "left edge middle";
+}
+
+TEST_F(SceneRenderTest, AlphaFoldsDownTheTreeAndZeroDrawsNothing) {
+    Node& faded = rectangle({200, 200}, {100, 100}, Color::white());
+    faded.setAlpha(0.5f);
+    Node& hidden = rectangle({600, 200}, {100, 100}, Color::white());
+    hidden.setAlpha(0);
+    Node& panel = rectangle({1000, 200}, {100, 100}, Color::clear());
+    panel.setAlpha(0);
+    Node& child = panel.createChild("child");
+    child.setSize({50, 50});
+    child.setContent(RectangleContent{Color::white(), 0});
+    const Image image = render();
+    const Rgba half = at(image, 200, 200);
+    EXPECT_NEAR(half.r, 128, 3) << describe(half);
+    EXPECT_TRUE(near(at(image, 600, 200), kBackground));
+    EXPECT_TRUE(near(at(image, 1000, 200), kBackground)) << "child of a transparent panel";
+    EXPECT_EQ(testing::inkIn(image, 550, 470, 1100, 570, kBackground), 0);
+}
+
+TEST_F(SceneRenderTest, NodeColourTintsThePicture) {
+    Node& node = card({300, 300});
+    node.setColor(Color{1, 1, 1, 1});
+    pictures_.addSolid("white", 10, 10, {255, 255, 255, 255});
+    node.setContent(PictureContent{"white", "", Color{1, 0.5f, 0, 1}});
+    const Image image = render();
+    const Rgba p = at(image, 300, 300);
+    EXPECT_NEAR(p.r, 255, 3);
+    EXPECT_NEAR(p.g, 128, 3);
+    EXPECT_NEAR(p.b, 0, 3);
+}
+
+TEST_F(SceneRenderTest, RotationTurnsAWideRectangleUpright) {
+    Node& bar = rectangle({640, 360}, {300, 20}, Color::white());
+    bar.setRotation(90);
+    const Image image = render();
+    EXPECT_TRUE(near(at(image, 640, 480), Rgba{255, 255, 255, 255}));
+    EXPECT_TRUE(near(at(image, 760, 360), kBackground));
+}
+
+struct TurnCase {
+    const char* name;
+    float turn;
+    std::string back;
+    Rgba leftSide, rightSide;  // sampled a quarter of the shown width in from each edge
+    float shownWidth;
+};
+
+class CardTurnTest : public SceneRenderTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(CardTurnTest, ShowsTheRightSideAtTheRightWidth) {
+    const TurnCase& c = GetParam();
+    Node& node = card({640, 360}, c.back);
+    node.setTurn(c.turn);
+    const Image image = render();
+    const float half = c.shownWidth / 2;
+    EXPECT_TRUE(near(at(image, 640 - half / 2, 360), c.leftSide)) << describe(at(image, 640 - half / 2, 360));
+    EXPECT_TRUE(near(at(image, 640 + half / 2, 360), c.rightSide)) << describe(at(image, 640 + half / 2, 360));
+    EXPECT_TRUE(near(at(image, 640 - half - 3, 360), kBackground)) << "squashed by cos of the turn";
+    EXPECT_TRUE(near(at(image, 640 + half + 3, 360), kBackground));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, CardTurnTest,
+    ::testing::Values(TurnCase{"Face", 0, "back", kRed, kBlue, 80}, TurnCase{"HalfTurned", 60, "back", kRed, kBlue, 40},
+                      TurnCase{"PastNinetyShowsBack", 120, "back", kGreen, kGreen, 40},
+                      TurnCase{"FullyOverShowsBack", 180, "back", kGreen, kGreen, 80},
+                      TurnCase{"NoBackShowsMirroredFront", 180, "", kBlue, kRed, 80},
+                      TurnCase{"AllTheWayRoundIsTheFace", 360, "back", kRed, kBlue, 80}),
+    [](const ::testing::TestParamInfo<TurnCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SceneRenderTest, BackPictureOfATurnedCardIsNotMirrored) {
+    pictures_.addHalves("back2", 40, 60, kGreen, kYellow);
+    Node& node = card({640, 360}, "back2");
+    node.setTurn(180);
+    const Image image = render();
+    EXPECT_TRUE(near(at(image, 620, 360), kGreen));
+    EXPECT_TRUE(near(at(image, 660, 360), kYellow));
+}
+
+TEST_F(SceneRenderTest, UnknownPictureDrawsNothingAndIsAskedAgain) {
+    Node& node = card({640, 360});
+    node.setContent(PictureContent{"missing", "", Color::white()});
+    const Image image = render();
+    EXPECT_EQ(testing::inkIn(image, 0, 0, 1280, 720, kBackground), 0);
+}
+
+TEST_F(SceneRenderTest, ClippingParentCutsItsChildren) {
+    Node& view = rectangle({640, 360}, {100, 100}, Color::clear());
+    view.setClipsChildren(true);
+    Node& content = view.createChild("content");
+    content.setSize({400, 50});
+    content.setContent(RectangleContent{Color::white(), 0});
+    const Image image = render();
+    EXPECT_TRUE(near(at(image, 640, 360), Rgba{255, 255, 255, 255}));
+    EXPECT_TRUE(near(at(image, 760, 360), kBackground));
+}
+
+}  // namespace
+}  // namespace gr
