@@ -325,7 +325,7 @@ namespace {
 // which choices matter: a set's end card must not continue a neighbouring run, and the deadwood's first
 // card must not continue a set's end card into a run.
 class OrderBuilder {
-  public:
+public:
     OrderBuilder(CardMask hand, const Arrangement& a) : mHand(hand), mA(a) {
         for (int k = 0; k < a.meldCount; ++k) mBlocks.push_back(bitsOf(a.melds[static_cast<size_t>(k)]));
         mDeadwood = bitsOf(a.deadwoodCards);  // by suit, then rank
@@ -356,11 +356,12 @@ class OrderBuilder {
         return first.empty() ? fallback() : first;
     }
 
-  private:
+private:
     bool tryRotations(std::vector<int>& rotations, size_t index, std::vector<int>& first) {
         if (index == rotations.size()) return tryDeadwood(rotations, first);
         const std::vector<int>& block = mBlocks[static_cast<size_t>(mBlockOrder[index])];
-        int choices = isSetMask(mA.melds[static_cast<size_t>(mBlockOrder[index])]) ? static_cast<int>(block.size()) : 1;
+        int choices =
+            isSetMask(mA.melds[static_cast<size_t>(mBlockOrder[index])]) ? static_cast<int>(block.size()) : 1;
         for (int r = 0; r < choices; ++r) {
             rotations[index] = r;
             if (tryRotations(rotations, index + 1, first)) return true;
@@ -400,7 +401,8 @@ class OrderBuilder {
         bool withThrow = mA.throwCard >= 0;
         std::span<const int> kept(order.data(), order.size() - (withThrow ? 1 : 0));
         DisplayedMelds found = displayedMelds(kept);
-        if (!sameMelds({found.melds.data(), static_cast<size_t>(found.meldCount)}, mA.meldList())) return false;
+        if (!sameMelds({found.melds.data(), static_cast<size_t>(found.meldCount)}, mA.meldList()))
+            return false;
         if (!withThrow) return true;
         DisplayedMelds all = displayedMelds(order);
         if (mA.bigGin) return all.deadwoodCards == 0;

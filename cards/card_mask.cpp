@@ -4,7 +4,8 @@ namespace gr {
 
 std::optional<int> bitOf(const Card& card) {
     int suit = static_cast<int>(card.mSymbol);
-    if (suit < 0 || suit >= kSuitCount || card.mFaceValue < 1 || card.mFaceValue > kRankCount) return std::nullopt;
+    if (suit < 0 || suit >= kSuitCount || card.mFaceValue < 1 || card.mFaceValue > kRankCount)
+        return std::nullopt;
     return cardBit(suit, card.mFaceValue);
 }
 

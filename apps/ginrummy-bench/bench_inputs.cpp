@@ -13,7 +13,8 @@ Pack::Pack() {
             static constexpr const char* kFaces[] = {"a", "2", "3",  "4", "5", "6", "7",
                                                      "8", "9", "10", "j", "q", "k"};
             std::string code = makeCardCode(kFaces[rank - 1], kLetters[suit]);
-            mCards[static_cast<size_t>(cardBit(suit, rank))] = std::make_unique<Card>(*parseCardCode(code), code);
+            mCards[static_cast<size_t>(cardBit(suit, rank))] =
+                std::make_unique<Card>(*parseCardCode(code), code);
         }
     }
 }
@@ -45,7 +46,8 @@ CardMask denseHand(std::mt19937_64& rng, int count) {
     }
     std::vector<int> bits;
     for (int i = 0; i < 4; ++i)
-        for (int suit = 0; suit < kSuitCount; ++suit) bits.push_back(cardBit(suit, ranks[static_cast<size_t>(i)]));
+        for (int suit = 0; suit < kSuitCount; ++suit)
+            bits.push_back(cardBit(suit, ranks[static_cast<size_t>(i)]));
     std::shuffle(bits.begin(), bits.end(), rng);
     CardMask hand = 0;
     for (int i = 0; i < count; ++i) hand |= bitMask(bits[static_cast<size_t>(i)]);

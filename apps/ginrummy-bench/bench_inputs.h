@@ -15,13 +15,13 @@ namespace gr::bench {
 
 // The 52 card objects, reachable by mask bit.
 class Pack {
-  public:
+public:
     Pack();
     Card* card(int bit) const { return mCards[static_cast<size_t>(bit)].get(); }
     // The cards of a mask in a random order.
     CardList shuffled(CardMask hand, std::mt19937_64& rng) const;
 
-  private:
+private:
     std::array<std::unique_ptr<Card>, kPackCards> mCards;
 };
 

@@ -20,7 +20,7 @@ constexpr size_t kInputMask = kInputs - 1;
 
 // Prints "name value unit" for each run: the evaluation rate, rounded.
 class LineReporter : public benchmark::BenchmarkReporter {
-  public:
+public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -56,7 +56,8 @@ void arrangeRate(benchmark::State& state, const std::vector<CardMask>& hands) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void seatRate(benchmark::State& state, std::vector<Player>& seats, const std::function<int(Player&)>& evaluate) {
+void seatRate(benchmark::State& state, std::vector<Player>& seats,
+              const std::function<int(Player&)>& evaluate) {
     size_t i = 0;
     for (auto _ : state) {
         int result = evaluate(seats[i++ & kInputMask]);
@@ -66,8 +67,10 @@ void seatRate(benchmark::State& state, std::vector<Player>& seats, const std::fu
 }
 
 void registerAll(Inputs& in) {
-    benchmark::RegisterBenchmark("arrange_random10", [&](benchmark::State& s) { arrangeRate(s, in.random10); });
-    benchmark::RegisterBenchmark("arrange_random11", [&](benchmark::State& s) { arrangeRate(s, in.random11); });
+    benchmark::RegisterBenchmark("arrange_random10",
+                                 [&](benchmark::State& s) { arrangeRate(s, in.random10); });
+    benchmark::RegisterBenchmark("arrange_random11",
+                                 [&](benchmark::State& s) { arrangeRate(s, in.random11); });
     benchmark::RegisterBenchmark("arrange_dense10", [&](benchmark::State& s) { arrangeRate(s, in.dense10); });
     benchmark::RegisterBenchmark("arrange_dense11", [&](benchmark::State& s) { arrangeRate(s, in.dense11); });
 
