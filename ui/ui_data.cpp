@@ -1,0 +1,148 @@
+#include "ui/ui_data.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace gr::LumoUiFramework {
+
+namespace {
+
+template <typename Record>
+const Record* byName(const std::vector<Record>& records, std::string_view name) {
+    for (const auto& r : records)
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+UIButtonStyle button(std::string_view name, std::string sprite, unsigned pressed, int height) {
+    UIButtonStyle record;
+    record.name = std::string(name);
+    ButtonStyle entry;
+    entry.sprite = std::move(sprite);
+    entry.normalColor = Color::white();
+    entry.pressedColor = Color::rgb(pressed);
+    entry.disabledColor = Color{0.55f, 0.55f, 0.55f, 1.0f};
+    entry.buttonHeight = height;
+    entry.verticalPivot = 0.5f;
+    entry.buttonTapAudioClip = AudioClips::ButtonTap;
+    record.styles.push_back(entry);
+    return record;
+}
+
+UIImageStyle image(std::string_view name, std::string sprite, Color color = Color::white()) {
+    UIImageStyle record;
+    record.name = std::string(name);
+    record.styles.push_back(ImageStyle{std::move(sprite), color});
+    return record;
+}
+
+UITextStyle text(std::string_view name, std::string font, float size, unsigned color) {
+    UITextStyle record;
+    record.name = std::string(name);
+    record.styles.push_back(TextStyle{Color::rgb(color), std::move(font), size, FontStyles::Normal});
+    return record;
+}
+
+// A pulse of scale over n frames: 1 at both ends, 1 + amount in the middle.
+float pulse(int frame, int n, float amount) {
+    const double t = n > 1 ? static_cast<double>(frame) / (n - 1) : 0.0;
+    return 1.0f + amount * static_cast<float>(std::sin(t * std::numbers::pi));
+}
+
+FlashClip coinClip() {
+    FlashClip clip;
+    clip.name = std::string(Styles::CoinAnimation);
+    clip.frameRate = 30;
+    clip.parts = {{"coin", "coin", {64, 64}, Color::white()}, {"shine", "coin_shine", {64, 64}, Color::white()}};
+    constexpr int kFrames = 15;
+    FlashSequence add{"com_coin_add", {}};
+    FlashSequence deduct{"com_coin_deduct", {}};
+    for (int i = 0; i < kFrames; ++i) {
+        const float grow = pulse(i, kFrames, 0.35f);
+        const float shine = pulse(i, kFrames, 1.0f) - 1.0f;
+        add.frames.push_back({{{"coin", {0, 6 * (grow - 1) / 0.35f}, {grow, grow}, 0, 1},
+                               {"shine", {0, 0}, {grow, grow}, 12.0f * static_cast<float>(i), shine}}});
+        const float shrink = 2.0f - pulse(i, kFrames, 0.25f);
+        const float shake = (i % 2 == 0 ? 1.0f : -1.0f) * 4.0f * (1.0f - static_cast<float>(i) / kFrames);
+        deduct.frames.push_back(
+            {{{"coin", {shake, 0}, {shrink, shrink}, 0, 1}, {"shine", {0, 0}, {1, 1}, 0, 0}}});
+    }
+    FlashSequence idle{"idle", {FlashFrame{{{"coin", {0, 0}, {1, 1}, 0, 1}, {"shine", {0, 0}, {1, 1}, 0, 0}}}}};
+    clip.sequences = {std::move(add), std::move(deduct), std::move(idle)};
+    return clip;
+}
+
+FlashClip freeChipsClip() {
+    FlashClip clip;
+    clip.name = std::string(Styles::FreeChipsAnimation);
+    clip.frameRate = 24;
+    clip.parts = {{"glow", "chips_glow", {128, 128}, Color::white()}, {"chips", "chips", {96, 96}, Color::white()}};
+    constexpr int kFrames = 24;
+    FlashSequence idle{"idle", {}};
+    for (int i = 0; i < kFrames; ++i) {
+        const float glow = pulse(i, kFrames, 0.15f);
+        idle.frames.push_back({{{"glow", {0, 0}, {glow, glow}, 15.0f * static_cast<float>(i), 0.4f + (glow - 1) * 4},
+                                {"chips", {0, 0}, {1, 1}, 0, 1}}});
+    }
+    FlashSequence collect{"collect", {}};
+    for (int i = 0; i < 12; ++i) {
+        const float s = pulse(i, 12, 0.4f);
+        collect.frames.push_back({{{"glow", {0, 0}, {s, s}, 0, 1}, {"chips", {0, 8 * (s - 1)}, {s, s}, 0, 1}}});
+    }
+    FlashSequence off{"off", {FlashFrame{{{"glow", {0, 0}, {1, 1}, 0, 0}, {"chips", {0, 0}, {1, 1}, 0, 1}}}}};
+    clip.sequences = {std::move(idle), std::move(collect), std::move(off)};
+    return clip;
+}
+
+}  // namespace
+
+const UIButtonStyle* UIData::buttonStyle(std::string_view name) const {
+    return byName(buttonStyles, name);
+}
+const UIImageStyle* UIData::imageStyle(std::string_view name) const {
+    return byName(imageStyles, name);
+}
+const UITextStyle* UIData::textStyle(std::string_view name) const {
+    return byName(textStyles, name);
+}
+const UIFlashStyle* UIData::flashStyle(std::string_view name) const {
+    return byName(flashStyles, name);
+}
+const FlashClip* UIData::flashClip(std::string_view name) const {
+    return byName(flashClips, name);
+}
+
+std::unique_ptr<UIData> makeBuiltInUIData() {
+    auto data = std::make_unique<UIData>();
+    data->buttonStyles = {
+        button(Styles::GreenButton, "button_green", 0xB8F5C8, 84),
+        button(Styles::RedButton, "button_red", 0xF8B8B8, 84),
+        button(Styles::BlueButton, "button_blue", 0xB8D8F8, 84),
+        button(Styles::YellowButton, "button_yellow", 0xFFF0A8, 84),
+        button(Styles::GreyButton, "button_grey", 0xDDDDDD, 64),
+        button(Styles::CloseButton, "button_close", 0xDDDDDD, 64),
+    };
+    data->imageStyles = {
+        image(Styles::Panel, "panel"),
+        image(Styles::DialogBackground, "dialog_bg", Color{0, 0, 0, 0.65f}),
+        image(Styles::ToastBackground, "toast_bg", Color{0, 0, 0, 0.8f}),
+        image(Styles::LoadingWheel, "loading_wheel"),
+    };
+    data->textStyles = {
+        text(Styles::TitleText, "DejaVuSans-Bold", 40, 0xFFE9A6),
+        text(Styles::BodyText, "DejaVuSans", 30, 0xFFFFFF),
+        text(Styles::ButtonText, "DejaVuSans-Bold", 32, 0xFFFFFF),
+        text(Styles::SmallText, "DejaVuSans", 22, 0xE0E0E0),
+    };
+    data->flashClips = {coinClip(), freeChipsClip()};
+    for (const FlashClip& clip : data->flashClips) {
+        UIFlashStyle record;
+        record.name = clip.name;
+        record.styles.push_back(FlashStyle{&clip});
+        data->flashStyles.push_back(std::move(record));
+    }
+    return data;
+}
+
+}  // namespace gr::LumoUiFramework
