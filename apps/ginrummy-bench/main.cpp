@@ -30,7 +30,12 @@ public:
             }
             auto rate = run.counters.find("items_per_second");
             double value = rate == run.counters.end() ? 0.0 : rate->second.value;
-            std::printf("%s %.0f per_second\n", run.benchmark_name().c_str(), value);
+            // With --benchmark_repetitions the coefficient of variation is a fraction, not a rate.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_unit == benchmark::kPercentage) {
+                std::printf("%s %.4f fraction\n", run.benchmark_name().c_str(), value);
+            } else {
+                std::printf("%s %.0f per_second\n", run.benchmark_name().c_str(), value);
+            }
         }
         std::fflush(stdout);
     }
