@@ -1,0 +1,28 @@
+// The window's main loop: real time drives the client's scheduler once a frame, the tree is drawn only when
+// its frame would differ, and the loop waits for the display's vsync (or sleeps out the rest of a 60 Hz
+// frame when there was nothing to draw). Ends when the window closes or after a given number of frames.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/scheduler.h"
+#include "platform/sdl/game_window.h"
+
+namespace gr {
+
+struct MainLoopOptions {
+    std::optional<std::uint64_t> maxFrames;  // stop after this many frames (scripted runs)
+    double frameTime = 1.0 / 60.0;
+};
+
+struct MainLoopStats {
+    std::uint64_t frames = 0;  // scheduler updates run
+    std::uint64_t drawn = 0;   // frames actually drawn and presented
+    std::optional<double> firstFrameSeconds;  // clock time when the first frame was presented
+};
+
+MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& clock, MainLoopOptions options = {});
+
+}  // namespace gr

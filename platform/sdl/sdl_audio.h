@@ -1,0 +1,90 @@
+// Sound output on SDL2_mixer: one channel for the music loop and a group of channels for one-shot effects,
+// with mute and volumes. The sound module hands over its clips as PCM buffers under their resource names.
+// A machine without a sound device gets a player that plays nothing: the game never fails to start for
+// lack of audio.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/log.h"
+
+struct Mix_Chunk;
+
+namespace gr {
+
+// Signed 16-bit samples, interleaved when there are two channels.
+struct PcmSound {
+    int sampleRate = 44100;
+    int channels = 1;
+    std::vector<std::int16_t> samples;
+};
+
+// The sound as a WAV file in memory (what SDL_mixer converts to the device's format); empty when the
+// sound is not usable (no samples, a channel count other than 1 or 2, a rate outside 8..192 kHz).
+std::vector<std::uint8_t> wavBytes(const PcmSound& sound);
+
+class SdlAudio final : public Audio {
+  public:
+    static constexpr int kChannels = 16;  // the music channel plus fifteen for effects
+
+    // Opens the default device; failing that logs one line and plays nothing.
+    explicit SdlAudio(Logger& logger);
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+    // Stops everything, frees the clips, closes the device.
+    ~SdlAudio() override;
+
+    bool deviceOpen() const { return open_; }
+
+    // Registers an effect under its resource name ("FX/CoinJingle"), replacing one of that name. False
+    // when the sound is not usable. Works without a device too (the clip is then only counted).
+    bool addEffect(std::string name, const PcmSound& sound);
+    bool hasEffect(std::string_view name) const;
+    // The music loop; it starts when music is enabled.
+    bool setMusic(const PcmSound& loop);
+
+    // Plays the named effect once at volume (clamped to 0..1) times the effect volume; an unknown name is
+    // logged once and otherwise ignored. When every effect channel is busy the oldest sound gives way.
+    void playEffect(std::string_view clip, float volume) override;
+    void setMusicEnabled(bool enabled) override;
+    bool musicEnabled() const override { return musicEnabled_; }
+
+    // Silences everything without forgetting what is enabled.
+    void setMuted(bool muted);
+    bool muted() const { return muted_; }
+    void setEffectVolume(float volume);
+    void setMusicVolume(float volume);
+
+    int playingEffects() const;
+    bool musicPlaying() const;
+
+  private:
+    struct ChunkFree {
+        void operator()(Mix_Chunk* chunk) const;
+    };
+    using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
+
+    ChunkPtr load(const PcmSound& sound) const;
+    void updateMusic();
+
+    Logger& logger_;
+    bool subsystem_ = false;
+    bool open_ = false;
+    bool muted_ = false;
+    bool musicEnabled_ = false;
+    float effectVolume_ = 1;
+    float musicVolume_ = 1;
+    std::map<std::string, ChunkPtr, std::less<>> effects_;
+    std::set<std::string, std::less<>> effectNames_;
+    std::set<std::string, std::less<>> reportedMissing_;
+    ChunkPtr music_;
+};
+
+}  // namespace gr

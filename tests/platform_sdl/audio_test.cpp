@@ -1,0 +1,127 @@
+// Sound output on the dummy device: effects and the music loop play on their own channels, mute and
+// unknown clips, and a machine without any sound device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/sdl/sdl_audio.h"
+#include "render_helpers.h"
+
+namespace gr {
+namespace {
+
+PcmSound tone(double seconds, int channels = 1, int rate = 22050) {
+    PcmSound sound;
+    sound.sampleRate = rate;
+    sound.channels = channels;
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            sound.samples.push_back(static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i) * 0.1)));
+    return sound;
+}
+
+class AudioTest : public ::testing::Test {
+  protected:
+    AudioTest() { testing::useHeadlessDrivers(); }
+    RecordingLogger logger_;
+};
+
+TEST_F(AudioTest, EffectsPlayOnceOnTheirOwnChannels) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen()) << (logger_.lines().empty() ? "" : logger_.lines().front());
+    ASSERT_TRUE(audio.addEffect("FX/CardDeal", tone(5)));
+    audio.playEffect("FX/CardDeal", 1);
+    audio.playEffect("FX/CardDeal", 0.5f);
+    EXPECT_EQ(audio.playingEffects(), 2);
+    EXPECT_FALSE(audio.musicPlaying()) << "effects never take the music channel";
+}
+
+TEST_F(AudioTest, BusyChannelsGiveWayToTheNewestEffect) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    ASSERT_TRUE(audio.addEffect("FX/Hit", tone(5)));
+    for (int i = 0; i < SdlAudio::kChannels + 4; ++i) audio.playEffect("FX/Hit", 1);
+    EXPECT_EQ(audio.playingEffects(), SdlAudio::kChannels - 1);
+}
+
+TEST_F(AudioTest, MusicFollowsEnableAndMute) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    audio.setMusicEnabled(true);
+    EXPECT_FALSE(audio.musicPlaying()) << "no loop yet";
+    ASSERT_TRUE(audio.setMusic(tone(2, 2, 44100)));
+    EXPECT_TRUE(audio.musicPlaying()) << "starts once the loop arrives";
+    audio.setMuted(true);
+    EXPECT_FALSE(audio.musicPlaying());
+    EXPECT_TRUE(audio.musicEnabled()) << "mute keeps the setting";
+    audio.setMuted(false);
+    EXPECT_TRUE(audio.musicPlaying());
+    audio.setMusicEnabled(false);
+    EXPECT_FALSE(audio.musicPlaying());
+}
+
+TEST_F(AudioTest, MutedOrUnknownEffectsPlayNothing) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    ASSERT_TRUE(audio.addEffect("FX/Knock", tone(5)));
+    audio.setMuted(true);
+    audio.playEffect("FX/Knock", 1);
+    EXPECT_EQ(audio.playingEffects(), 0);
+    audio.setMuted(false);
+    audio.playEffect("FX/Nothing", 1);
+    audio.playEffect("FX/Nothing", 1);
+    EXPECT_EQ(audio.playingEffects(), 0);
+    int reports = 0;
+    for (const std::string& line : logger_.lines()) reports += line == "No sound named FX/Nothing" ? 1 : 0;
+    EXPECT_EQ(reports, 1) << "an unknown clip is reported once, not every time";
+}
+
+TEST_F(AudioTest, UnusableSoundsAreRefused) {
+    SdlAudio audio(logger_);
+    PcmSound threeChannels = tone(0.1);
+    threeChannels.channels = 3;
+    PcmSound badRate = tone(0.1);
+    badRate.sampleRate = 0;
+    PcmSound ragged = tone(0.1, 2);
+    ragged.samples.pop_back();
+    for (const PcmSound& sound : {PcmSound{}, threeChannels, badRate, ragged}) {
+        EXPECT_TRUE(wavBytes(sound).empty());
+        EXPECT_FALSE(audio.addEffect("FX/Bad", sound));
+    }
+    EXPECT_FALSE(audio.hasEffect("FX/Bad"));
+}
+
+TEST(WavBytesTest, HeaderDescribesTheSamples) {
+    PcmSound sound{44100, 2, {1, -1, 2, -2}};
+    const std::vector<std::uint8_t> wav = wavBytes(sound);
+    ASSERT_EQ(wav.size(), 44u + 8u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(wav[22], 2) << "channels";
+    EXPECT_EQ(wav[24] | (wav[25] << 8) | (wav[26] << 16), 44100);
+    EXPECT_EQ(wav[40], 8) << "data bytes";
+    EXPECT_EQ(wav[46], 0xff) << "-1 as little-endian 16 bits";
+    EXPECT_EQ(wav[47], 0xff);
+}
+
+TEST(NoSoundDeviceTest, StartsSilentAndKeepsWorking) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    RecordingLogger logger;
+    {
+        SdlAudio audio(logger);
+        EXPECT_FALSE(audio.deviceOpen());
+        EXPECT_TRUE(audio.addEffect("FX/CoinJingle", tone(0.1)));
+        audio.playEffect("FX/CoinJingle", 1);
+        audio.setMusicEnabled(true);
+        EXPECT_TRUE(audio.musicEnabled());
+        EXPECT_FALSE(audio.musicPlaying());
+        EXPECT_EQ(audio.playingEffects(), 0);
+    }
+    testing::useHeadlessDrivers();
+    ASSERT_FALSE(logger.lines().empty());
+    EXPECT_NE(logger.lines().front().find("playing without sound"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gr
