@@ -94,6 +94,8 @@ int arrangeLocalHand(GameScene& table) {
         Card* wanted = (*order)[i];
         if (me->mCards[i] == wanted) continue;
         if (!wanted->mIsPlayerCard) return drags;
+        // A drop lands by the cards' places on screen, so the previous drag's glide is finished at once.
+        table.reAlignCards();
         table.dragCardToIndex(wanted, static_cast<int>(i));
         // A refused drag (the round ended meanwhile) ends the arranging.
         if (i >= me->mCards.size() || me->mCards[i] != wanted) return drags;

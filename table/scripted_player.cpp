@@ -30,7 +30,8 @@ bool ScriptedPlayer::act() {
     const TablePhase phase = table_.phase();
     if (phase != TablePhase::FirstPick && phase != TablePhase::Turns) return false;
     Player* me = table_.seat(GameScene::YOU);
-    if (!me) return false;
+    // After a knock the table throws the knock card itself and ends the hand.
+    if (!me || table_.isAnyoneKnocked()) return false;
     if (me->mIsCardTaken) {
         throwOrKnock();
         return true;
@@ -42,10 +43,10 @@ bool ScriptedPlayer::act() {
         take(top);
     } else if (me->mIsFirstPick) {
         table_.onPass();
-        ++counts_.passes;
+        if (!me->mIsFirstPick) ++counts_.passes;
     } else {
         table_.onDeckTap();
-        ++counts_.stockDraws;
+        if (me->mIsCardTaken) ++counts_.stockDraws;
     }
     return true;
 }
@@ -53,7 +54,7 @@ bool ScriptedPlayer::act() {
 void ScriptedPlayer::take(Card* top) {
     // A tap on the pile's card takes it.
     table_.onCardTap(top);
-    ++counts_.upcardsTaken;
+    if (table_.pileTop() != top) ++counts_.upcardsTaken;
 }
 
 void ScriptedPlayer::throwOrKnock() {
@@ -61,14 +62,14 @@ void ScriptedPlayer::throwOrKnock() {
     if (options_.arrange) counts_.drags += arrangeLocalHand(table_);
     if (options_.knock && table_.view().mKnockButton && table_.view().mKnockButton->isActive()) {
         table_.onKnock();
-        ++counts_.knocks;
+        if (me.mIsKnocked) ++counts_.knocks;
         return;
     }
     Card* card = bestThrowable(me.mCards);
     if (!card) return;
     if (!card->mSelected) table_.onCardTap(card);
     table_.onDiscardPileTap();
-    ++counts_.discards;
+    if (me.mCards.size() < GameScene::NUM_OF_CARDS + 1) ++counts_.discards;
 }
 
 }  // namespace gr
