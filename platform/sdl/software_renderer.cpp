@@ -67,6 +67,10 @@ const CanvasFit& SoftwareRenderer::fit() const {
     return parts_->scene ? parts_->scene->fit() : parts_->unfitted;
 }
 
+const SceneRenderer* SoftwareRenderer::scene() const {
+    return parts_->scene.get();
+}
+
 void SoftwareRenderer::render(const SceneTree& tree) {
     if (!ok()) return;
     parts_->scene->draw(tree);

@@ -32,6 +32,8 @@ class SoftwareRenderer {
     // Writes the last frame as a PNG file; false (with error()) when it cannot be written.
     bool savePng(const std::filesystem::path& path);
     const CanvasFit& fit() const;
+    // The drawing code with its texture caches; nullptr when not ok().
+    const SceneRenderer* scene() const;
 
   private:
     struct Parts;
