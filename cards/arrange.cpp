@@ -63,24 +63,42 @@ bool isSetMask(CardMask meld) {
     return (meld & ~rankMask(rankOfBit(std::countr_zero(meld)))) == 0;
 }
 
-// Depth-first over every choice of non-overlapping candidates; each node is one choice.
+// The most valuable card a meld of four or more of `stack` can spare and still meld, among those not kept:
+// a run's top or bottom, any card of a four. -1 when there is none.
+int spareCard(const Candidates& cands, const int* stack, int depth, CardMask keep) {
+    int best = -1;
+    for (int k = 0; k < depth; ++k) {
+        CardMask meld = cands.melds[static_cast<size_t>(stack[k])];
+        if (std::popcount(meld) < 4) continue;
+        CardMask spare = isSetMask(meld) ? meld : (meld & -meld) | bitMask(63 - std::countl_zero(meld));
+        spare &= ~keep;
+        if (spare == 0) continue;
+        int card = 63 - std::countl_zero(spare);
+        if (best < 0 || rankOfBit(card) > rankOfBit(best)) best = card;
+    }
+    return best;
+}
+
+// Depth-first over every choice of non-overlapping candidates; each node is one choice. With a throw, a
+// node's uncovered cards are its deadwood plus the throw: the most valuable of them that may be thrown.
 struct Search {
     const Candidates& cands;
     CardMask hand;
+    CardMask keep;  // cards that may not be thrown
     int total;
     bool withThrow;
 
     int best = INT_MAX;
-    bool bestFull = false;
     bool done = false;
     std::array<int, kMaxStack> stack{};
     int depth = 0;
     std::array<int, kMaxStack> bestStack{};
     int bestDepth = 0;
+    bool sawFull = false;  // some choice melds every card, one meld longer than three
+    int fullCard = -1;     // ... and can spare this card: found, the search is over
 
-    void record(int deadwood, bool full) {
+    void record(int deadwood) {
         best = deadwood;
-        bestFull = full;
         bestStack = stack;
         bestDepth = depth;
     }
@@ -89,20 +107,23 @@ struct Search {
         if (!withThrow) {
             int deadwood = total - covered;
             if (deadwood < best) {
-                record(deadwood, cover == hand);
+                record(deadwood);
                 if (deadwood == 0) done = true;
             }
         } else {
             CardMask left = hand & ~cover;
             if (left == 0) {
-                // Every card melds: a card can go only when some meld keeps three without it.
-                if (anyLong) {
-                    record(0, true);
+                // Three-card melds only (nine cards) cannot spare a card; eleven always hold a longer one.
+                sawFull = sawFull || anyLong;
+                int card = anyLong ? spareCard(cands, stack.data(), depth, keep) : -1;
+                if (card >= 0) {
+                    record(0);
+                    fullCard = card;
                     done = true;
                 }
-            } else {
-                int deadwood = total - covered - maxCardPoints(left);
-                if (deadwood < best) record(deadwood, false);
+            } else if (CardMask throwable = left & ~keep) {
+                int deadwood = total - covered - maxCardPoints(throwable);
+                if (deadwood < best) record(deadwood);
             }
         }
         if (depth == kMaxStack) return;
@@ -140,8 +161,12 @@ void normalize(Arrangement& a) {
         int low = std::countr_zero(m);
         return isSetMask(m) ? 100 + rankOfBit(low) : low;
     };
-    std::sort(a.melds.begin(), a.melds.begin() + a.meldCount,
-              [&](CardMask x, CardMask y) { return key(x) < key(y); });
+    for (int k = 1; k < a.meldCount; ++k) {  // at most three melds
+        for (int j = k;
+             j > 0 && key(a.melds[static_cast<size_t>(j)]) < key(a.melds[static_cast<size_t>(j - 1)]); --j) {
+            std::swap(a.melds[static_cast<size_t>(j)], a.melds[static_cast<size_t>(j - 1)]);
+        }
+    }
 }
 
 // The card to throw from cards left out of every meld: the highest rank, and of that rank the highest suit.
@@ -155,17 +180,20 @@ int highestCard(CardMask cards) {
     return -1;
 }
 
-std::optional<Arrangement> evaluate(CardMask hand, bool withThrow) {
+std::optional<Arrangement> evaluate(CardMask hand, CardMask keep, bool withThrow) {
     Candidates cands;
     findCandidates(hand, cands);
-    Search search{cands, hand, maskPoints(hand), withThrow};
+    Search search{cands, hand, keep, maskPoints(hand), withThrow};
     search.visit(0, 0, 0, false);
+    if (search.best == INT_MAX) return std::nullopt;  // every card is kept: nothing may be thrown
 
-    assert(search.bestDepth <= kMaxArrangeMelds);
+    assert(search.bestDepth <= kMaxStack);
     Arrangement a;
     CardMask cover = 0;
     for (int k = 0; k < search.bestDepth; ++k) {
         CardMask meld = cands.melds[static_cast<size_t>(search.bestStack[static_cast<size_t>(k)])];
+        if (search.fullCard >= 0 && (meld & bitMask(search.fullCard))) meld &= ~bitMask(search.fullCard);
+        assert(a.meldCount < kMaxArrangeMelds);
         a.melds[static_cast<size_t>(a.meldCount++)] = meld;
         cover |= meld;
     }
@@ -175,28 +203,9 @@ std::optional<Arrangement> evaluate(CardMask hand, bool withThrow) {
         a.deadwood = maskPoints(a.deadwoodCards);
         return a;
     }
-    if (search.bestFull) {
-        // Throw the most valuable card a meld of four or more can spare: a run's top, or one of a four.
-        a.bigGin = true;
-        int bestMeld = -1;
-        int bestCard = -1;
-        for (int k = 0; k < a.meldCount; ++k) {
-            CardMask meld = a.melds[static_cast<size_t>(k)];
-            if (std::popcount(meld) < 4) continue;
-            int card = 63 - std::countl_zero(meld);
-            if (bestCard < 0 || rankOfBit(card) > rankOfBit(bestCard)) {
-                bestCard = card;
-                bestMeld = k;
-            }
-        }
-        assert(bestMeld >= 0);
-        a.melds[static_cast<size_t>(bestMeld)] &= ~bitMask(bestCard);
-        a.throwCard = bestCard;
-        normalize(a);
-        return a;
-    }
+    a.bigGin = search.sawFull;
     CardMask left = hand & ~cover;
-    a.throwCard = highestCard(left);
+    a.throwCard = search.fullCard >= 0 ? search.fullCard : highestCard(left & ~keep);
     a.deadwoodCards = left & ~bitMask(a.throwCard);
     a.deadwood = maskPoints(a.deadwoodCards);
     return a;
@@ -206,16 +215,16 @@ std::optional<Arrangement> evaluate(CardMask hand, bool withThrow) {
 
 std::optional<Arrangement> bestMelds(CardMask hand) {
     if ((hand & ~kFullPack) || cardCount(hand) > kMaxArrangeCards) return std::nullopt;
-    return evaluate(hand, false);
+    return evaluate(hand, 0, false);
 }
 
-std::optional<Arrangement> bestThrow(CardMask hand) {
+std::optional<Arrangement> bestThrow(CardMask hand, CardMask keep) {
     if ((hand & ~kFullPack) || hand == 0 || cardCount(hand) > kMaxArrangeCards + 1) return std::nullopt;
-    return evaluate(hand, true);
+    return evaluate(hand, keep & hand, true);
 }
 
-std::optional<Arrangement> arrangeHand(CardMask hand) {
-    return cardCount(hand) == kMaxArrangeCards ? bestThrow(hand) : bestMelds(hand);
+std::optional<Arrangement> arrangeHand(CardMask hand, CardMask keep) {
+    return cardCount(hand) == kMaxArrangeCards ? bestThrow(hand, keep) : bestMelds(hand);
 }
 
 namespace {
@@ -330,14 +339,20 @@ public:
         for (int k = 0; k < a.meldCount; ++k) mBlocks.push_back(bitsOf(a.melds[static_cast<size_t>(k)]));
         mDeadwood = bitsOf(a.deadwoodCards);  // by suit, then rank
         if (a.throwCard >= 0 && a.bigGin) {
+            // The throw card left a four of its rank, or one end of a run: that meld goes last, shown so the
+            // throw card, after it, continues it.
+            CardMask t = bitMask(a.throwCard);
             for (int k = 0; k < a.meldCount; ++k) {
-                // The throw card left a four of its rank, or the top of a run.
                 CardMask meld = a.melds[static_cast<size_t>(k)];
-                bool fromSet = isSetMask(meld) && isSetMask(meld | bitMask(a.throwCard));
-                bool fromRun = !isSetMask(meld) && (meld & bitMask(a.throwCard - 1)) &&
-                               suitOfBit(a.throwCard - 1) == suitOfBit(a.throwCard);
-                if (fromSet || fromRun) {
+                bool fromSet = isSetMask(meld) && isSetMask(meld | t);
+                bool sameSuit = suitOfBit(std::countr_zero(meld)) == suitOfBit(a.throwCard);
+                bool fromTop = !isSetMask(meld) && sameSuit && (meld & (t >> 1));
+                bool fromBottom = !isSetMask(meld) && sameSuit && (meld & (t << 1));
+                if (fromSet || fromTop || fromBottom) {
                     mSource = k;
+                    if (fromBottom)
+                        std::reverse(mBlocks[static_cast<size_t>(k)].begin(),
+                                     mBlocks[static_cast<size_t>(k)].end());
                     break;
                 }
             }
@@ -431,10 +446,23 @@ std::vector<int> arrangedOrder(CardMask hand, const Arrangement& arrangement) {
     return OrderBuilder(hand, arrangement).build();
 }
 
+namespace {
+
+// Cards that may not be thrown this turn.
+CardMask keptCards(const CardList& cards) {
+    CardMask keep = 0;
+    for (const Card* card : cards) {
+        if (!card->mCanDiscard) keep |= bitMask(*bitOf(*card));
+    }
+    return keep;
+}
+
+}  // namespace
+
 std::optional<CardList> arrangedCards(const CardList& cards) {
     std::optional<CardMask> hand = maskOf(cards);
     if (!hand) return std::nullopt;
-    std::optional<Arrangement> a = arrangeHand(*hand);
+    std::optional<Arrangement> a = arrangeHand(*hand, keptCards(cards));
     if (!a) return std::nullopt;
     std::array<Card*, kPackCards> byBit{};
     for (Card* card : cards) byBit[static_cast<size_t>(*bitOf(*card))] = card;
@@ -446,7 +474,7 @@ std::optional<CardList> arrangedCards(const CardList& cards) {
 Card* suggestedThrow(const CardList& cards) {
     if (cards.size() != static_cast<size_t>(kMaxArrangeCards)) return nullptr;
     std::optional<CardMask> hand = maskOf(cards);
-    std::optional<Arrangement> a = hand ? arrangeHand(*hand) : std::nullopt;
+    std::optional<Arrangement> a = hand ? arrangeHand(*hand, keptCards(cards)) : std::nullopt;
     if (!a || a->throwCard < 0) return nullptr;
     for (Card* card : cards) {
         if (*bitOf(*card) == a->throwCard) return card;

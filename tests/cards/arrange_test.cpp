@@ -66,9 +66,11 @@ int slowDeadwood(const std::vector<PlainCard>& cards) {
     return best;
 }
 
-int slowThrowDeadwood(const std::vector<PlainCard>& cards) {
+// Least deadwood after throwing any card but the kept one.
+int slowThrowDeadwood(const std::vector<PlainCard>& cards, int keptBit = -1) {
     int best = 1000;
     for (size_t t = 0; t < cards.size(); ++t) {
+        if (cardBit(cards[t].suit, cards[t].rank) == keptBit) continue;
         std::vector<PlainCard> kept = cards;
         kept.erase(kept.begin() + static_cast<long>(t));
         best = std::min(best, slowDeadwood(kept));
@@ -156,18 +158,28 @@ void expectWellFormed(CardMask hand, const Arrangement& a) {
     EXPECT_EQ(a.deadwood, maskPoints(a.deadwoodCards));
 }
 
-void expectExact(CardMask hand) {
-    std::optional<Arrangement> a = arrangeHand(hand);
+void expectExact(CardMask hand, int keptBit = -1) {
+    CardMask keep = keptBit >= 0 ? bitMask(keptBit) : 0;
+    std::optional<Arrangement> a = arrangeHand(hand, keep);
     ASSERT_TRUE(a.has_value()) << names(hand);
     expectWellFormed(hand, *a);
     if (cardCount(hand) == kMaxArrangeCards) {
         ASSERT_GE(a->throwCard, 0);
-        EXPECT_EQ(a->deadwood, slowThrowDeadwood(plain(hand))) << names(hand);
+        EXPECT_NE(a->throwCard, keptBit) << names(hand);
+        EXPECT_EQ(a->deadwood, slowThrowDeadwood(plain(hand), keptBit))
+            << names(hand) << " keeping " << keptBit;
         EXPECT_EQ(a->bigGin, slowDeadwood(plain(hand)) == 0) << names(hand);
     } else {
         EXPECT_EQ(a->throwCard, -1);
         EXPECT_EQ(a->deadwood, slowDeadwood(plain(hand))) << names(hand);
     }
+}
+
+// One card of the hand at random, as the card just taken from the discard pile.
+int anyCardOf(CardMask hand, std::mt19937_64& rng) {
+    int skip = static_cast<int>(rng() % static_cast<unsigned>(cardCount(hand)));
+    for (int k = 0; k < skip; ++k) hand &= hand - 1;
+    return std::countr_zero(hand);
 }
 
 TEST(CardMask, BitsFollowTheSuitNumbersOfTheCards) {
@@ -256,6 +268,47 @@ TEST(ArrangeHand, RefusesHandsItCannotHold) {
     expectWellFormed(maskOfText(box, "Ah 2h 3h 7c 7d 7s Jd Qd Kd"), *nine);
 }
 
+TEST(ArrangeHand, TheCardTakenFromThePileIsNeverTheThrow) {
+    test::CardBox box;
+    // Without the 3 of diamonds as throw, the aces give way: 3 joins a run, an ace goes and one stays.
+    CardMask hand = maskOfText(box, "As 2s 2c 4c Ad 2d 3d 4d Ah 2h 4h");
+    int three = *bitOf(*box.card("3d"));
+    std::optional<Arrangement> a = arrangeHand(hand, bitMask(three));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->deadwood, 1);
+    EXPECT_EQ(rankOfBit(std::countr_zero(a->deadwoodCards)), 1);
+    EXPECT_EQ(rankOfBit(a->throwCard), 1);
+    EXPECT_FALSE(a->bigGin);
+    // A big gin keeping the 7 of spades spares another seven.
+    CardMask big = maskOfText(box, "Ah 2h 3h 4h 7c 7d 7s 7h Jd Qd Kd");
+    a = arrangeHand(big, bitMask(*bitOf(*box.card("7s"))));
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->bigGin);
+    EXPECT_EQ(a->deadwood, 0);
+    EXPECT_EQ(nameOfBit(a->throwCard), "7h");
+    // Keeping the run's top end spares its bottom.
+    CardMask run = maskOfText(box, "Ah 2h 3h 4h 5h 7c 7d 7s Jd Qd Kd");
+    a = arrangeHand(run, bitMask(*bitOf(*box.card("5h"))));
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->bigGin);
+    EXPECT_EQ(a->deadwood, 0);
+    EXPECT_EQ(nameOfBit(a->throwCard), "Ah");
+    // Nothing may be thrown at all.
+    EXPECT_FALSE(bestThrow(hand, hand));
+
+    // The card objects: the hint and the arranged order respect the card's flag.
+    CardList cards = box.hand("As 2s 2c 4c Ad 2d 3d 4d Ah 2h 4h");
+    box.card("3d")->mCanDiscard = false;
+    Card* hint = suggestedThrow(cards);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->mFaceValue, 1);
+    std::optional<CardList> arranged = arrangedCards(cards);
+    ASSERT_TRUE(arranged);
+    EXPECT_EQ(arranged->back(), hint);
+    box.card("3d")->mCanDiscard = true;
+    EXPECT_EQ(suggestedThrow(cards), box.card("3d"));
+}
+
 TEST(ArrangeHand, MatchesTheSlowSearchOnRandomHands) {
     std::mt19937_64 rng(20240611);
     for (int round = 0; round < 10000; ++round) {
@@ -266,6 +319,11 @@ TEST(ArrangeHand, MatchesTheSlowSearchOnRandomHands) {
     for (int round = 0; round < 2000; ++round) {
         expectExact(randomHand(rng, static_cast<int>(rng() % 10)));
     }
+    for (int round = 0; round < 4000; ++round) {
+        CardMask hand = randomHand(rng, 11);
+        expectExact(hand, anyCardOf(hand, rng));
+        if (HasFailure()) return;
+    }
 }
 
 TEST(ArrangeHand, MatchesTheSlowSearchOnDenseHands) {
@@ -273,6 +331,11 @@ TEST(ArrangeHand, MatchesTheSlowSearchOnDenseHands) {
     for (int round = 0; round < 6000; ++round) {
         expectExact(denseHand(rng, 10));
         expectExact(denseHand(rng, 11));
+        if (HasFailure()) return;
+    }
+    for (int round = 0; round < 3000; ++round) {
+        CardMask hand = denseHand(rng, 11);
+        expectExact(hand, anyCardOf(hand, rng));
         if (HasFailure()) return;
     }
 }
@@ -326,8 +389,8 @@ protected:
 
     // The arranged order shows exactly the arrangement's melds; the throw card, last, stays deadwood or,
     // on a big gin, completes its meld.
-    void expectArrangedOrderReads(CardMask hand) {
-        std::optional<Arrangement> a = arrangeHand(hand);
+    void expectArrangedOrderReads(CardMask hand, CardMask keep = 0) {
+        std::optional<Arrangement> a = arrangeHand(hand, keep);
         ASSERT_TRUE(a);
         std::vector<int> order = arrangedOrder(hand, *a);
         ASSERT_EQ(static_cast<int>(order.size()), cardCount(hand));
@@ -390,6 +453,8 @@ TEST_F(DisplayOrder, ArrangedOrderShowsTheArrangement) {
         SCOPED_TRACE(text);
         expectArrangedOrderReads(maskOfText(mBox, text));
     }
+    // A big gin whose run top may not be thrown: the run's bottom goes, shown after the run laid downwards.
+    expectArrangedOrderReads(maskOfText(mBox, "Ah 2h 3h 4h 5h 7c 7d 7s Jd Qd Kd"), maskOfText(mBox, "5h"));
 }
 
 TEST_F(DisplayOrder, ArrangedOrderShowsTheArrangementOnRandomAndDenseHands) {
@@ -399,6 +464,8 @@ TEST_F(DisplayOrder, ArrangedOrderShowsTheArrangementOnRandomAndDenseHands) {
         expectArrangedOrderReads(randomHand(rng, 11));
         expectArrangedOrderReads(denseHand(rng, 10));
         expectArrangedOrderReads(denseHand(rng, 11));
+        CardMask hand = round % 2 ? randomHand(rng, 11) : denseHand(rng, 11);
+        expectArrangedOrderReads(hand, bitMask(anyCardOf(hand, rng)));
         if (HasFailure()) return;
     }
 }
