@@ -165,6 +165,7 @@ void AdsManager::requestBannerAds() {
         AdHandlers handlers;
         handlers.onAdLoaded = onClientThread<>(*slot.handlers, std::function<void()>([this] {
             _admobBannerLoaded = true;
+            if (priority() == 0) _bannerView.ad->hide();
         }));
         handlers.onAdFailedToLoad = onClientThread<const std::string&>(
             *slot.handlers, std::function<void(const std::string&)>([this](const std::string& message) {
@@ -172,6 +173,8 @@ void AdsManager::requestBannerAds() {
                 log("OnBannerAdFailedToLoadEvent " + message);
             }));
         slot.ad->setHandlers(std::move(handlers));
+        // The banner shows itself once loaded, except where the switch says only the second network shows.
+        if (priority() == 0) slot.ad->hide();
         slot.ad->load();
     }
     if (usesVidra() && !vidraBannerRoutine_.running()) vidraBannerRoutine_ = scheduler_.start(lifetime_, RequestVidraBannerAd());

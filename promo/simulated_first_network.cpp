@@ -14,12 +14,25 @@ Vec2 adSizeDp(AdSize size) {
     return {320, 50};
 }
 
+namespace {
+
+std::string overlayName(AdKind kind) {
+    switch (kind) {
+        case AdKind::Banner: return "FirstBanner";
+        case AdKind::Interstitial: return "FirstInterstitial";
+        case AdKind::Rewarded: return "FirstRewarded";
+    }
+    return "FirstAd";
+}
+
+}  // namespace
+
 // One ad object: loads once at a time, shows once per fill (a banner stays up until hidden).
 class SimulatedFirstAd final : public FirstNetworkAd {
 public:
     SimulatedFirstAd(SimulatedFirstNetwork& network, AdKind kind, std::string unitId, AdSize size)
         : network_(network), kind_(kind), unitId_(std::move(unitId)), size_(size),
-          name_("First" + std::string(adKindName(kind)) + std::to_string(network.nextAd_++)) {}
+          name_(overlayName(kind) + std::to_string(network.nextAd_++)) {}
     ~SimulatedFirstAd() override { removeOverlay(); }
 
     void setHandlers(AdHandlers handlers) override { handlers_ = std::move(handlers); }
