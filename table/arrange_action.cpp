@@ -78,6 +78,16 @@ Hint getHint(const CardList& hand, const Card* pileTop) {
     return hint;
 }
 
+Hint localHint(const GameScene& table) {
+    const Player* me = table.seat(GameScene::YOU);
+    if (!me) return {};
+    const bool mayTake =
+        table.isLocalTurn() && !me->mIsCardTaken && me->mCanTakeDiscard && table.mCanTakeDiscardCard;
+    Hint hint = getHint(me->mCards, mayTake ? table.pileTop() : nullptr);
+    if (!table.isLocalTurn()) hint.discard = nullptr;
+    return hint;
+}
+
 int arrangeLocalHand(GameScene& table) {
     Player* me = table.seat(GameScene::YOU);
     if (!me || me->mCards.size() < 2) return 0;

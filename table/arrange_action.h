@@ -30,6 +30,10 @@ Card* bestThrowable(const CardList& hand);
 // The least deadwood of a hand of up to eleven cards without a throw; nothing for an invalid hand.
 std::optional<int> bestDeadwood(const CardList& hand);
 
+// The hint for the local seat of the table: its hand and the pile's top card; taking is suggested only
+// while the seat may take it now (its turn, not drawn yet, the pile open to it).
+Hint localHint(const GameScene& table);
+
 // Reorders the local hand of the table into the arrangement with the least deadwood (the card to throw
 // last), by whole drags of single cards through the table's own drag input; the table then refreshes the
 // deadwood counter and the knock button as after any drag. Returns the number of drags made; 0 when the

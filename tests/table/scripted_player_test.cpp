@@ -35,6 +35,36 @@ TEST_F(Helpers, ArrangeDragsTheHandIntoItsBestMelds) {
         EXPECT_FLOAT_EQ(cardNode(*seat(0).mCards[i])->position().x, GameScene::handSlotX(static_cast<int>(i)));
 }
 
+TEST_F(Helpers, ArrangeAfterTheDrawOffersTheKnockTheDealtOrderHid) {
+    // Sorted by suit the three nines lie apart; arranged they meld and the deadwood is the ace and the king.
+    startOffline(dealOrder("4h 5h 6h 9s 9d 9c 2c 3c 4c Ad", "2s 3d 7h 6s 8c 9h Tc Jd Ah 4s", "Qs", "Kd"), 0);
+    ASSERT_TRUE(t().isLocalTurn());
+    t().onPass();
+    for (int i = 0; i < 40 && !t().isLocalTurn(); ++i) advance(0.25);
+    ASSERT_TRUE(t().isLocalTurn());
+    ASSERT_FALSE(seat(0).mIsFirstPick);
+    t().onDeckTap();
+    advance(0.5);
+    ASSERT_EQ(seat(0).mCards.size(), 11u);
+    EXPECT_FALSE(t().view().mKnockButton->isActive());
+    EXPECT_GT(arrangeLocalHand(t()), 0);
+    EXPECT_EQ(shownDeadwood(), 11);
+    EXPECT_TRUE(t().view().mKnockButton->isActive());
+    EXPECT_EQ(names({seat(0).mCards.back()}), "Kd") << "the card to throw goes last";
+    const Hint hint = localHint(t());
+    ASSERT_NE(hint.discard, nullptr);
+    EXPECT_EQ(names({hint.discard}), "Kd");
+    EXPECT_FALSE(hint.takeDiscard);
+}
+
+TEST_F(Helpers, TheLocalHintOnlyOffersThePileCardWhenItMayBeTaken) {
+    startOffline(dealOrder("4h 5h 6h 9s 9d Kc Qd 2s 3d 7c", "2c 3c 4c 5s 6s 7d 8d Td Jd 4s", "9c"), 0);
+    ASSERT_TRUE(t().isLocalTurn());
+    EXPECT_TRUE(localHint(t()).takeDiscard);
+    t().onPass();
+    EXPECT_FALSE(localHint(t()).takeDiscard) << "not the local turn";
+}
+
 struct HintCase {
     const char* name;
     const char* hand;
