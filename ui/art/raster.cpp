@@ -229,12 +229,15 @@ void Canvas::rasterise(const std::vector<std::vector<Vec2>>& contours, FillRule 
     std::size_t nextEdge = 0;
     constexpr float weight = 1.0f / kSubRows;
 
+    int rowLo = span, rowHi = 0;  // the cells this row touched, relative to bx0
     auto addSpan = [&](float xa, float xb) {
         xa = std::clamp(xa, static_cast<float>(bx0), static_cast<float>(bx1));
         xb = std::clamp(xb, static_cast<float>(bx0), static_cast<float>(bx1));
         if (xb <= xa) return;
         const int ia = static_cast<int>(xa), ib = static_cast<int>(xb);
         const int la = ia - bx0, lb = ib - bx0;
+        rowLo = std::min(rowLo, la);
+        rowHi = std::max(rowHi, std::min(lb + 1, span));
         if (ia == ib) {
             cov[static_cast<std::size_t>(la)] += (xb - xa) * weight;
             return;
@@ -246,9 +249,8 @@ void Canvas::rasterise(const std::vector<std::vector<Vec2>>& contours, FillRule 
     };
 
     for (int y = by0; y < by1; ++y) {
-        std::fill(cov.begin(), cov.end(), 0.0f);
-        std::fill(diff.begin(), diff.end(), 0.0f);
         bool touched = false;
+        rowLo = span, rowHi = 0;
         for (int s = 0; s < kSubRows; ++s) {
             const float sy = static_cast<float>(y) + (static_cast<float>(s) + 0.5f) * weight;
             while (nextEdge < edges.size() && edges[nextEdge].y0 <= sy) active.push_back(&edges[nextEdge++]);
@@ -271,13 +273,16 @@ void Canvas::rasterise(const std::vector<std::vector<Vec2>>& contours, FillRule 
                 }
             }
         }
-        if (!touched) continue;
+        if (!touched || rowLo >= rowHi) continue;
         float run = 0;
-        for (int i = 0; i < span; ++i) {
+        for (int i = rowLo; i < rowHi; ++i) {
             run += diff[static_cast<std::size_t>(i)];
             cov[static_cast<std::size_t>(i)] = std::min(1.0f, cov[static_cast<std::size_t>(i)] + run);
         }
-        sink(y, bx0, bx1, cov.data());
+        sink(y, bx0 + rowLo, bx0 + rowHi, cov.data() + rowLo);
+        // Leave the buffers clear for the next row, touching only what this one used.
+        std::fill(cov.begin() + rowLo, cov.begin() + rowHi + 1, 0.0f);
+        std::fill(diff.begin() + rowLo, diff.begin() + rowHi + 1, 0.0f);
     }
 }
 
@@ -314,25 +319,38 @@ void Canvas::composite(const std::vector<std::vector<Vec2>>& contours, FillRule 
         u = std::clamp(u, 0.0f, 1.0f);
         return paint.color * (1 - u) + paint.color2 * u;
     };
+    const bool solid = paint.kind == Paint::Kind::Solid;
+    auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
     rasterise(contours, rule, [&](int y, int x0, int x1, const float* cov) {
         for (int x = x0; x < x1; ++x) {
             float c = cov[x - x0];
             if (c <= 0) continue;
             const std::size_t index = static_cast<std::size_t>(y * W + x);
-            if (clip) c *= (*clip)[index];
-            if (c <= 0) continue;
-            const Color s = colourAt(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-            const float sa = std::clamp(s.a, 0.0f, 1.0f) * c;
+            if (clip) {
+                c *= (*clip)[index];
+                if (c <= 0) continue;
+            }
+            const Color s = solid ? paint.color : colourAt(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            const float sa = unit(s.a) * c;
             if (sa <= 0) continue;
             std::uint8_t* d = &image_.rgba[index * 4];
-            const float da = d[3] / 255.0f;
-            const float oa = sa + da * (1 - sa);
-            const float keep = da * (1 - sa);
-            const float src[3] = {s.r, s.g, s.b};
-            for (int k = 0; k < 3; ++k) {
-                const float v = (std::clamp(src[k], 0.0f, 1.0f) * sa + d[k] / 255.0f * keep) / oa;
-                d[k] = static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+            const float src[3] = {unit(s.r) * 255.0f, unit(s.g) * 255.0f, unit(s.b) * 255.0f};
+            if (sa >= 1) {  // fully covered by an opaque paint
+                for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>(src[k] + 0.5f);
+                d[3] = 255;
+                continue;
             }
+            if (d[3] == 255) {  // opaque below: a plain mix
+                for (int k = 0; k < 3; ++k)
+                    d[k] = static_cast<std::uint8_t>(static_cast<float>(d[k]) + (src[k] - static_cast<float>(d[k])) * sa + 0.5f);
+                continue;
+            }
+            const float da = static_cast<float>(d[3]) / 255.0f;
+            const float keep = da * (1 - sa);
+            const float oa = sa + keep;
+            const float inv = 1.0f / oa;
+            for (int k = 0; k < 3; ++k)
+                d[k] = static_cast<std::uint8_t>((src[k] * sa + static_cast<float>(d[k]) * keep) * inv + 0.5f);
             d[3] = static_cast<std::uint8_t>(oa * 255.0f + 0.5f);
         }
     });
@@ -419,45 +437,44 @@ Image makeImage(int width, int height) {
 void blur(Image& image, int radius) {
     if (radius <= 0 || image.empty()) return;
     const int W = image.width, H = image.height;
-    // Work premultiplied so colour does not bleed from transparent pixels.
-    std::vector<float> buf(static_cast<std::size_t>(W * H * 4)), tmp(buf.size());
-    for (int i = 0; i < W * H; ++i) {
-        const float a = image.rgba[static_cast<std::size_t>(i * 4 + 3)] / 255.0f;
-        for (int k = 0; k < 3; ++k)
-            buf[static_cast<std::size_t>(i * 4 + k)] = image.rgba[static_cast<std::size_t>(i * 4 + k)] / 255.0f * a;
-        buf[static_cast<std::size_t>(i * 4 + 3)] = a;
+    // Premultiplied, so colour does not bleed in from transparent pixels.
+    std::vector<float> buf(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 4);
+    for (std::size_t i = 0; i < buf.size(); i += 4) {
+        const float a = image.rgba[i + 3] / 255.0f;
+        for (std::size_t k = 0; k < 3; ++k) buf[i + k] = image.rgba[i + k] / 255.0f * a;
+        buf[i + 3] = a;
     }
-    auto pass = [&](const std::vector<float>& in, std::vector<float>& out, bool horizontal) {
-        const int lines = horizontal ? H : W, len = horizontal ? W : H;
-        const float norm = 1.0f / static_cast<float>(2 * radius + 1);
-        for (int line = 0; line < lines; ++line) {
-            auto at = [&](int i) {
-                i = std::clamp(i, 0, len - 1);
-                return static_cast<std::size_t>(horizontal ? (line * W + i) * 4 : (i * W + line) * 4);
-            };
-            for (int k = 0; k < 4; ++k) {
-                float sum = 0;
-                for (int i = -radius; i <= radius; ++i) sum += i < 0 || i >= len ? 0 : in[at(i) + static_cast<std::size_t>(k)];
-                for (int i = 0; i < len; ++i) {
-                    out[at(i) + static_cast<std::size_t>(k)] = sum * norm;
-                    const int addI = i + radius + 1, subI = i - radius;
-                    if (addI < len) sum += in[at(addI) + static_cast<std::size_t>(k)];
-                    if (subI >= 0) sum -= in[at(subI) + static_cast<std::size_t>(k)];
-                }
+    // One box pass along a line of `len` pixels `stride` floats apart; outside the image counts as clear.
+    std::vector<float> line;
+    const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+    auto pass = [&](std::size_t first, std::size_t stride, int len) {
+        line.assign(static_cast<std::size_t>(len) * 4, 0.0f);
+        for (int i = 0; i < len; ++i)
+            for (std::size_t k = 0; k < 4; ++k)
+                line[static_cast<std::size_t>(i) * 4 + k] = buf[first + static_cast<std::size_t>(i) * stride + k];
+        float sum[4] = {0, 0, 0, 0};
+        for (int i = 0; i < std::min(radius, len); ++i)
+            for (std::size_t k = 0; k < 4; ++k) sum[k] += line[static_cast<std::size_t>(i) * 4 + k];
+        for (int i = 0; i < len; ++i) {
+            const int add = i + radius, sub = i - radius - 1;
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (add < len) sum[k] += line[static_cast<std::size_t>(add) * 4 + k];
+                if (sub >= 0) sum[k] -= line[static_cast<std::size_t>(sub) * 4 + k];
+                buf[first + static_cast<std::size_t>(i) * stride + k] = std::max(0.0f, sum[k] * norm);
             }
         }
     };
-    for (int i = 0; i < 3; ++i) {
-        pass(buf, tmp, true);
-        pass(tmp, buf, false);
+    for (int round = 0; round < 3; ++round) {
+        for (int y = 0; y < H; ++y) pass(static_cast<std::size_t>(y) * static_cast<std::size_t>(W) * 4, 4, W);
+        for (int x = 0; x < W; ++x) pass(static_cast<std::size_t>(x) * 4, static_cast<std::size_t>(W) * 4, H);
     }
-    for (int i = 0; i < W * H; ++i) {
-        const float a = buf[static_cast<std::size_t>(i * 4 + 3)];
-        for (int k = 0; k < 3; ++k) {
-            const float v = a > 1e-6f ? buf[static_cast<std::size_t>(i * 4 + k)] / a : 0.0f;
-            image.rgba[static_cast<std::size_t>(i * 4 + k)] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+    for (std::size_t i = 0; i < buf.size(); i += 4) {
+        const float a = std::min(1.0f, buf[i + 3]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float v = a > 1e-6f ? buf[i + k] / a : 0.0f;
+            image.rgba[i + k] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
         }
-        image.rgba[static_cast<std::size_t>(i * 4 + 3)] = static_cast<std::uint8_t>(std::clamp(a, 0.0f, 1.0f) * 255 + 0.5f);
+        image.rgba[i + 3] = static_cast<std::uint8_t>(a * 255 + 0.5f);
     }
 }
 
