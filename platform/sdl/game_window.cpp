@@ -63,7 +63,7 @@ GameWindow::GameWindow(SceneTree& tree, PictureSource& pictures, FontLocator fon
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(p.renderer.get(), &info) == 0) p.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     p.scene = std::make_unique<SceneRenderer>(*p.renderer, pictures, p.fonts, settings.render);
-    p.input = std::make_unique<InputRouter>(tree, windowSize());
+    p.input = std::make_unique<InputRouter>(tree, windowSize(), settings.render.canvasRule);
 }
 
 GameWindow::~GameWindow() = default;

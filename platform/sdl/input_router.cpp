@@ -4,10 +4,11 @@
 
 namespace gr {
 
-InputRouter::InputRouter(SceneTree& tree, Vec2 windowSize) : tree_(tree), fit_(fitCanvas(windowSize)) {}
+InputRouter::InputRouter(SceneTree& tree, Vec2 windowSize, CanvasRule rule)
+    : tree_(tree), rule_(std::move(rule)), fit_(applyCanvasRule(rule_, windowSize)) {}
 
 void InputRouter::setWindowSize(Vec2 windowSize) {
-    fit_ = fitCanvas(windowSize);
+    fit_ = applyCanvasRule(rule_, windowSize);
 }
 
 bool InputRouter::handle(const SDL_Event& event) {

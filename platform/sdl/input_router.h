@@ -11,6 +11,7 @@
 #include "platform/geometry.h"
 #include "platform/scene/canvas_fit.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/sdl/canvas_rule.h"
 
 union SDL_Event;
 
@@ -18,8 +19,9 @@ namespace gr {
 
 class InputRouter {
   public:
-    // windowSize: the window in SDL window units (what mouse positions are given in).
-    InputRouter(SceneTree& tree, Vec2 windowSize);
+    // windowSize: the window in SDL window units (what mouse positions are given in); rule: the one the
+    // window draws with (empty: the canvas fitted whole).
+    InputRouter(SceneTree& tree, Vec2 windowSize, CanvasRule rule = {});
 
     // Takes one event; true when it was input for the tree or the back key.
     bool handle(const SDL_Event& event);
@@ -42,6 +44,7 @@ class InputRouter {
     }
 
     SceneTree& tree_;
+    CanvasRule rule_;
     CanvasFit fit_;
     bool mouseDown_ = false;
     std::optional<std::int64_t> finger_;

@@ -130,7 +130,7 @@ void SceneRenderer::draw(const SceneTree& tree) {
     ++frame_;
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(&renderer_, &width, &height);
-    fit_ = fitCanvas({static_cast<float>(width), static_cast<float>(height)});
+    fit_ = applyCanvasRule(options_.canvasRule, {static_cast<float>(width), static_cast<float>(height)});
 
     SDL_RenderSetClipRect(&renderer_, nullptr);
     clipping_ = false;

@@ -13,6 +13,7 @@
 #include "platform/picture.h"
 #include "platform/scene/canvas_fit.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/sdl/canvas_rule.h"
 #include "platform/sdl/font_cache.h"
 
 struct SDL_Renderer;
@@ -23,6 +24,7 @@ namespace gr {
 struct RenderOptions {
     Color background = Color::black();  // the canvas area before any node draws
     Color bars = Color::black();        // the spare sides of a window of another shape
+    CanvasRule canvasRule;              // empty: the canvas is fitted whole
 };
 
 // A number that changes when anything the renderer would draw differs: what is shown, where, how, in
@@ -40,7 +42,8 @@ class SceneRenderer {
     // Destroys its textures; the SDL_Renderer must still be alive.
     ~SceneRenderer();
 
-    // Clears the target and draws every shown node with the canvas fitted to the target's pixel size.
+    // Clears the target and draws every shown node with the canvas fitted to the target's pixel size by
+    // the options' rule.
     // Does not present.
     void draw(const SceneTree& tree);
     // The fit of the last draw (pixels of the target's output, so high-DPI windows draw sharp).

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/input_router.h"
 #include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/software_renderer.h"
 #include "render_helpers.h"
@@ -79,6 +80,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"FourThreeBottomBar", 1024, 768, {1200, 600}, 960, 192, 512, 730},
                       TargetCase{"UltraWide", 2560, 720, {640, 360}, 1280, 360, 100, 360}),
     [](const ::testing::TestParamInfo<TargetCase>& param) { return std::string(param.param.name); });
+
+TEST_F(CanvasScalingTest, ReferenceRuleScalesByTheTallerLayout) {
+    // A 2.37:1 screen laid out at 1280 x 800: the canvas shows at 1080 / 800 = 1.35 pixels a unit, centred.
+    options_.canvasRule = [](Vec2 target) { return fitReference(target, {1280, 800}); };
+    square({10, 710}, 20);
+    const auto image = renderToImage(tree_, pictures_, 2560, 1080, options_);
+    ASSERT_TRUE(image);
+    const CanvasFit fit = fitReference({2560, 1080}, {1280, 800});
+    EXPECT_FLOAT_EQ(fit.scale, 1.35f);
+    EXPECT_NEAR(fit.offset.x, 416, 0.01f);
+    EXPECT_NEAR(fit.offset.y, 54, 0.01f);
+    EXPECT_TRUE(near(pixel(*image, 416 + 13, 54 + 13), kWhite)) << "the square by the canvas's top-left corner";
+    EXPECT_TRUE(near(pixel(*image, 416 + 13, 40), kBars)) << "a bar above the canvas";
+    EXPECT_TRUE(near(pixel(*image, 400, 540), kBars)) << "a bar beside it";
+    // Input goes through the same rule.
+    InputRouter router(tree_, {2560, 1080}, options_.canvasRule);
+    const Vec2 canvas = router.fit().toCanvas({416 + 13.5f, 54 + 13.5f});
+    EXPECT_NEAR(canvas.x, 10, 0.01f);
+    EXPECT_NEAR(canvas.y, 710, 0.01f);
+}
+
+TEST(CanvasRuleTest, WithoutARuleOrAreaTheCanvasIsFittedWhole) {
+    const CanvasFit plain = applyCanvasRule({}, {1024, 768});
+    EXPECT_FLOAT_EQ(plain.scale, 0.8f);
+    EXPECT_FLOAT_EQ(fitReference({0, 768}, {1280, 960}).scale, 1.0f);
+    // For a 4:3 screen the 960-high reference gives the same scale as fitting the canvas by its width.
+    EXPECT_FLOAT_EQ(fitReference({1024, 768}, {1280, 960}).scale, plain.scale);
+}
 
 TEST_F(CanvasScalingTest, FingerprintFollowsWhatWouldBeDrawn) {
     Node& node = square({100, 100}, 20);
