@@ -125,9 +125,11 @@ struct AdsRig {
         tree.pointerDown(centre);
         tree.pointerUp(centre);
     }
+    // A shown node of a shown overlay's panel.
     Node* button(std::string_view overlayPrefix, std::string_view name) const {
         Node* root = overlay(overlayPrefix);
-        return root ? root->find("Panel/" + std::string(name)) : nullptr;
+        Node* node = root ? root->find("Panel/" + std::string(name)) : nullptr;
+        return node && node->activeInHierarchy() ? node : nullptr;
     }
 };
 
