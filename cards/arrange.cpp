@@ -253,7 +253,7 @@ void keepStretches(DisplayedMelds& out, const int* bits, const int* positions, i
 
 bool sameMelds(std::span<const CardMask> x, std::span<const CardMask> y) {
     if (x.size() != y.size()) return false;
-    std::array<CardMask, 8> sx{}, sy{};
+    std::array<CardMask, kPackCards / 3> sx{}, sy{};
     std::copy(x.begin(), x.end(), sx.begin());
     std::copy(y.begin(), y.end(), sy.begin());
     std::sort(sx.begin(), sx.begin() + static_cast<long>(x.size()));

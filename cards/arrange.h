@@ -46,7 +46,7 @@ std::optional<Arrangement> bestThrow(CardMask hand, CardMask keep = 0);
 // a run lie side by side in ascending or descending rank, runs first, then three or four of a rank side by
 // side among the rest. Mirrors Player::updateMelds so orders can be checked without card objects.
 struct DisplayedMelds {
-    std::array<CardMask, 8> melds{};
+    std::array<CardMask, kPackCards / 3> melds{};  // as many as any order of any hand can show
     int meldCount = 0;
     CardMask deadwoodCards = 0;
 };

@@ -423,6 +423,7 @@ TEST_F(DisplayOrder, ModelAgreesWithTheSeatOnShuffledAndSortedOrders) {
     std::mt19937_64 rng(5);
     for (int round = 0; round < 4000; ++round) {
         CardMask hand = round % 2 ? denseHand(rng, 10 + round % 3 / 2) : randomHand(rng, 10 + round % 3 / 2);
+        if (round % 50 == 0) hand = kFullPack;  // the whole pack: as many melds as any order can show
         std::vector<int> order;
         for (CardMask m = hand; m; m &= m - 1) order.push_back(std::countr_zero(m));
         // Sorted by suit and rank puts runs side by side; by rank, sets; shuffled, anything.
