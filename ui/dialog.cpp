@@ -73,7 +73,8 @@ void Dialog::onAttach() {
     noButton->onButtonPressAction.push_back([this] { OnNoButton(); });
     if (cancelButton != nullptr)
         cancelButton->onButtonPressAction.push_back([this] { CloseDialogWithCancelCallback(); });
-    if (cancelLoadingButton != nullptr) cancelLoadingButton->onButtonPressAction.push_back([this] { OnBackKey(); });
+    if (cancelLoadingButton != nullptr)
+        cancelLoadingButton->onButtonPressAction.push_back([this] { OnBackKey(); });
     toastScreen->setActive(false);
     ForceHideDialog();
 }
@@ -197,11 +198,11 @@ void Dialog::fadeDialogOut(std::function<void()> onDone) {
     panelMove_.kill(TweenKill::Discard);
     const float from = dialogScreenCanvasGroup->alpha();
     dialogFade_ = env_.scheduler.tween(
-        lifetime(), from, 0.0f, TWEENSPEED, Ease::InCirc, [this](float a) { dialogScreenCanvasGroup->setAlpha(a); },
-        std::move(onDone));
+        lifetime(), from, 0.0f, TWEENSPEED, Ease::InCirc,
+        [this](float a) { dialogScreenCanvasGroup->setAlpha(a); }, std::move(onDone));
     const Vec2 at = dialogPanel->position();
-    panelMove_ = env_.scheduler.tween(lifetime(), at, panelHome_ + kPanelEntryOffset, TWEENSPEED, Ease::InCirc,
-                                      [this](Vec2 p) { dialogPanel->setPosition(p); });
+    panelMove_ = env_.scheduler.tween(lifetime(), at, panelHome_ + kPanelEntryOffset, TWEENSPEED,
+                                      Ease::InCirc, [this](Vec2 p) { dialogPanel->setPosition(p); });
 }
 
 void Dialog::OnOkButton() {
@@ -259,8 +260,8 @@ void Dialog::startWheel() {
     });
 }
 
-void Dialog::ShowLoadingScreen(const std::string& status, bool canCancel, std::function<void()> cancelCallback,
-                               bool nativeAd, bool hideLoadingWheel) {
+void Dialog::ShowLoadingScreen(const std::string& status, bool canCancel,
+                               std::function<void()> cancelCallback, bool nativeAd, bool hideLoadingWheel) {
     if (!usable_) return;
     env_.sound(AudioClips::Slide, 1.0f);
     if (nativeAd) showNativeAd();

@@ -20,7 +20,7 @@ struct UIEnvironment;
 class UIButton;
 
 class Dialog : public Component {
-  public:
+public:
     // response: true for OK / yes, false for no or a cancel; didCancel: closed through the cancel path.
     using Callback = std::function<void(bool response, bool didCancel)>;
 
@@ -100,10 +100,10 @@ class Dialog : public Component {
     // shown overlay does, cancellable or not).
     bool OnBackKey();
 
-  protected:
+protected:
     void onAttach() override;
 
-  private:
+private:
     void openDialog();
     void report(bool response);
     void fadeDialogOut(std::function<void()> onDone);

@@ -38,15 +38,16 @@ void DialogBox::Show(const std::string& title, const std::string& body, const st
 }
 
 void DialogBox::Show(const std::string& title, const std::string& body, const std::string& yes,
-                     const std::string& no, Dialog::Callback callback, bool showNativeAd, bool showCancelButton,
-                     bool skipCallbackDelay, bool keepDialog) {
+                     const std::string& no, Dialog::Callback callback, bool showNativeAd,
+                     bool showCancelButton, bool skipCallbackDelay, bool keepDialog) {
     if (Dialog* box = messageBox())
-        box->Show(title, body, yes, no, std::move(callback), showNativeAd, showCancelButton, skipCallbackDelay,
-                  keepDialog);
+        box->Show(title, body, yes, no, std::move(callback), showNativeAd, showCancelButton,
+                  skipCallbackDelay, keepDialog);
 }
 
-void DialogBox::ShowLoadingScreen(const std::string& status, bool canCancel, std::function<void()> cancelCallback,
-                                  bool showNativeAd, bool hideLoadingWheel) {
+void DialogBox::ShowLoadingScreen(const std::string& status, bool canCancel,
+                                  std::function<void()> cancelCallback, bool showNativeAd,
+                                  bool hideLoadingWheel) {
     if (Dialog* box = messageBox())
         box->ShowLoadingScreen(status, canCancel, std::move(cancelCallback), showNativeAd, hideLoadingWheel);
 }

@@ -17,7 +17,7 @@ namespace LumoUiFramework {
 struct UIData;
 
 class DialogBox : public Component {
-  public:
+public:
     using Template = std::function<std::unique_ptr<Node>()>;
 
     DialogBox(UIEnvironment& environment, Template dialogTemplate);
@@ -33,9 +33,9 @@ class DialogBox : public Component {
               Dialog::Callback callback, bool showNativeAd = false, bool autoClose = false,
               float closeDelay = 2.0f, bool keepDialog = false);
     // Two buttons. skipCallbackDelay reports yes before the fade-out instead of after it.
-    void Show(const std::string& title, const std::string& body, const std::string& yes, const std::string& no,
-              Dialog::Callback callback, bool showNativeAd, bool showCancelButton, bool skipCallbackDelay,
-              bool keepDialog = false);
+    void Show(const std::string& title, const std::string& body, const std::string& yes,
+              const std::string& no, Dialog::Callback callback, bool showNativeAd, bool showCancelButton,
+              bool skipCallbackDelay, bool keepDialog = false);
     void ShowLoadingScreen(const std::string& status, bool canCancel = false,
                            std::function<void()> cancelCallback = {}, bool showNativeAd = false,
                            bool hideLoadingWheel = false);
@@ -51,7 +51,7 @@ class DialogBox : public Component {
     bool showingDialog() const { return box_ != nullptr && box_->showingDialog; }
     bool showingLoadingScreen() const { return box_ != nullptr && box_->showingLoading; }
 
-  private:
+private:
     UIEnvironment& env_;
     Template template_;
     Node* mChild = nullptr;

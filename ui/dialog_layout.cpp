@@ -17,8 +17,8 @@ namespace {
 constexpr Vec2 kCanvas = SceneTree::kCanvasSize;
 constexpr Vec2 kCentre{kCanvas.x / 2, kCanvas.y / 2};
 
-Node& imageNode(UIEnvironment& env, const UIData& styles, Node& parent, std::string name, std::string_view style,
-                Vec2 position, Vec2 size) {
+Node& imageNode(UIEnvironment& env, const UIData& styles, Node& parent, std::string name,
+                std::string_view style, Vec2 position, Vec2 size) {
     Node& n = parent.createChild(std::move(name));
     n.setPosition(position);
     n.setSize(size);
@@ -27,8 +27,9 @@ Node& imageNode(UIEnvironment& env, const UIData& styles, Node& parent, std::str
     return n;
 }
 
-Node& textNode(UIEnvironment& env, const UIData& styles, Node& parent, std::string name, std::string_view style,
-               Vec2 position, Vec2 size, TextOverflow overflow = TextOverflow::Ellipsis) {
+Node& textNode(UIEnvironment& env, const UIData& styles, Node& parent, std::string name,
+               std::string_view style, Vec2 position, Vec2 size,
+               TextOverflow overflow = TextOverflow::Ellipsis) {
     Node& n = parent.createChild(std::move(name));
     n.setPosition(position);
     n.setSize(size);
@@ -40,8 +41,8 @@ Node& textNode(UIEnvironment& env, const UIData& styles, Node& parent, std::stri
     return n;
 }
 
-Node& buttonNode(UIEnvironment& env, const UIData& styles, Node& parent, std::string name, std::string_view style,
-                 Vec2 position, float width, bool withLabel = true) {
+Node& buttonNode(UIEnvironment& env, const UIData& styles, Node& parent, std::string name,
+                 std::string_view style, Vec2 position, float width, bool withLabel = true) {
     Node& n = parent.createChild(std::move(name));
     n.setPosition(position);
     n.setSize({width, 84});
@@ -78,14 +79,15 @@ std::unique_ptr<Node> buildDialogLayer(UIEnvironment& env, const UIData& styles)
     close.setSize({64, 64});
 
     Node& loading = backdrop(env, styles, *root, "LoadingScreen");
-    imageNode(env, styles, loading, "LoadingWheel", Styles::LoadingWheel, {kCentre.x, kCentre.y + 40}, {96, 96});
+    imageNode(env, styles, loading, "LoadingWheel", Styles::LoadingWheel, {kCentre.x, kCentre.y + 40},
+              {96, 96});
     textNode(env, styles, loading, "LoadingText", Styles::BodyText, {kCentre.x, kCentre.y - 60}, {900, 60});
-    Node& cancel =
-        buttonNode(env, styles, loading, "CancelLoadingButton", Styles::CloseButton, {kCanvas.x - 70, kCanvas.y - 70},
-                   64, false);
+    Node& cancel = buttonNode(env, styles, loading, "CancelLoadingButton", Styles::CloseButton,
+                              {kCanvas.x - 70, kCanvas.y - 70}, 64, false);
     cancel.setSize({64, 64});
 
-    Node& toast = imageNode(env, styles, *root, "ToastScreen", Styles::ToastBackground, {kCentre.x, 110}, {820, 80});
+    Node& toast =
+        imageNode(env, styles, *root, "ToastScreen", Styles::ToastBackground, {kCentre.x, 110}, {820, 80});
     textNode(env, styles, toast, "ToastText", Styles::BodyText, {0, 0}, {780, 60});
 
     root->addComponent<Dialog>(env);

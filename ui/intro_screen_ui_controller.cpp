@@ -52,12 +52,13 @@ void IntroScreenUIController::AskToQuit() {
 void IntroScreenUIController::ShowQuitQuestion() {
     if (dialogBox_ == nullptr) return;
     const Game& game = env_.game;
-    dialogBox_->Show(game.GetLocTxt(LKeys::QUIT), game.GetLocTxt(LKeys::QUITCONFIRMATION), game.GetLocTxt(LKeys::QUIT),
-                     game.GetLocTxt(LKeys::CANCEL),
-                     [&env = env_](bool quit, bool) {
-                         if (quit && env.quitApplication) env.quitApplication();
-                     },
-                     false, false, true);
+    dialogBox_->Show(
+        game.GetLocTxt(LKeys::QUIT), game.GetLocTxt(LKeys::QUITCONFIRMATION), game.GetLocTxt(LKeys::QUIT),
+        game.GetLocTxt(LKeys::CANCEL),
+        [&env = env_](bool quit, bool) {
+            if (quit && env.quitApplication) env.quitApplication();
+        },
+        false, false, true);
 }
 
 }  // namespace gr::LumoUiFramework

@@ -8,7 +8,7 @@
 namespace gr::LumoUiFramework {
 
 class IntroScreenUIController : public UIController {
-  public:
+public:
     // How long the "Loading ad" overlay shows before the exit interstitial.
     static constexpr double kExitAdDelay = 1.5;
     static constexpr const char* kLoadingAdText = "Loading ad, please wait...";

@@ -19,7 +19,7 @@ namespace LumoUiFramework {
 enum class ButtonState : int { Enabled = 0, Disabled = 1 };
 
 class UIButton : public UIFramework {
-  public:
+public:
     // The pop-in starts this long after the button is shown and lasts between these two times.
     static constexpr double kPopInDelay = 0.1;
     static constexpr float kPopInMin = 0.2f;
@@ -61,11 +61,11 @@ class UIButton : public UIFramework {
 
     void UpdateUI() override;
 
-  protected:
+protected:
     void onAttach() override;
     void onEnable() override;
 
-  private:
+private:
     const ButtonStyle* entry() const;
     void applyColor(Color color);
 

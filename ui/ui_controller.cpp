@@ -133,7 +133,8 @@ void UIController::ShowWindow(UIWindows windowName, std::function<void()> callba
         if (UIWindow* w = GetWindow(windowName))
             w->ShowWindow(std::move(done));
         else
-            env_.game.Log("Error: Did not find the window " + std::string(toString(windowName)), LogType::Error);
+            env_.game.Log("Error: Did not find the window " + std::string(toString(windowName)),
+                          LogType::Error);
     };
     if (UIWindow* open = openWindow()) {
         env_.game.Log("Force Closing OpenWindow " + open->node().name());

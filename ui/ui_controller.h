@@ -20,7 +20,7 @@ class UIScreen;
 class UIWindow;
 
 class UIController : public Component {
-  public:
+public:
     // dialogBox: the scene's dialog facade, when it has one (it must outlive the controller).
     explicit UIController(UIEnvironment& environment, DialogBox* dialogBox = nullptr);
 
@@ -68,7 +68,7 @@ class UIController : public Component {
     DialogBox* dialogBox() const { return dialogBox_; }
     UIEnvironment& environment() const { return env_; }
 
-  protected:
+protected:
     void onEnable() override;
     void onDisable() override;
     // fn, run only while this controller lives (page animations may end after it).
@@ -79,7 +79,7 @@ class UIController : public Component {
     UIEnvironment& env_;
     DialogBox* dialogBox_;
 
-  private:
+private:
     template <typename T>
     struct PageRef {
         T* page;

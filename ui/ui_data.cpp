@@ -54,7 +54,8 @@ FlashClip coinClip() {
     FlashClip clip;
     clip.name = std::string(Styles::CoinAnimation);
     clip.frameRate = 30;
-    clip.parts = {{"coin", "coin", {64, 64}, Color::white()}, {"shine", "coin_shine", {64, 64}, Color::white()}};
+    clip.parts = {{"coin", "coin", {64, 64}, Color::white()},
+                  {"shine", "coin_shine", {64, 64}, Color::white()}};
     constexpr int kFrames = 15;
     FlashSequence add{"com_coin_add", {}};
     FlashSequence deduct{"com_coin_deduct", {}};
@@ -68,7 +69,8 @@ FlashClip coinClip() {
         deduct.frames.push_back(
             {{{"coin", {shake, 0}, {shrink, shrink}, 0, 1}, {"shine", {0, 0}, {1, 1}, 0, 0}}});
     }
-    FlashSequence idle{"idle", {FlashFrame{{{"coin", {0, 0}, {1, 1}, 0, 1}, {"shine", {0, 0}, {1, 1}, 0, 0}}}}};
+    FlashSequence idle{"idle",
+                       {FlashFrame{{{"coin", {0, 0}, {1, 1}, 0, 1}, {"shine", {0, 0}, {1, 1}, 0, 0}}}}};
     clip.sequences = {std::move(add), std::move(deduct), std::move(idle)};
     return clip;
 }
@@ -77,18 +79,21 @@ FlashClip freeChipsClip() {
     FlashClip clip;
     clip.name = std::string(Styles::FreeChipsAnimation);
     clip.frameRate = 24;
-    clip.parts = {{"glow", "chips_glow", {128, 128}, Color::white()}, {"chips", "chips", {96, 96}, Color::white()}};
+    clip.parts = {{"glow", "chips_glow", {128, 128}, Color::white()},
+                  {"chips", "chips", {96, 96}, Color::white()}};
     constexpr int kFrames = 24;
     FlashSequence idle{"idle", {}};
     for (int i = 0; i < kFrames; ++i) {
         const float glow = pulse(i, kFrames, 0.15f);
-        idle.frames.push_back({{{"glow", {0, 0}, {glow, glow}, 15.0f * static_cast<float>(i), 0.4f + (glow - 1) * 4},
-                                {"chips", {0, 0}, {1, 1}, 0, 1}}});
+        idle.frames.push_back(
+            {{{"glow", {0, 0}, {glow, glow}, 15.0f * static_cast<float>(i), 0.4f + (glow - 1) * 4},
+              {"chips", {0, 0}, {1, 1}, 0, 1}}});
     }
     FlashSequence collect{"collect", {}};
     for (int i = 0; i < 12; ++i) {
         const float s = pulse(i, 12, 0.4f);
-        collect.frames.push_back({{{"glow", {0, 0}, {s, s}, 0, 1}, {"chips", {0, 8 * (s - 1)}, {s, s}, 0, 1}}});
+        collect.frames.push_back(
+            {{{"glow", {0, 0}, {s, s}, 0, 1}, {"chips", {0, 8 * (s - 1)}, {s, s}, 0, 1}}});
     }
     FlashSequence off{"off", {FlashFrame{{{"glow", {0, 0}, {1, 1}, 0, 0}, {"chips", {0, 0}, {1, 1}, 0, 1}}}}};
     clip.sequences = {std::move(idle), std::move(collect), std::move(off)};

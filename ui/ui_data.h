@@ -33,9 +33,9 @@ struct UIData {
 
 // Names of the built-in records.
 namespace Styles {
-inline constexpr std::string_view GreenButton = "GreenButton";  // confirm, play, OK / yes
-inline constexpr std::string_view RedButton = "RedButton";      // no, leave
-inline constexpr std::string_view BlueButton = "BlueButton";    // secondary actions
+inline constexpr std::string_view GreenButton = "GreenButton";    // confirm, play, OK / yes
+inline constexpr std::string_view RedButton = "RedButton";        // no, leave
+inline constexpr std::string_view BlueButton = "BlueButton";      // secondary actions
 inline constexpr std::string_view YellowButton = "YellowButton";  // coins and rewards
 inline constexpr std::string_view GreyButton = "GreyButton";      // minor actions
 inline constexpr std::string_view CloseButton = "CloseButton";    // the round close cross

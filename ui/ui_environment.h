@@ -26,7 +26,7 @@ using gr::UIWindows;
 // The ad entry points the interface switches: the banner per page, the native ad inside dialogs and the
 // exit interstitial before the quit question. The ad manager implements it; without one nothing shows.
 class UIAds {
-  public:
+public:
     virtual ~UIAds() = default;
     virtual void ShowBanner() = 0;
     virtual void HideBanner() = 0;

@@ -115,7 +115,8 @@ void FlashPlayer::apply(int frame) {
     }
 }
 
-UIFlashAnimation::UIFlashAnimation(UIEnvironment& environment, const UIFlashStyle* flashStyle, std::string sequence)
+UIFlashAnimation::UIFlashAnimation(UIEnvironment& environment, const UIFlashStyle* flashStyle,
+                                   std::string sequence)
     : UIFramework(&environment), style(flashStyle), animationKey(std::move(sequence)) {}
 
 void UIFlashAnimation::onAttach() {

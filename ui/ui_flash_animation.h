@@ -54,7 +54,7 @@ struct FlashClip {
 };
 
 class FlashPlayer : public Component {
-  public:
+public:
     explicit FlashPlayer(Scheduler& scheduler) : scheduler_(scheduler) {}
 
     // Replaces the clip (null clears it): the parts become the node's children of those names (made when
@@ -82,7 +82,7 @@ class FlashPlayer : public Component {
     // A sequence played once reached its end (after its last frame was shown for its time).
     Event<const std::string&> onSequenceComplete;
 
-  private:
+private:
     const FlashSequence* current() const;
     void advance(double dt);
     void apply(int frame);
@@ -98,7 +98,7 @@ class FlashPlayer : public Component {
 };
 
 class UIFlashAnimation : public UIFramework {
-  public:
+public:
     // style must outlive the element.
     UIFlashAnimation(UIEnvironment& environment, const UIFlashStyle* flashStyle, std::string sequence);
 
@@ -111,12 +111,12 @@ class UIFlashAnimation : public UIFramework {
     void UpdateGraphic();
     void UpdateUI() override;
 
-  protected:
+protected:
     void onAttach() override;
     void onEnable() override;
     void onDisable() override;
 
-  private:
+private:
     bool started_ = false;
 };
 

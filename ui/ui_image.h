@@ -7,7 +7,7 @@
 namespace gr::LumoUiFramework {
 
 class UIImage : public UIFramework {
-  public:
+public:
     // style must outlive the element.
     UIImage(UIEnvironment& environment, const UIImageStyle* imageStyle, bool keepOwnSprite = false)
         : UIFramework(&environment), style(imageStyle), overrideSprite(keepOwnSprite) {}
@@ -21,10 +21,10 @@ class UIImage : public UIFramework {
     void UpdateGraphic();
     void UpdateUI() override;
 
-  protected:
+protected:
     void onEnable() override;
 
-  private:
+private:
     bool started_ = false;
 };
 

@@ -16,7 +16,7 @@ namespace gr::LumoUiFramework {
 struct UIEnvironment;
 
 class UIPage : public Component {
-  public:
+public:
     explicit UIPage(UIEnvironment& environment) : env_(environment) {}
 
     // Offsets from the rest position from which the page slides in and to which it slides out.
@@ -34,7 +34,7 @@ class UIPage : public Component {
     float opacity() const;
     void setOpacity(float alpha);
 
-  protected:
+protected:
     void onAttach() override;
 
     // Stops the page's running animation without its end (a newer request replaces it).
@@ -51,7 +51,7 @@ class UIPage : public Component {
 
     UIEnvironment& env_;
 
-  private:
+private:
     Vec2 home_{0, 0};
     InputBlock inputBlock_;
     TweenHandle fade_;

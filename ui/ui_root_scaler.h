@@ -13,9 +13,9 @@ namespace gr::LumoUiFramework {
 struct UIEnvironment;
 
 struct UIReferenceHeights {
-    int tenXNinHeight = 720;      // 16:9 and the shapes between 16:10 and 2:1
-    int tenXSixtenHeight = 800;   // exactly 16:10, and 2:1 or wider
-    int fourXThreeHeight = 960;   // narrower than 16:10 (4:3 tablets)
+    int tenXNinHeight = 720;     // 16:9 and the shapes between 16:10 and 2:1
+    int tenXSixtenHeight = 800;  // exactly 16:10, and 2:1 or wider
+    int fourXThreeHeight = 960;  // narrower than 16:10 (4:3 tablets)
 };
 
 // a >= 2.0: tenXSixtenHeight; 1.6 < a < 2.0: tenXNinHeight; a == 1.6: tenXSixtenHeight; otherwise
@@ -24,14 +24,15 @@ int referenceHeightForAspect(float aspect, const UIReferenceHeights& heights);
 
 // The canvas scaler: the resolution the interface is laid out at before it is fitted to the window.
 class CanvasScaler : public Component {
-  public:
+public:
     Vec2 referenceResolution{1280, 720};
 };
 
 class UIRootScaler : public Component {
-  public:
+public:
     // scaler must outlive this component.
-    UIRootScaler(UIEnvironment& environment, CanvasScaler& canvasScaler) : scaler(canvasScaler), env_(environment) {}
+    UIRootScaler(UIEnvironment& environment, CanvasScaler& canvasScaler)
+        : scaler(canvasScaler), env_(environment) {}
 
     // The interface camera's size in pixels; none when no camera was assigned.
     std::optional<Vec2> uiCam;
@@ -44,10 +45,10 @@ class UIRootScaler : public Component {
     // "Assign the UI Camera to uiCam field" and changes nothing.
     void Apply();
 
-  protected:
+protected:
     void onEnable() override;
 
-  private:
+private:
     UIEnvironment& env_;
     bool started_ = false;
 };

@@ -58,11 +58,12 @@ void UIScreen::CloseScreen(bool forceClose, std::function<void()> callback) {
     if (!forceClose && IsActive()) {
         game.tweeningUI = true;
         holdInput();
-        animate(1, 0, kCloseTime, {0, 0}, panelExitPos, kCloseTime, false, [this, done = std::move(callback)] {
-            env_.game.tweeningUI = false;
-            show(false);
-            if (done) done();
-        });
+        animate(1, 0, kCloseTime, {0, 0}, panelExitPos, kCloseTime, false,
+                [this, done = std::move(callback)] {
+                    env_.game.tweeningUI = false;
+                    show(false);
+                    if (done) done();
+                });
         return;
     }
     show(false);

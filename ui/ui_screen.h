@@ -11,7 +11,7 @@
 namespace gr::LumoUiFramework {
 
 class UIScreen : public UIPage {
-  public:
+public:
     static constexpr double SCREENANIMATIONTIME = 0.5;
     // Closing runs at half the opening time.
     static constexpr double kCloseTime = 0.25;

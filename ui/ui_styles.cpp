@@ -11,7 +11,8 @@ namespace gr::LumoUiFramework {
 const ImageStyle* UISpriteRendererStyle::currentStyle(int skinIndex, const Game& game) const {
     const ImageStyle* entry = UIStyleRecord<ImageStyle>::currentStyle(skinIndex);
     if (entry == nullptr)
-        game.Log(name + " asset does not have all the skin styles. Add more styles to the array", LogType::Error);
+        game.Log(name + " asset does not have all the skin styles. Add more styles to the array",
+                 LogType::Error);
     return entry;
 }
 

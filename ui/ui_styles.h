@@ -82,7 +82,7 @@ int styleSkinIndex(const GameSkins& skins);
 
 // Minimum size hints a container lays its children out by; buttons keep theirs equal to the style's height.
 class LayoutElement : public Component {
-  public:
+public:
     float minWidth = -1;  // -1: no hint
     float minHeight = -1;
 };
@@ -90,11 +90,11 @@ class LayoutElement : public Component {
 // Base of every styled element. UpdateUI runs once when the element is created; the elements reapply their
 // style from it only while Game.modifyUIWhilePlaying is set (styles edited at run time).
 class UIFramework : public Component {
-  public:
+public:
     explicit UIFramework(UIEnvironment* environment = nullptr) : env_(environment) {}
     virtual void UpdateUI() {}
 
-  protected:
+protected:
     void onAttach() override { UpdateUI(); }
     bool modifyWhilePlaying() const;
     int skinIndex() const;

@@ -15,7 +15,7 @@ namespace gr {
 namespace LumoUiFramework {
 
 class UIText : public UIFramework {
-  public:
+public:
     // Texts in languages other than English run longer, so they are set this many points smaller.
     static constexpr float LOCALIZATIONSCALEOVERRIDE = 5.0f;
 
@@ -49,10 +49,10 @@ class UIText : public UIFramework {
 
     void UpdateUI() override;
 
-  protected:
+protected:
     void onEnable() override;
 
-  private:
+private:
     bool started_ = false;
 };
 

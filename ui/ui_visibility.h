@@ -16,7 +16,7 @@ enum class Service : int { FACEBOOK = 0, PLAYFAB = 1, PHOTON = 2, IAP = 3 };
 inline constexpr Platform kRunningPlatform = Platform::ANDROID;
 
 class PlatformSpecificVisibility : public Component {
-  public:
+public:
     struct Entry {
         Platform platform = Platform::UNKOWN;
         bool isVisible = true;
@@ -27,12 +27,12 @@ class PlatformSpecificVisibility : public Component {
     std::vector<Entry> platforms;
     Platform runningPlatform;
 
-  protected:
+protected:
     void onAttach() override;
 };
 
 class ServiceSpecificVisibility : public Component {
-  public:
+public:
     struct Entry {
         Service service = Service::PLAYFAB;
         bool visible = true;
@@ -43,13 +43,13 @@ class ServiceSpecificVisibility : public Component {
     // Whether an element of this service may show at all in this build.
     static bool serviceAvailable(Service s) { return s == Service::PLAYFAB || s == Service::PHOTON; }
 
-  protected:
+protected:
     void onAttach() override;
 };
 
 // Takes every touch inside its node's rectangle and draws nothing.
 class UITransparentButton : public Component {
-  protected:
+protected:
     void onAttach() override;
 };
 

@@ -11,7 +11,7 @@
 namespace gr::LumoUiFramework {
 
 class UIWindow : public UIPage {
-  public:
+public:
     static constexpr double WINDOWANIMATIONTIME = 0.5;
     // The fade of a closing window ends before its slide.
     static constexpr double kCloseFadeTime = 0.4;
@@ -29,7 +29,7 @@ class UIWindow : public UIPage {
     // Shows or hides the banner as this window wants.
     void InitWindow();
 
-  private:
+private:
     void bannerOfActiveScreen() const;
 };
 

@@ -28,7 +28,7 @@ ButtonStyle greenEntry() {
 }
 
 class ButtonTest : public UiTest {
-  protected:
+protected:
     ButtonTest() { style.name = "TestButton", style.styles = {greenEntry()}; }
 
     // A shown button with a label and an icon, given time to pop in.
@@ -203,7 +203,8 @@ TEST_F(ButtonTest, ActionMayRemoveTheButton) {
     press(b);
     releaseInside(b);
     advance(0.5);
-    EXPECT_EQ(clicks, (std::vector<std::string>{"build", "code"})) << "the click runs the actions it started with";
+    EXPECT_EQ(clicks, (std::vector<std::string>{"build", "code"}))
+        << "the click runs the actions it started with";
     EXPECT_EQ(pageLayer.find("PlayButton"), nullptr);
 }
 
@@ -238,7 +239,7 @@ GameSkinsSettings twoSkins() {
 }
 
 class SecondSkinTest : public UiTest {
-  protected:
+protected:
     SecondSkinTest() : UiTest(twoSkins()) {}
 };
 
@@ -256,7 +257,8 @@ TEST_F(SecondSkinTest, RecordWithoutTheSkinsEntryLeavesElementsUnstyled) {
     UISpriteRendererStyle sprites;
     sprites.name = "TableBackground";
     EXPECT_EQ(sprites.currentStyle(1, game()), nullptr);
-    EXPECT_TRUE(logged("TableBackground asset does not have all the skin styles. Add more styles to the array"));
+    EXPECT_TRUE(
+        logged("TableBackground asset does not have all the skin styles. Add more styles to the array"));
     EXPECT_NE(sprites.currentStyle(0, game()), nullptr) << "starts with one entry";
 }
 

@@ -18,12 +18,13 @@ using testing::UiTest;
 using Report = Reports::Report;
 
 class DialogTest : public UiTest {
-  protected:
+protected:
     DialogTest() : box(makeDialogBox()), dialog(*box.messageBox()) {}
 
     Dialog::Callback record() { return reports.callback(client->scheduler); }
     void showTwo(bool skip = false, bool keep = false, Dialog::Callback cb = {}) {
-        box.Show("Leave table", "Leave now?", "Yes", "No", cb ? std::move(cb) : record(), false, true, skip, keep);
+        box.Show("Leave table", "Leave now?", "Yes", "No", cb ? std::move(cb) : record(), false, true, skip,
+                 keep);
     }
     bool panelShown() const { return dialog.dialogPanel->activeInHierarchy(); }
     double now() { return client->scheduler.now(); }
@@ -147,7 +148,8 @@ TEST_F(DialogTest, PressesDuringTheFadeOutReportOnce) {
 
 TEST_F(DialogTest, CallbackMayOpenTheNextDialog) {
     Reports second;
-    showTwo(false, false, [&](bool, bool) { box.Show("Next", "Next one", "OK", second.callback(client->scheduler)); });
+    showTwo(false, false,
+            [&](bool, bool) { box.Show("Next", "Next one", "OK", second.callback(client->scheduler)); });
     dialog.OnYesButton();
     advance(0.55);
     EXPECT_TRUE(box.showingDialog());
@@ -233,11 +235,15 @@ TEST_F(DialogTest, TitlesAreUpperCasedInEveryLanguage) {
     struct Row {
         std::string in, out;
     };
-    for (const Row& row : std::vector<Row>{{"Quit", "QUIT"},
-                                           {"Param\xC3\xA8tres", "PARAM\xC3\x88TRES"},
-                                           {"\xC3\xA9t\xC3\xA9 \xC3\xA0 5 \xC3\xB7 2", "\xC3\x89T\xC3\x89 \xC3\x80 5 \xC3\xB7 2"},
-                                           {"Stra\xC3\x9F" "e", "STRA\xC3\x9F" "E"},
-                                           {"", ""}})
+    for (const Row& row : std::vector<Row>{
+             {"Quit", "QUIT"},
+             {"Param\xC3\xA8tres", "PARAM\xC3\x88TRES"},
+             {"\xC3\xA9t\xC3\xA9 \xC3\xA0 5 \xC3\xB7 2", "\xC3\x89T\xC3\x89 \xC3\x80 5 \xC3\xB7 2"},
+             {"Stra\xC3\x9F"
+              "e",
+              "STRA\xC3\x9F"
+              "E"},
+             {"", ""}})
         EXPECT_EQ(upperCaseText(row.in), row.out) << row.in;
 }
 

@@ -26,11 +26,12 @@ FlashClip threeStepClip() {
 }
 
 class FlashTest : public UiTest {
-  protected:
+protected:
     FlashTest() {
         player = &host.addComponent<FlashPlayer>(client->scheduler);
         player->setClip(&clip);
-        player->onSequenceComplete.subscribe(player->lifetime(), [this](const std::string& s) { completed.push_back(s); });
+        player->onSequenceComplete.subscribe(player->lifetime(),
+                                             [this](const std::string& s) { completed.push_back(s); });
     }
     float dotX() const { return host.find("dot")->position().x; }
 

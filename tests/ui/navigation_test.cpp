@@ -20,7 +20,7 @@ using testing::textOf;
 using testing::UiTest;
 
 class NavigationTest : public UiTest {
-  protected:
+protected:
     NavigationTest() {
         dialogs = &makeDialogBox();
         Node& root = pageLayer.createChild("IntroScreenUIController");
@@ -81,7 +81,8 @@ TEST_F(NavigationTest, StartsWithEveryPageClosed) {
 TEST_F(NavigationTest, ScreenSwitchClosesTheOpenScreenThenOpensTheNext) {
     openScreen(UIScreens::MainMenuScreen);
     int opened = 0;
-    controller->ShowScreen(UIScreens::SettingsScreen, [&] { ++opened; }, false);
+    controller->ShowScreen(
+        UIScreens::SettingsScreen, [&] { ++opened; }, false);
     EXPECT_TRUE(logged("ShowScreen SettingsScreen screenName MainMenuScreen"));
     EXPECT_TRUE(game().tweeningUI);
 
@@ -122,7 +123,8 @@ TEST_F(NavigationTest, OpeningSlidesInFromTheEntryOffsetWithTheSlideSound) {
 TEST_F(NavigationTest, RequestingTheOpenScreenClosesAndReopensIt) {
     openScreen(UIScreens::MainMenuScreen);
     int opened = 0;
-    controller->ShowScreen(UIScreens::MainMenuScreen, [&] { ++opened; }, false);
+    controller->ShowScreen(
+        UIScreens::MainMenuScreen, [&] { ++opened; }, false);
     advance(0.3);
     EXPECT_TRUE(screen(UIScreens::MainMenuScreen).IsActive());
     EXPECT_GT(screen(UIScreens::MainMenuScreen).anchoredPosition().x, 0.0f) << "sliding in again";
@@ -143,7 +145,8 @@ TEST_F(NavigationTest, ScreenWithoutEntryAnimationRecordsTheStateAtOnceAndLeaves
     menu.showBannerAd = false;
     ads.calls.clear();
     int opened = 0;
-    controller->ShowScreen(UIScreens::MainMenuScreen, [&] { ++opened; }, false);
+    controller->ShowScreen(
+        UIScreens::MainMenuScreen, [&] { ++opened; }, false);
     EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
     EXPECT_EQ(opened, 1);
     EXPECT_FLOAT_EQ(menu.opacity(), 1.0f);
@@ -339,16 +342,22 @@ TEST_P(BackKeyTest, DoesWhatTheScreenAsks) {
 INSTANTIATE_TEST_SUITE_P(
     MainMenu, BackKeyTest,
     ::testing::Values(
-        BackCase{"SettingsGoesToTheMainMenu", UIScreens::SettingsScreen, false, false, false, Outcome::ScreenBack},
-        BackCase{"SettingsWithAWindowClosesIt", UIScreens::SettingsScreen, true, false, false, Outcome::WindowsClosed},
-        BackCase{"MainMenuWithTheStoreClosesIt", UIScreens::MainMenuScreen, true, false, false, Outcome::WindowsClosed},
+        BackCase{"SettingsGoesToTheMainMenu", UIScreens::SettingsScreen, false, false, false,
+                 Outcome::ScreenBack},
+        BackCase{"SettingsWithAWindowClosesIt", UIScreens::SettingsScreen, true, false, false,
+                 Outcome::WindowsClosed},
+        BackCase{"MainMenuWithTheStoreClosesIt", UIScreens::MainMenuScreen, true, false, false,
+                 Outcome::WindowsClosed},
         BackCase{"MainMenuAsksToQuit", UIScreens::MainMenuScreen, false, false, false, Outcome::QuitQuestion},
         BackCase{"LoginPageAsksToQuit", UIScreens::LoginScreen, false, false, false, Outcome::QuitQuestion},
-        BackCase{"LoginPageWithAWindowClosesIt", UIScreens::LoginScreen, true, false, false, Outcome::WindowsClosed},
+        BackCase{"LoginPageWithAWindowClosesIt", UIScreens::LoginScreen, true, false, false,
+                 Outcome::WindowsClosed},
         BackCase{"SplashDoesNothing", UIScreens::SplashScreen, false, false, false, Outcome::Nothing},
-        BackCase{"DialogIsCancelledFirst", UIScreens::MainMenuScreen, true, true, false, Outcome::DialogCancelled},
+        BackCase{"DialogIsCancelledFirst", UIScreens::MainMenuScreen, true, true, false,
+                 Outcome::DialogCancelled},
         BackCase{"LoadingOverlayIgnoresIt", UIScreens::MainMenuScreen, false, false, true, Outcome::Nothing},
-        BackCase{"LoadingOverlayOnSettingsIgnoresIt", UIScreens::SettingsScreen, true, false, true, Outcome::Nothing}),
+        BackCase{"LoadingOverlayOnSettingsIgnoresIt", UIScreens::SettingsScreen, true, false, true,
+                 Outcome::Nothing}),
     [](const ::testing::TestParamInfo<BackCase>& row) { return std::string(row.param.name); });
 
 TEST_F(NavigationTest, BackKeyIsIgnoredWhileAPageAnimates) {

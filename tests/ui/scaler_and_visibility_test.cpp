@@ -30,17 +30,18 @@ TEST_P(AspectTest, PicksTheFamilysHeight) {
     EXPECT_EQ(referenceHeightForAspect(GetParam().aspect, kHeights), GetParam().height) << GetParam().aspect;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AspectTest,
-    ::testing::Values(AspectCase{1.6f, 800},        // exactly 16:10
-                      AspectCase{1280.0f / 800.0f, 800}, AspectCase{1.65f, 700}, AspectCase{1.7f, 700},
-                      AspectCase{16.0f / 9.0f, 700}, AspectCase{1.99f, 700}, AspectCase{2.0f, 800},
-                      AspectCase{2.1f, 800}, AspectCase{2400.0f / 1080.0f, 800}, AspectCase{1.5f, 900},
-                      AspectCase{4.0f / 3.0f, 900}, AspectCase{1.59f, 900}, AspectCase{0.5f, 900},
-                      AspectCase{std::numeric_limits<float>::quiet_NaN(), 900}));
+INSTANTIATE_TEST_SUITE_P(Table, AspectTest,
+                         ::testing::Values(AspectCase{1.6f, 800},  // exactly 16:10
+                                           AspectCase{1280.0f / 800.0f, 800}, AspectCase{1.65f, 700},
+                                           AspectCase{1.7f, 700}, AspectCase{16.0f / 9.0f, 700},
+                                           AspectCase{1.99f, 700}, AspectCase{2.0f, 800},
+                                           AspectCase{2.1f, 800}, AspectCase{2400.0f / 1080.0f, 800},
+                                           AspectCase{1.5f, 900}, AspectCase{4.0f / 3.0f, 900},
+                                           AspectCase{1.59f, 900}, AspectCase{0.5f, 900},
+                                           AspectCase{std::numeric_limits<float>::quiet_NaN(), 900}));
 
 class ScalerTest : public UiTest {
-  protected:
+protected:
     Node& host = pageLayer.createChild("Canvas");
     CanvasScaler& scaler = host.addComponent<CanvasScaler>();
 };

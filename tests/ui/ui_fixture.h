@@ -20,7 +20,7 @@
 namespace gr::LumoUiFramework::testing {
 
 class RecordingAds final : public UIAds {
-  public:
+public:
     std::vector<std::string> calls;
     bool exitReady = false;
 
@@ -39,7 +39,7 @@ class RecordingAds final : public UIAds {
 };
 
 class UiTest : public ::testing::Test {
-  protected:
+protected:
     explicit UiTest(GameSkinsSettings skins = gr::testing::skinsWith(GameMode::Online))
         : client(std::move(skins)) {
         env.ads = &ads;
