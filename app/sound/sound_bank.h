@@ -1,0 +1,35 @@
+// The game's sounds by resource name: "FX/" + an AudioClips member name for the effects and the build
+// settings' music clip name for the loop. Each is synthesised on first request and kept.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/audio_clips.h"
+#include "app/sound/sound_clip.h"
+#include "app/sound/synth.h"
+
+namespace gr {
+
+class SoundBank final : public ClipLoader {
+public:
+    // `musicClip` is the resource name the music loop answers to (GameData::backgroundMusicClip).
+    explicit SoundBank(std::string musicClip);
+
+    const SoundClip* load(std::string_view resource) override;
+
+    // The effect a resource name stands for: "FX/" followed by a member name exactly as written ("FX/Slide"
+    // and "FX/slide" are two clips).
+    static std::optional<AudioClips> effectOf(std::string_view resource);
+    const std::string& musicClip() const { return musicClip_; }
+
+private:
+    std::string musicClip_;
+    synth::SineTable sine_;
+    std::map<std::string, SoundClip, std::less<>> made_;
+};
+
+}  // namespace gr
