@@ -2,14 +2,18 @@
 
 namespace gr {
 
-CardNodeView* cardView(const Card& card) { return dynamic_cast<CardNodeView*>(card.mView.get()); }
+CardNodeView* cardView(const Card& card) {
+    return dynamic_cast<CardNodeView*>(card.mView.get());
+}
 
 Node* cardNode(const Card& card) {
     CardNodeView* view = cardView(card);
     return view ? view->node() : nullptr;
 }
 
-std::string cardFacePicture(const Card& card) { return "card/" + card.mCardStr; }
+std::string cardFacePicture(const Card& card) {
+    return "card/" + card.mCardStr;
+}
 
 void applyCardLook(const Card& card) {
     Node* node = cardNode(card);
@@ -55,9 +59,9 @@ void CardMotion::spinTo(Card& card, float degrees, double duration) {
     Node* node = view ? view->node() : nullptr;
     if (!node) return;
     view->spin.kill(TweenKill::Discard);
-    view->spin = scheduler_.tween<float>(node->lifetime(), node->rotation(), degrees, duration, Ease::Linear,
-                                         [node](float r) { node->setRotation(r); },
-                                         [node] { node->setRotation(0); });
+    view->spin = scheduler_.tween<float>(
+        node->lifetime(), node->rotation(), degrees, duration, Ease::Linear,
+        [node](float r) { node->setRotation(r); }, [node] { node->setRotation(0); });
 }
 
 void CardMotion::flip(Card& card, std::function<void()> done) {
@@ -78,8 +82,9 @@ void CardMotion::flip(Card& card, std::function<void()> done) {
             applyCardLook(*c);
             CardNodeView* v = cardView(*c);
             if (!v) return;
-            v->turn = scheduler->tween<float>(node->lifetime(), 90.0f, 0.0f, kFlipDown, Ease::Linear,
-                                              [node](float t) { node->setTurn(t); }, done);
+            v->turn = scheduler->tween<float>(
+                node->lifetime(), 90.0f, 0.0f, kFlipDown, Ease::Linear, [node](float t) { node->setTurn(t); },
+                done);
         });
 }
 

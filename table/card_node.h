@@ -46,7 +46,8 @@ public:
     explicit CardMotion(Scheduler& scheduler) : scheduler_(scheduler) {}
 
     // Moves the card's node to `to` (local units of its parent) in `duration`; a new move replaces the last.
-    void moveTo(Card& card, Vec2 to, double duration, std::function<void()> done = {}, Ease ease = Ease::OutCubic);
+    void moveTo(Card& card, Vec2 to, double duration, std::function<void()> done = {},
+                Ease ease = Ease::OutCubic);
     // Puts it there at once, cancelling a move in progress (done does not run for the cancelled one).
     void place(Card& card, Vec2 to);
     void scaleTo(Card& card, float scale, double duration);

@@ -9,16 +9,22 @@ namespace gr {
 
 namespace {
 constexpr double kSlack = 1e-4;
-WaitSeconds pause(double seconds) { return wait(seconds - kSlack); }
+WaitSeconds pause(double seconds) {
+    return wait(seconds - kSlack);
+}
 }  // namespace
 
 double GameScene::getRandomDelay() {
     return gr::getRandomDelay(ctx_.GameConsts.PLAY_MODE, ctx_.random.uniformInt());
 }
 
-void GameScene::startPlayAI() { scheduler_.start(lifetime_, playAI()); }
+void GameScene::startPlayAI() {
+    scheduler_.start(lifetime_, playAI());
+}
 
-void GameScene::startPlayAIToDiscardCard() { scheduler_.start(lifetime_, playAIToDiscardCard()); }
+void GameScene::startPlayAIToDiscardCard() {
+    scheduler_.start(lifetime_, playAIToDiscardCard());
+}
 
 void GameScene::recordPass(Player& p) {
     p.mIsFirstPick = false;

@@ -20,6 +20,7 @@
 #include "platform/routine.h"
 #include "platform/scene/node.h"
 #include "table/card_node.h"
+#include "table/draggable.h"
 #include "table/profile.h"
 #include "table/result_panel_host.h"
 #include "table/table_ports.h"
@@ -76,8 +77,8 @@ public:
     void updateJoinedDummyPlayers(const std::vector<TableMember>& members);
     void updateLocalPlayerProfile();
     void invokeProfileDelayed();
-    void updateOtherPlayerInfo(int playerID, const std::string& name, const std::string& avatarUrl, int betAmount,
-                               const std::string& playfabid);
+    void updateOtherPlayerInfo(int playerID, const std::string& name, const std::string& avatarUrl,
+                               int betAmount, const std::string& playfabid);
     bool isFriendAlready(const std::string& playfabId) const;
     void updateProfiles();
     void onPrepareForPlay();
@@ -148,7 +149,9 @@ public:
     void sortAndSwapCardPositions();
     void reAlignPlayerCards();
     // x of hand slot i: 60 + 60 i.
-    static float handSlotX(int index) { return CARD_DISTANCE + 60 + CARD_DISTANCE * static_cast<float>(index - 1); }
+    static float handSlotX(int index) {
+        return CARD_DISTANCE + 60 + CARD_DISTANCE * static_cast<float>(index - 1);
+    }
 
     // ---- Knock and the end of a hand
     void invokeDiscardOnKnock();
@@ -308,8 +311,11 @@ private:
     int handSerial_ = 0;
     bool refundDialogShown_ = false;
     bool roundOver_ = false;     // the hand has ended (knock or dead hand), until the table is cleared
-    bool turnsStarted_ = false;  // the first turn of the hand has begun  // raised whenever the table is cleared: routines of an older hand stop
+    bool turnsStarted_ = false;  // the first turn of the hand has begun  // raised whenever the table is
+                                 // cleared: routines of an older hand stop
+    DragEvents dragEvents_;
     Subscription timeOutSubscription_;
+    Subscription dragSubscriptions_[3];
     Subscription lookUpdates_;
     // Declared last: destroyed first, so scheduled work sees the table gone before any part of it goes.
     Lifetime lifetime_;

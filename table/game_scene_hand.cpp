@@ -107,7 +107,8 @@ void GameScene::onDeckTap() {
     if (Node* n = gr::cardNode(*card)) n->setAsLastSibling();
     card->mIsPlayerCard = true;
     dealCard(YOU, card);
-    if (mPhotonMgr->isConnected()) mPhotonMgr->onAddNewCard(me.mID, card->mCardStr, GameConsts::CARD_FROM_DECK);
+    if (mPhotonMgr->isConnected())
+        mPhotonMgr->onAddNewCard(me.mID, card->mCardStr, GameConsts::CARD_FROM_DECK);
     showDeckGlowAnimation(false);
     showDiscardPileGlowAnimation(false);
     later("delayedUpdateKncokSum", 0.4, [this] { delayedUpdateKncokSum(); });
@@ -200,7 +201,9 @@ void GameScene::reAlignCards() {
     }
 }
 
-void GameScene::sortAndSwapCardPositions() { scheduler_.start(lifetime_, sortAndSwapRoutine()); }
+void GameScene::sortAndSwapCardPositions() {
+    scheduler_.start(lifetime_, sortAndSwapRoutine());
+}
 
 Routine GameScene::sortAndSwapRoutine() {
     Player& me = local();

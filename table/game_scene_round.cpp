@@ -8,7 +8,9 @@ namespace gr {
 
 namespace {
 constexpr double kSlack = 1e-4;
-WaitSeconds pause(double seconds) { return wait(seconds - kSlack); }
+WaitSeconds pause(double seconds) {
+    return wait(seconds - kSlack);
+}
 }  // namespace
 
 void GameScene::onDeal(bool isNextMatch) {
@@ -27,13 +29,18 @@ void GameScene::onDeal(bool isNextMatch) {
         p.mCanTakeDiscard = true;
     }
     hud_.updateRound(mRound);
-    hud_.updatePoints(seat(YOU) ? seat(YOU)->getTotalPoints() : 0, seat(LEFT) ? seat(LEFT)->getTotalPoints() : 0);
+    hud_.updatePoints(seat(YOU) ? seat(YOU)->getTotalPoints() : 0,
+                      seat(LEFT) ? seat(LEFT)->getTotalPoints() : 0);
     dealCards(0);
 }
 
-void GameScene::invokeDeal() { invokeUpdateBetAmount(); }
+void GameScene::invokeDeal() {
+    invokeUpdateBetAmount();
+}
 
-void GameScene::dealCards(double /*delay*/) { scheduler_.start(lifetime_, dealRoutine()); }
+void GameScene::dealCards(double /*delay*/) {
+    scheduler_.start(lifetime_, dealRoutine());
+}
 
 Routine GameScene::dealRoutine() {
     const int serial = handSerial_;
@@ -73,7 +80,9 @@ void GameScene::sort(int position) {
     if (Player* p = seat(position)) sortHand(p->mCards);
 }
 
-void GameScene::updateStockCounter() { TableView::setText(view_.mCounterText, std::to_string(mCardsDeck.getCount())); }
+void GameScene::updateStockCounter() {
+    TableView::setText(view_.mCounterText, std::to_string(mCardsDeck.getCount()));
+}
 
 void GameScene::dealCard(int position, Card* card) {
     if (!hasSeat(position)) return;
@@ -387,7 +396,7 @@ void GameScene::InvokeReload() {
 void GameScene::onRematchRequested() {
     resetForNewRound();
     showProgressOverlay(text(ctx_.GameConsts.PLAY_MODE == PlayMode::PlayWithFriends ? LKeys::WAITFRNDRESP
-                                                                                      : LKeys::WAITFOROTHERS));
+                                                                                    : LKeys::WAITFOROTHERS));
 }
 
 void GameScene::showFriendsChallenge(int fromPlayerID, const std::string& fromName) {

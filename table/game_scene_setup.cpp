@@ -53,27 +53,26 @@ GameScene::GameScene(const TableServices& services)
         node.setRaycastTarget(true);
         Card* c = &card;
         node.pointer.onTap = [this, c](const PointerEvent&) { onCardTap(c); };
-        node.pointer.onDragBegin = [this, c](const PointerEvent& e) {
-            if (!c->mIsPlayerCard) return;
-            beginDrag(c);
-            if (auto local = holder().worldToLocal(e.position)) dragTo(c, local->x);
-        };
-        node.pointer.onDrag = [this, c](const PointerEvent& e) {
-            if (mDraggingCard != c) return;
-            Node* n = gr::cardNode(*c);
-            if (!n) return;
-            if (auto local = holder().worldToLocal(e.position))
-                dragTo(c, n->position().x + 0.8f * (local->x - n->position().x));
-        };
-        node.pointer.onDragEnd = [this, c](const PointerEvent&) {
-            if (mDraggingCard == c) endDrag(c);
-        };
+        node.addComponent<Draggable>(card, dragEvents_);
         return std::make_unique<CardNodeView>(node);
     });
     mCardsDeck.createDeck();
     offlineSession_ = std::make_unique<OfflineSession>(ctx_, *this);
     mPhotonMgr = offlineSession_.get();
-    timeOutSubscription_ = mTimerShared.onTimeOut.subscribe([this](int position) { onPlayTimeOut(position); });
+    // The table hears its timers and the hand's drags while it is shown.
+    view_.root->setOnEnable([this] {
+        timeOutSubscription_ =
+            mTimerShared.onTimeOut.subscribe([this](int position) { onPlayTimeOut(position); });
+        dragSubscriptions_[0] = dragEvents_.onDragBegin.subscribe([this](Card* c) { beginDrag(c); });
+        dragSubscriptions_[1] = dragEvents_.onCardDrag.subscribe([this](Card* c) {
+            if (mDraggingCard == c && !isDragHandled) onCardBeingDragged(c);
+        });
+        dragSubscriptions_[2] = dragEvents_.onDragComplete.subscribe([this](Card* c) { endDrag(c); });
+    });
+    view_.root->setOnDisable([this] {
+        timeOutSubscription_.reset();
+        for (auto& sub : dragSubscriptions_) sub.reset();
+    });
     // Card pictures follow the rules core's face and tint fields.
     lookUpdates_ = scheduler_.onUpdate(lifetime_, UpdateOrder::Late, [this](double) {
         for (const auto& card : mCardsDeck.madeCards()) applyCardLook(*card);
@@ -82,6 +81,10 @@ GameScene::GameScene(const TableServices& services)
 }
 
 GameScene::~GameScene() {
+    if (view_.root) {
+        view_.root->setOnEnable({});
+        view_.root->setOnDisable({});
+    }
     if (ctx_.GameManager.mGameComp == this) {
         ctx_.GameManager.mGameComp = nullptr;
         ctx_.GameManager.mPlayers.clear();
@@ -97,7 +100,9 @@ void GameScene::wireTableInput() {
     view_.mKnockButton->pointer.onTap = [this](const PointerEvent&) { onKnock(); };
 }
 
-void GameScene::setSession(TableSession* session) { mPhotonMgr = session ? session : offlineSession_.get(); }
+void GameScene::setSession(TableSession* session) {
+    mPhotonMgr = session ? session : offlineSession_.get();
+}
 
 void GameScene::setResultPanel(ResultPanel* panel) {
     resultPanel_ = panel;
@@ -108,7 +113,9 @@ void GameScene::later(const char* name, double delay, std::function<void()> fn) 
     scheduler_.invoke(lifetime_, name, std::max(0.0, delay - kSlack), std::move(fn));
 }
 
-void GameScene::cancelLater(const char* name) { scheduler_.cancelInvoke(lifetime_, name); }
+void GameScene::cancelLater(const char* name) {
+    scheduler_.cancelInvoke(lifetime_, name);
+}
 
 Player* GameScene::seat(int position) const {
     return hasSeat(position) ? mPlayers[static_cast<size_t>(position)].get() : nullptr;
@@ -128,7 +135,9 @@ void GameScene::start() {
     beginGame();
 }
 
-void GameScene::beginGame() { onPlay(); }
+void GameScene::beginGame() {
+    onPlay();
+}
 
 void GameScene::onPlay() {
     if (ctx_.GameConsts.PLAY_MODE == PlayMode::Offline) {
@@ -231,7 +240,8 @@ void GameScene::updateJoinedPlayers(const std::vector<TableMember>& members, boo
 }
 
 void GameScene::updateJoinedDummyPlayers(const std::vector<TableMember>& members) {
-    const int bound = std::min({static_cast<int>(members.size()), numSeats(), ctx_.GameConsts.NUM_OF_PLAYERS});
+    const int bound =
+        std::min({static_cast<int>(members.size()), numSeats(), ctx_.GameConsts.NUM_OF_PLAYERS});
     for (int i = 0; i < bound; ++i) {
         Player& p = *mPlayers[static_cast<size_t>(i)];
         p.mSeatID = i;
@@ -260,8 +270,9 @@ void GameScene::updateLocalPlayerProfile() {
 void GameScene::invokeProfileDelayed() {
     if (!mPhotonMgr->isConnected() || mPlayers.empty()) return;
     const Player& me = local();
-    mPhotonMgr->broadcastProfile(me.mID, ctx_.PlayerProfile.playerName(), backend_ ? backend_->profileURL() : "",
-                                 me.mBetAmount, ctx_.PlayerProfile.playFabID);
+    mPhotonMgr->broadcastProfile(me.mID, ctx_.PlayerProfile.playerName(),
+                                 backend_ ? backend_->profileURL() : "", me.mBetAmount,
+                                 ctx_.PlayerProfile.playFabID);
 }
 
 void GameScene::updateOtherPlayerInfo(int playerID, const std::string& name, const std::string& avatarUrl,
@@ -319,7 +330,9 @@ void GameScene::showProgressOverlay(const std::string& msg) {
     view_.mOverlayCanvas->setActive(true);
 }
 
-void GameScene::hideOverlay() { view_.mOverlayCanvas->setActive(false); }
+void GameScene::hideOverlay() {
+    view_.mOverlayCanvas->setActive(false);
+}
 
 void GameScene::showGamePlayScreen() {
     if (hud_.currentScreen() != UIScreens::GameplayScreen) hud_.showScreen(UIScreens::GameplayScreen, {});
@@ -338,9 +351,10 @@ void GameScene::destroyCard(Card* card) {
 void GameScene::resetForNewRound() {
     ++handSerial_;
     // Work of the hand being cleared must not reach the next one.
-    for (const char* name : {"invokeDeal", "broadcastDealComplete", "invokeSetTurn", "onTurnOver",
-                             "invokeDiscardOnKnock", "invokeGameover", "showResultScreen", "delayedUpdateKncokSum",
-                             "reAlignPlayerCards", "handleDraggingCard", "invokePostKnock"})
+    for (const char* name :
+         {"invokeDeal", "broadcastDealComplete", "invokeSetTurn", "onTurnOver", "invokeDiscardOnKnock",
+          "invokeGameover", "showResultScreen", "delayedUpdateKncokSum", "reAlignPlayerCards",
+          "handleDraggingCard", "invokePostKnock"})
         cancelLater(name);
     // The panel shows these hands' cards; it lets go of them before they are destroyed.
     resetResultScreen();
@@ -455,7 +469,8 @@ void GameScene::TriggerPlayGameAchievements() {
     ctx_.PlayerProfile.setGamesPlayed(ctx_.PlayerProfile.gamesPlayed() + 1);
     ctx_.PlayerProfile.UpdatePlayerXP(100, true);
     if (PlayerRecordBackend* backend = ctx_.PlayerProfile.backend())
-        for (const char* id : {"play1game", "play25games", "play50games"}) backend->IncrementAchievement(id, 1);
+        for (const char* id : {"play1game", "play25games", "play50games"})
+            backend->IncrementAchievement(id, 1);
 }
 
 std::string GameScene::avatarPicture(const Player& p) const {

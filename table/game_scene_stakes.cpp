@@ -50,17 +50,21 @@ void GameScene::onPlayerLeftWhileDealing() {
     if (refundDialogShown_) return;
     refundDialogShown_ = true;
     LifetimeWatch watch = lifetime_.watch();
-    dialogs_.showOneButtonDialog(text(LKeys::PLAYERLEFT), text(LKeys::PLAYERLEFTWHILEDEALING), text(LKeys::OK),
-                                 [this, watch](bool, bool) {
+    dialogs_.showOneButtonDialog(text(LKeys::PLAYERLEFT), text(LKeys::PLAYERLEFTWHILEDEALING),
+                                 text(LKeys::OK), [this, watch](bool, bool) {
                                      if (!watch.alive()) return;
                                      mPhotonMgr->disconnectFormPhoton();
                                      hud_.QuitToMainMenu();
                                  });
 }
 
-int GameScene::onlineBetAmount() const { return ctx_.PlayerPreference.store().getInt("onlineBetAmount", 100); }
+int GameScene::onlineBetAmount() const {
+    return ctx_.PlayerPreference.store().getInt("onlineBetAmount", 100);
+}
 
-int GameScene::PWFbetAmount() const { return ctx_.PlayerPreference.store().getInt("PWFbetAmount", 100); }
+int GameScene::PWFbetAmount() const {
+    return ctx_.PlayerPreference.store().getInt("PWFbetAmount", 100);
+}
 
 int GameScene::getMinimumCoinsReqToPlay(PlayMode mode) {
     int amount = 100;
@@ -70,9 +74,13 @@ int GameScene::getMinimumCoinsReqToPlay(PlayMode mode) {
     return amount;
 }
 
-int GameScene::totalCoins() const { return ctx_.PlayerProfile.totalCoins(); }
+int GameScene::totalCoins() const {
+    return ctx_.PlayerProfile.totalCoins();
+}
 
-int GameScene::minimumCoinsToPlay() { return getMinimumCoinsReqToPlay(ctx_.GameConsts.PLAY_MODE); }
+int GameScene::minimumCoinsToPlay() {
+    return getMinimumCoinsReqToPlay(ctx_.GameConsts.PLAY_MODE);
+}
 
 void GameScene::RetryGame() {
     if (ctx_.PlayerProfile.totalCoins() >= ctx_.GameConsts.PLAYER_BET_AMOUNT) {
@@ -114,8 +122,8 @@ void GameScene::showNoCoinsOffer(bool viaContinueToMenu) {
                 ctx_.PlayerProfile.AddCoins(reward);
                 dialogs_.showOneButtonDialog(
                     text(LKeys::COMPLETED),
-                    text(LKeys::YOUGOT) + " " + std::to_string(reward) + " " + text(LKeys::COINS), text(LKeys::OK),
-                    [](bool, bool) {});
+                    text(LKeys::YOUGOT) + " " + std::to_string(reward) + " " + text(LKeys::COINS),
+                    text(LKeys::OK), [](bool, bool) {});
             });
         });
 }

@@ -70,7 +70,9 @@ void GameScene::onPlayTimeOut(int position) {
     }
 }
 
-void GameScene::delayedTimeout(Player& p) { scheduler_.start(lifetime_, delayedTimeoutRoutine(p.mID)); }
+void GameScene::delayedTimeout(Player& p) {
+    scheduler_.start(lifetime_, delayedTimeoutRoutine(p.mID));
+}
 
 Routine GameScene::delayedTimeoutRoutine(int playerID) {
     co_await wait(1.0 - kSlack);

@@ -32,8 +32,12 @@ void OfflineSession::startNewMatch() {
     table_.resetResultScreen();
 }
 
-void OfflineSession::onNewMatch() { table_.onNewGame(); }
+void OfflineSession::onNewMatch() {
+    table_.onNewGame();
+}
 
-void OfflineSession::disconnectFormPhoton() { ++mDisconnects; }
+void OfflineSession::disconnectFormPhoton() {
+    ++mDisconnects;
+}
 
 }  // namespace gr

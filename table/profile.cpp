@@ -40,7 +40,9 @@ Profile::Profile(Scheduler& scheduler, Node& root, bool hasAddFriendButton)
     }
 }
 
-Node* Profile::child(const char* name) const { return root_->findDescendant(name); }
+Node* Profile::child(const char* name) const {
+    return root_->findDescendant(name);
+}
 
 void Profile::setText(const char* node, const std::string& text) {
     if (Node* n = child(node); n && n->text()) n->text()->text = text;
@@ -51,8 +53,12 @@ std::string Profile::textOf(const char* node) const {
     return n && n->text() ? n->text()->text : std::string();
 }
 
-void Profile::setName(const std::string& name) { setText("mName", name); }
-std::string Profile::name() const { return textOf("mName"); }
+void Profile::setName(const std::string& name) {
+    setText("mName", name);
+}
+std::string Profile::name() const {
+    return textOf("mName");
+}
 
 void Profile::setAvatar(const std::string& picture) {
     if (Node* n = child("mAvatar"); n && n->picture()) n->picture()->picture = picture;
@@ -62,18 +68,32 @@ std::string Profile::avatar() const {
     return n && n->picture() ? n->picture()->picture : std::string();
 }
 
-void Profile::setBetAmount(int amount) { setText("mBetAmount", "-" + std::to_string(amount)); }
-std::string Profile::betAmountText() const { return textOf("mBetAmount"); }
-void Profile::showBetAmount(bool shown) { child("mBetAmountFrame")->setActive(shown); }
-bool Profile::betAmountShown() const { return child("mBetAmountFrame")->isActive(); }
+void Profile::setBetAmount(int amount) {
+    setText("mBetAmount", "-" + std::to_string(amount));
+}
+std::string Profile::betAmountText() const {
+    return textOf("mBetAmount");
+}
+void Profile::showBetAmount(bool shown) {
+    child("mBetAmountFrame")->setActive(shown);
+}
+bool Profile::betAmountShown() const {
+    return child("mBetAmountFrame")->isActive();
+}
 
 void Profile::updatePlayerStatus(const std::string& status) {
     setText("mPlayerStatusText", status);
     child("mPlayerStatusFrame")->setActive(true);
 }
-void Profile::hidePlayerStatus() { child("mPlayerStatusFrame")->setActive(false); }
-bool Profile::playerStatusShown() const { return child("mPlayerStatusFrame")->isActive(); }
-std::string Profile::playerStatus() const { return textOf("mPlayerStatusText"); }
+void Profile::hidePlayerStatus() {
+    child("mPlayerStatusFrame")->setActive(false);
+}
+bool Profile::playerStatusShown() const {
+    return child("mPlayerStatusFrame")->isActive();
+}
+std::string Profile::playerStatus() const {
+    return textOf("mPlayerStatusText");
+}
 
 void Profile::updateWinType(const std::string& type) {
     setText("mWinType", type);
@@ -81,18 +101,38 @@ void Profile::updateWinType(const std::string& type) {
     scheduler_.cancelInvoke(lifetime_, "hidePassState");
     scheduler_.invoke(lifetime_, "hidePassState", 2.0 - 1e-4, [this] { hidePassState(); });
 }
-void Profile::hidePassState() { child("mWinTypeFrame")->setActive(false); }
-bool Profile::winTypeShown() const { return child("mWinTypeFrame")->isActive(); }
-std::string Profile::winType() const { return textOf("mWinType"); }
+void Profile::hidePassState() {
+    child("mWinTypeFrame")->setActive(false);
+}
+bool Profile::winTypeShown() const {
+    return child("mWinTypeFrame")->isActive();
+}
+std::string Profile::winType() const {
+    return textOf("mWinType");
+}
 
-void Profile::showTurnIndicator(bool shown) { child("mTurnIndicator")->setActive(shown); }
-bool Profile::turnIndicatorShown() const { return child("mTurnIndicator")->isActive(); }
+void Profile::showTurnIndicator(bool shown) {
+    child("mTurnIndicator")->setActive(shown);
+}
+bool Profile::turnIndicatorShown() const {
+    return child("mTurnIndicator")->isActive();
+}
 
-void Profile::playWinAnim() { child("mWinAnim")->setActive(true); }
-void Profile::stopWinAnim() { child("mWinAnim")->setActive(false); }
-void Profile::showGinAnim() { child("mGinAnim")->setActive(true); }
-void Profile::showBigGinAnim() { child("mBigGinAnim")->setActive(true); }
-void Profile::showUndercutAnim() { child("mUndercutAnim")->setActive(true); }
+void Profile::playWinAnim() {
+    child("mWinAnim")->setActive(true);
+}
+void Profile::stopWinAnim() {
+    child("mWinAnim")->setActive(false);
+}
+void Profile::showGinAnim() {
+    child("mGinAnim")->setActive(true);
+}
+void Profile::showBigGinAnim() {
+    child("mBigGinAnim")->setActive(true);
+}
+void Profile::showUndercutAnim() {
+    child("mUndercutAnim")->setActive(true);
+}
 void Profile::hideAllAnims() {
     for (const char* anim : {"mGinAnim", "mBigGinAnim", "mUndercutAnim"}) child(anim)->setActive(false);
 }
@@ -112,7 +152,11 @@ bool Profile::addFriendBtnShown() const {
     return n && n->isActive();
 }
 
-void Profile::show(bool shown) { root_->setActive(shown); }
-void Profile::showNameFrame(bool shown) { child("mNameFrame")->setActive(shown); }
+void Profile::show(bool shown) {
+    root_->setActive(shown);
+}
+void Profile::showNameFrame(bool shown) {
+    child("mNameFrame")->setActive(shown);
+}
 
 }  // namespace gr

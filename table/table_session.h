@@ -55,11 +55,11 @@ public:
     virtual void onPlayerPause(int playerID, bool isPaused) = 0;
 
     // Session state the table sets.
-    virtual void setDealing(bool value) = 0;              // mIsDealing
-    virtual void setWaitingForDealACK(bool value) = 0;    // mIsWaitingForDealACK
-    virtual void setRematchRequested(bool value) = 0;     // mIsRematchRequested
-    virtual void setGameRunning(bool value) = 0;          // the session's game is running
-    virtual void resetNewGameTimer() = 0;                 // mNewGameTimer = NEW_MATCH_INTERVAL
+    virtual void setDealing(bool value) = 0;            // mIsDealing
+    virtual void setWaitingForDealACK(bool value) = 0;  // mIsWaitingForDealACK
+    virtual void setRematchRequested(bool value) = 0;   // mIsRematchRequested
+    virtual void setGameRunning(bool value) = 0;        // the session's game is running
+    virtual void resetNewGameTimer() = 0;               // mNewGameTimer = NEW_MATCH_INTERVAL
 
     // The countdown to the next hand (onPhotonNewGameEvent: seconds left, 15 down to 1), then the next hand.
     virtual void startNewGameNotice() = 0;

@@ -50,7 +50,7 @@ TEST_P(ComputerKnock, KnocksWhenTheElevenCardDeadwoodIsTenAtMost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Deadwood, ComputerKnock,
-                         ::testing::Values(KnockCase{"6c", true, "6c"},    // 4h + 6c = 10
+                         ::testing::Values(KnockCase{"6c", true, "6c"},     // 4h + 6c = 10
                                            KnockCase{"7h", false, "4h"}));  // 4h + 7h = 11
 
 TEST_F(ComputerTurn, ABigGinKnocksWithoutAThrowAndEndsTheHand) {
@@ -114,7 +114,8 @@ TEST_F(ComputerTurn, ItsStepsAfterTheThrowStillRunWhenTheHandEnded) {
 
 class LeavingPlayer : public ::testing::Test, public TableFixture {
 protected:
-    // A connected two-seat table, the local actor 1 the master; the deal done; the opponent (actor 2) in turn.
+    // A connected two-seat table, the local actor 1 the master; the deal done; the opponent (actor 2) in
+    // turn.
     void toOpponentTurn() {
         client->GameConsts.PLAY_MODE = PlayMode::Online;
         session.masterActor = 1;

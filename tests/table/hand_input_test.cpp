@@ -175,6 +175,38 @@ TEST_F(HandInput, APointerDragOnTheCardNodeReordersTheHand) {
     EXPECT_EQ(seat(0).mCards.front(), qs);
 }
 
+TEST_F(HandInput, ADraggedCardPullsTowardTheFingerAndFollowsItsXOnly) {
+    toLocalDraw();
+    Card* qs = inHand(0, "Qs");
+    Node& node = *cardNode(*qs);
+    const Vec2 start = node.worldPosition();
+    tree.pointerDown(start);
+    const Vec2 touch = start + Vec2{-100, 40};
+    tree.pointerMove(touch);  // the drag begins and takes its first step with this move
+    ASSERT_EQ(t().mDraggingCard, qs);
+    // In the hand's units: 10 % toward the finger at the start, then 80 % of the way in x.
+    const float startX = 600, touchX = 500;
+    const float begun = startX + 0.1f * (touchX - startX);
+    EXPECT_NEAR(node.position().x, begun + 0.8f * (touchX - begun), 0.01f);
+    EXPECT_FLOAT_EQ(node.position().y, 0) << "the card stays on the hand's line";
+    EXPECT_EQ(node.parent(), t().view().mDragCardTarget);
+    EXPECT_TRUE(t().view().mEmptyCard->isActive());
+    tree.pointerUp(touch);
+    EXPECT_EQ(t().mDraggingCard, nullptr);
+    EXPECT_EQ(seat(0).mCards[8], qs) << "dropped left of 4s";
+}
+
+TEST_F(HandInput, ACardThePlayerMayNotTouchDoesNotDrag) {
+    startOffline(dealOrder(kHand0, kHand1, "Kd"));
+    Card* c = seat(1).mCards[0];
+    t().beginDrag(c);
+    EXPECT_EQ(t().mDraggingCard, nullptr) << "the opponent's card";
+    Card* mine = seat(0).mCards[0];
+    mine->mIsPlayerCard = false;
+    t().beginDrag(mine);
+    EXPECT_EQ(t().mDraggingCard, nullptr);
+}
+
 TEST_F(HandInput, ARoundEndingDuringADragLeavesTheCardOnceInTheHandAtThePlaceholder) {
     toLocalDraw();
     t().mCardsDeck.mDeckTopPtr = 49;

@@ -53,8 +53,7 @@ TEST_F(Knock, TheButtonNamesTheKnockCountOrGin) {
 }
 
 TEST_F(Knock, NoButtonWhileTooMuchDeadwoodIsLeft) {
-    startOffline(dealOrder("Ac 2c 3c 7d 8d 9d Kh Qs 4s 6h", "2h 3h 4h 5s 5d 5c Th Js Qh 8c", "Kd",
-                           "Jc"));
+    startOffline(dealOrder("Ac 2c 3c 7d 8d 9d Kh Qs 4s 6h", "2h 3h 4h 5s 5d 5c Th Js Qh 8c", "Kd", "Jc"));
     t().onPass();
     advance(2.5);
     t().onDeckTap();

@@ -49,12 +49,13 @@ TEST_F(Setup, EveryClientSitsAtPositionZeroAndSeesTheOthersAfterItself) {
         int localActor;
         std::vector<int> expected;
     };
-    for (const Case& c : {Case{2, 2, {2, 1}}, Case{2, 1, {1, 2}}, Case{3, 2, {2, 1, 3}}, Case{3, 3, {3, 2, 1}},
-                          Case{3, 1, {1, 3, 2}}}) {
+    for (const Case& c : {Case{2, 2, {2, 1}}, Case{2, 1, {1, 2}}, Case{3, 2, {2, 1, 3}},
+                          Case{3, 3, {3, 2, 1}}, Case{3, 1, {1, 3, 2}}}) {
         make();
         online(c.seats);
         std::vector<TableMember> members;
-        for (int actor = 1; actor <= c.seats; ++actor) members.push_back({actor, actor == c.localActor, true});
+        for (int actor = 1; actor <= c.seats; ++actor)
+            members.push_back({actor, actor == c.localActor, true});
         t().updateJoinedPlayers(members, true);
         EXPECT_EQ(ids(), c.expected) << "actor " << c.localActor << " of " << c.seats;
         for (int i = 0; i < c.seats; ++i) {

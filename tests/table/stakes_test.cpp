@@ -92,7 +92,8 @@ TEST_F(Stakes, TheMinimumBalanceFollowsTheModeAndFixesTheStake) {
         PlayMode mode;
         int minimum;
     };
-    for (Case c : {Case{PlayMode::Online, 250}, Case{PlayMode::PlayWithFriends, 500}, Case{PlayMode::Offline, 100}}) {
+    for (Case c :
+         {Case{PlayMode::Online, 250}, Case{PlayMode::PlayWithFriends, 500}, Case{PlayMode::Offline, 100}}) {
         EXPECT_EQ(t().getMinimumCoinsReqToPlay(c.mode), c.minimum);
         EXPECT_EQ(client->GameConsts.PLAYER_BET_AMOUNT, c.minimum);
     }
@@ -139,8 +140,8 @@ TEST_F(Stakes, AWatchedVideoPaysItsRewardAndKeepsThePlayerAtTheTable) {
     ads.pending(true, 150);
     EXPECT_EQ(coins(), 170);
     ASSERT_EQ(dialogs.dialogs.size(), 2u);
-    EXPECT_EQ(dialogs.dialogs[1].text, client->Game.GetLocTxt(LKeys::YOUGOT) + " 150 " +
-                                           client->Game.GetLocTxt(LKeys::COINS));
+    EXPECT_EQ(dialogs.dialogs[1].text,
+              client->Game.GetLocTxt(LKeys::YOUGOT) + " 150 " + client->Game.GetLocTxt(LKeys::COINS));
     dialogs.answer(true);
     EXPECT_EQ(hud.quits, 0);
     EXPECT_EQ(hud.reloads, 0);

@@ -102,16 +102,23 @@ public:
         sent.push_back("onAddNewCard " + std::to_string(id) + " " + card + " " + std::to_string(from));
     }
     void onCardDiscardedByPlayer(int id, const std::string& card, bool knocked) override {
-        sent.push_back("onCardDiscardedByPlayer " + std::to_string(id) + " " + card + (knocked ? " 1" : " 0"));
+        sent.push_back("onCardDiscardedByPlayer " + std::to_string(id) + " " + card +
+                       (knocked ? " 1" : " 0"));
     }
     void onPassByPlayer(int id) override { sent.push_back("onPassByPlayer " + std::to_string(id)); }
-    void onKnockByOtherPlayer(int id) override { sent.push_back("onKnockByOtherPlayer " + std::to_string(id)); }
+    void onKnockByOtherPlayer(int id) override {
+        sent.push_back("onKnockByOtherPlayer " + std::to_string(id));
+    }
     void ackTurnOver() override { sent.push_back("ackTurnOver"); }
     void onDealComplete() override { sent.push_back("onDealComplete"); }
     void notifyGameOver() override { sent.push_back("notifyGameOver"); }
-    void shareCardsOnGameOver(const std::string& meld, bool, bool) override { sent.push_back("share " + meld); }
+    void shareCardsOnGameOver(const std::string& meld, bool, bool) override {
+        sent.push_back("share " + meld);
+    }
     void onTimeOut(int id) override { sent.push_back("onTimeOut " + std::to_string(id)); }
-    void askRemTimeFromMaster(int id) override { sent.push_back("askRemTimeFromMaster " + std::to_string(id)); }
+    void askRemTimeFromMaster(int id) override {
+        sent.push_back("askRemTimeFromMaster " + std::to_string(id));
+    }
     void onPlayerPause(int id, bool paused) override {
         sent.push_back("onPlayerPause " + std::to_string(id) + (paused ? " 1" : " 0"));
     }
@@ -208,7 +215,9 @@ struct TableFixture {
         advance(5.6);
     }
 
-    Card* inHand(int position, std::string_view shortName) { return seat(position).getCard(codeOf(shortName)); }
+    Card* inHand(int position, std::string_view shortName) {
+        return seat(position).getCard(codeOf(shortName));
+    }
     std::string hand(int position) { return names(seat(position).mCards); }
 };
 

@@ -50,6 +50,15 @@ TEST_F(Timers, ALocalTurnRunsOutAfterSixtySecondsAtATableWithComputerSeats) {
     EXPECT_EQ(t().offlineSession().mDisconnects, 1);
 }
 
+TEST_F(Timers, AHiddenTableDoesNotHearItsTimers) {
+    t().offlineSession().setPlayingWithAi(true);
+    startOffline(dealOrder("Ac 2c 3c 7d 8d 9d Kh Qs 4s 6h", "2h 3h 4h 5s 5d 5c Th Js Qh 8c", "Kd"));
+    t().view().root->setActive(false);
+    advance(61);
+    EXPECT_TRUE(dialogs.dialogs.empty());
+    EXPECT_FALSE(t().mIsTimeout);
+}
+
 TEST_F(Timers, AnotherSeatsTimeOutIsReportedASecondLater) {
     struct Case {
         bool connected, playingWithAi;
