@@ -8,6 +8,10 @@
 
 namespace gr::LumoUiFramework {
 
+UIPage::~UIPage() {
+    if (animating_) env_.game.tweeningUI = false;
+}
+
 void UIPage::onAttach() {
     home_ = node().position();
 }
@@ -36,6 +40,7 @@ void UIPage::stopAnimation() {
     fade_.kill(TweenKill::Discard);
     slide_.kill(TweenKill::Discard);
     releaseInput();
+    animating_ = false;
 }
 
 void UIPage::animate(float fromAlpha, float toAlpha, double fadeTime, Vec2 fromOffset, Vec2 toOffset,
@@ -49,6 +54,7 @@ void UIPage::animate(float fromAlpha, float toAlpha, double fadeTime, Vec2 fromO
         lifetime(), fromOffset, toOffset, slideTime, ease, [this](Vec2 p) { setAnchoredPosition(p); },
         [this, done = std::move(onDone)] {
             releaseInput();
+            animating_ = false;
             if (done) done();
         });
 }
@@ -61,7 +67,9 @@ void UIPage::setBanner(bool wanted) const {
         env_.ads->HideBanner();
 }
 
-void UIPage::holdInput() {
+void UIPage::beginAnimation() {
+    env_.game.tweeningUI = true;
+    animating_ = true;
     if (SceneTree* tree = node().tree()) inputBlock_ = tree->blockInput();
 }
 

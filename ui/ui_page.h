@@ -18,6 +18,9 @@ struct UIEnvironment;
 class UIPage : public Component {
 public:
     explicit UIPage(UIEnvironment& environment) : env_(environment) {}
+    // A page removed in the middle of its animation (its scene was unloaded) clears Game.tweeningUI, which
+    // would otherwise stay set and refuse every later window.
+    ~UIPage() override;
 
     // Offsets from the rest position from which the page slides in and to which it slides out.
     Vec2 panelEntryPos{0, 0};
@@ -44,7 +47,8 @@ protected:
                  double slideTime, bool easeOut, std::function<void()> onDone);
     // Shows or hides the banner as this page, or as the given flag, wants.
     void setBanner(bool wanted) const;
-    void holdInput();
+    // Sets Game.tweeningUI and holds the tree's input until the animation ends or is stopped.
+    void beginAnimation();
     void releaseInput() { inputBlock_.release(); }
     void show(bool on);
     void log(const std::string& line) const;
@@ -54,6 +58,7 @@ protected:
 private:
     Vec2 home_{0, 0};
     InputBlock inputBlock_;
+    bool animating_ = false;
     TweenHandle fade_;
     TweenHandle slide_;
 };

@@ -34,8 +34,7 @@ void UIScreen::ShowScreen(std::function<void()> callback) {
     env_.sound(AudioClips::Slide, 1.0f);
     show(true);
     InitScreen();
-    game.tweeningUI = true;
-    holdInput();
+    beginAnimation();
     animate(0, 1, SCREENANIMATIONTIME, panelEntryPos, {0, 0}, SCREENANIMATIONTIME, true,
             [this, done = std::move(callback)] {
                 env_.game.tweeningUI = false;
@@ -56,8 +55,7 @@ void UIScreen::CloseScreen(bool forceClose, std::function<void()> callback) {
         return;
     }
     if (!forceClose && IsActive()) {
-        game.tweeningUI = true;
-        holdInput();
+        beginAnimation();
         animate(1, 0, kCloseTime, {0, 0}, panelExitPos, kCloseTime, false,
                 [this, done = std::move(callback)] {
                     env_.game.tweeningUI = false;

@@ -30,8 +30,7 @@ void UIWindow::ShowWindow(std::function<void()> callback) {
     env_.sound(AudioClips::Slide, 1.0f);
     show(true);
     InitWindow();
-    game.tweeningUI = true;
-    holdInput();
+    beginAnimation();
     animate(0, 1, WINDOWANIMATIONTIME, panelEntryPos, {0, 0}, WINDOWANIMATIONTIME, true,
             [this, done = std::move(callback)] {
                 env_.game.tweeningUI = false;
@@ -46,8 +45,7 @@ void UIWindow::CloseWindow(bool forceClose, std::function<void()> callback) {
     stopAnimation();
     bannerOfActiveScreen();
     if (!forceClose && IsActive()) {
-        game.tweeningUI = true;
-        holdInput();
+        beginAnimation();
         animate(1, 0, kCloseFadeTime, {0, 0}, panelExitPos, WINDOWANIMATIONTIME, false,
                 [this, done = std::move(callback)] {
                     env_.game.tweeningUI = false;

@@ -266,6 +266,28 @@ TEST_F(NavigationTest, DestroyedPageIsForgottenByTheGameState) {
     EXPECT_EQ(controller->GetScreen(UIScreens::MainMenuScreen), nullptr);
 }
 
+TEST_F(NavigationTest, PageRemovedMidAnimationLeavesWindowsUsable) {
+    controller->ShowScreen(UIScreens::MainMenuScreen, {}, false);
+    ASSERT_TRUE(game().tweeningUI);
+    screen(UIScreens::MainMenuScreen).node().destroy();
+    EXPECT_FALSE(game().tweeningUI);
+    EXPECT_FALSE(tree.inputBlocked());
+    openWindow(UIWindows::StoreWindow);
+}
+
+TEST_F(NavigationTest, QuickSuccessiveScreenRequestsLeaveOnlyTheLastOpen) {
+    openScreen(UIScreens::MainMenuScreen);
+    int settingsOpened = 0;
+    controller->ShowScreen(
+        UIScreens::SettingsScreen, [&] { ++settingsOpened; }, false);
+    advance(0.1);
+    controller->ShowScreen(UIScreens::LoginScreen, {}, false);
+    advance(2.0);
+    EXPECT_EQ(openScreens(), std::vector<UIScreens>{UIScreens::LoginScreen});
+    EXPECT_EQ(game().uiScreen(), UIScreens::LoginScreen);
+    EXPECT_EQ(settingsOpened, 0) << "the replaced request never opens";
+}
+
 TEST_F(NavigationTest, FollowsScreenChangesOnlyWhileActive) {
     struct Watching : IntroScreenUIController {
         using IntroScreenUIController::IntroScreenUIController;
