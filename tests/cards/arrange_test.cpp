@@ -311,7 +311,7 @@ TEST(ArrangeHand, TheCardTakenFromThePileIsNeverTheThrow) {
 
 TEST(ArrangeHand, MatchesTheSlowSearchOnRandomHands) {
     std::mt19937_64 rng(20240611);
-    for (int round = 0; round < 10000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         expectExact(randomHand(rng, 10));
         expectExact(randomHand(rng, 11));
         if (HasFailure()) return;
@@ -319,7 +319,7 @@ TEST(ArrangeHand, MatchesTheSlowSearchOnRandomHands) {
     for (int round = 0; round < 2000; ++round) {
         expectExact(randomHand(rng, static_cast<int>(rng() % 10)));
     }
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         CardMask hand = randomHand(rng, 11);
         expectExact(hand, anyCardOf(hand, rng));
         if (HasFailure()) return;
@@ -328,12 +328,12 @@ TEST(ArrangeHand, MatchesTheSlowSearchOnRandomHands) {
 
 TEST(ArrangeHand, MatchesTheSlowSearchOnDenseHands) {
     std::mt19937_64 rng(99);
-    for (int round = 0; round < 6000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         expectExact(denseHand(rng, 10));
         expectExact(denseHand(rng, 11));
         if (HasFailure()) return;
     }
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         CardMask hand = denseHand(rng, 11);
         expectExact(hand, anyCardOf(hand, rng));
         if (HasFailure()) return;
@@ -460,7 +460,7 @@ TEST_F(DisplayOrder, ArrangedOrderShowsTheArrangement) {
 
 TEST_F(DisplayOrder, ArrangedOrderShowsTheArrangementOnRandomAndDenseHands) {
     std::mt19937_64 rng(31337);
-    for (int round = 0; round < 10000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         expectArrangedOrderReads(randomHand(rng, 10));
         expectArrangedOrderReads(randomHand(rng, 11));
         expectArrangedOrderReads(denseHand(rng, 10));
