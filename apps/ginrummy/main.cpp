@@ -1,5 +1,7 @@
-// The game program. Until the window exists it brings up one client on the player's own preference file,
-// counts the launch, flushes the store and exits.
+// The game program: one client on the player's own preference file, shown in a window (or drawn once into a
+// PNG file, or run without any display), with sound when the machine has a device. The store is flushed when
+// the game goes to the background and at quit.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,25 +11,46 @@
 
 #include "app/context.h"
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/network.h"
 #include "platform/random.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/sdl/canvas_rule.h"
+#include "platform/sdl/game_window.h"
+#include "platform/sdl/main_loop.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_libraries.h"
+#include "platform/sdl/software_renderer.h"
 #include "platform/store/file_preference_store.h"
+#include "ui/art/game_art.h"
+#include "ui/ui_root_scaler.h"
 
 namespace {
 
+constexpr int kMaxSide = 16384;
+// A scripted start without a window runs this long on the virtual clock before the screenshot.
+constexpr std::uint64_t kScriptedStartFrames = 60;
+
 void printUsage(std::FILE* out) {
     std::fputs(
-        "usage: ginrummy [--preferences FILE] [--seed N] [--help]\n"
+        "usage: ginrummy [--preferences FILE] [--seed N] [--size WxH] [--frames N] [--headless]\n"
+        "                [--screenshot FILE] [--help]\n"
         "\n"
         "  --preferences FILE  keep the settings in FILE instead of the user's data folder\n"
         "                      ($XDG_DATA_HOME/ginrummy/preferences.json, else ~/.local/share/ginrummy/...)\n"
         "  --seed N            seed the random generator with N so the run can be replayed\n"
-        "  --help              print this text and exit\n",
+        "  --size WxH          window or screenshot size in pixels (default 1280x720)\n"
+        "  --frames N          stop after N frames (in the window, or headless on a virtual clock)\n"
+        "  --headless          no window and no sound: run the frames on a virtual clock and exit\n"
+        "  --screenshot FILE   after a scripted start without a window, draw one frame into FILE as PNG\n"
+        "  --help              print this text and exit\n"
+        "\n"
+        "Fonts: DejaVu, from the folder in GR_FONT_DIR, else fontconfig, else the system font folder.\n",
         out);
 }
 
-std::optional<std::uint64_t> parseSeed(std::string_view text) {
+std::optional<std::uint64_t> parseWhole(std::string_view text) {
     if (text.empty() || text.size() > 20) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
@@ -39,11 +62,52 @@ std::optional<std::uint64_t> parseSeed(std::string_view text) {
     return value;
 }
 
+struct Size {
+    int width = 1280;
+    int height = 720;
+};
+
+std::optional<Size> parseSize(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto w = parseWhole(text.substr(0, x)), h = parseWhole(text.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxSide || *h > kMaxSide) return std::nullopt;
+    return Size{static_cast<int>(*w), static_cast<int>(*h)};
+}
+
+// The interface's reference height for the screen's shape decides the canvas scale, as the root scaler
+// lays the interface out.
+gr::CanvasRule interfaceCanvasRule() {
+    return [](gr::Vec2 target) {
+        if (!(target.x > 0 && target.y > 0)) return gr::fitCanvas(target);
+        const int height = gr::LumoUiFramework::referenceHeightForAspect(target.x / target.y, {});
+        return gr::fitReference(target, {gr::SceneTree::kCanvasSize.x, static_cast<float>(height)});
+    };
+}
+
+// What the first frame shows until the menu scene is built over it: the felt table.
+void buildBackdrop(gr::SceneTree& tree) {
+    gr::Node& scene = tree.addLayer("Scene", 0);
+    gr::Node& background = scene.createChild("Background");
+    background.setPivot({0, 0});
+    background.setSize(gr::SceneTree::kCanvasSize);
+    background.setContent(gr::PictureContent{"table/bg0", "", gr::Color::white()});
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     std::optional<std::filesystem::path> preferencesFile;
+    std::optional<std::filesystem::path> screenshot;
     std::optional<std::uint64_t> seed;
+    std::optional<std::uint64_t> frames;
+    Size size;
+    bool headless = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -53,11 +117,28 @@ int main(int argc, char** argv) {
         if (arg == "--preferences" && i + 1 < argc) {
             preferencesFile = argv[++i];
         } else if (arg == "--seed" && i + 1 < argc) {
-            seed = parseSeed(argv[++i]);
+            seed = parseWhole(argv[++i]);
             if (!seed) {
                 std::fprintf(stderr, "ginrummy: --seed needs a whole number\n");
                 return 2;
             }
+        } else if (arg == "--frames" && i + 1 < argc) {
+            frames = parseWhole(argv[++i]);
+            if (!frames) {
+                std::fprintf(stderr, "ginrummy: --frames needs a whole number\n");
+                return 2;
+            }
+        } else if (arg == "--size" && i + 1 < argc) {
+            const auto parsed = parseSize(argv[++i]);
+            if (!parsed) {
+                std::fprintf(stderr, "ginrummy: --size needs WIDTHxHEIGHT, each 1..%d\n", kMaxSide);
+                return 2;
+            }
+            size = *parsed;
+        } else if (arg == "--screenshot" && i + 1 < argc) {
+            screenshot = argv[++i];
+        } else if (arg == "--headless") {
+            headless = true;
         } else {
             std::fprintf(stderr, "ginrummy: unknown argument '%s'\n", argv[i]);
             printUsage(stderr);
@@ -75,15 +156,81 @@ int main(int argc, char** argv) {
     gr::StderrLogger logger;
     gr::FilePreferenceStore store(*preferencesFile, logger);
     gr::AssumedNetwork network;
-    gr::SilentAudio audio;
-    gr::ClientContext context({.preferences = store,
-                               .logger = logger,
-                               .network = network,
-                               .audio = audio,
-                               .randomSeed = seed ? *seed : gr::Random::freshSeed(),
-                               .displaySize = std::nullopt,
-                               .gameSkins = std::nullopt});
-    context.GameManager.Awake();
-    // Quitting flushes the store; a store that cannot be written is worth a failing exit status.
-    return context.PlayerPreference.save() ? 0 : 1;
+    gr::GameArt art;
+    gr::SceneTree tree;
+    const bool windowed = !headless && !screenshot;
+
+    // Declared before the context that borrows them and after nothing that outlives them: the window and
+    // the audio device go after the client, then the SDL libraries stop.
+    std::optional<gr::SdlLibraries> libraries;
+    std::optional<gr::SdlAudio> deviceAudio;
+    gr::SilentAudio silentAudio;
+    std::optional<gr::GameWindow> window;
+    std::optional<gr::Vec2> displaySize = gr::Vec2{static_cast<float>(size.width), static_cast<float>(size.height)};
+    gr::WindowSettings settings;
+    settings.width = size.width;
+    settings.height = size.height;
+    settings.render.canvasRule = interfaceCanvasRule();
+    if (windowed) {
+        libraries.emplace(gr::SdlLibraries::Video | gr::SdlLibraries::Sound);
+        if (!libraries->videoStarted()) {
+            std::fprintf(stderr, "ginrummy: no display (%s); try --headless or --screenshot FILE\n",
+                         libraries->error().c_str());
+            return 1;
+        }
+        deviceAudio.emplace(logger);
+        window.emplace(tree, art, gr::FontLocator::fromEnvironment(), settings);
+        if (!window->ok()) {
+            std::fprintf(stderr, "ginrummy: %s\n", window->error().c_str());
+            return 1;
+        }
+        displaySize = window->drawableSize();
+    }
+    gr::Audio& audio = deviceAudio ? static_cast<gr::Audio&>(*deviceAudio) : silentAudio;
+
+    int status = 0;
+    {
+        gr::ClientContext context({.preferences = store,
+                                   .logger = logger,
+                                   .network = network,
+                                   .audio = audio,
+                                   .randomSeed = seed ? *seed : gr::Random::freshSeed(),
+                                   .displaySize = displaySize,
+                                   .gameSkins = std::nullopt});
+        context.GameManager.Awake();
+        buildBackdrop(tree);
+
+        if (window) {
+            // Going to the background flushes the store, as on a phone.
+            gr::Subscription pause = window->onPause.subscribe([&](bool paused) { context.OnApplicationPause(paused); });
+            const double setupMs = millisecondsSince(started);
+            gr::RealClock clock;
+            gr::MainLoopOptions loop;
+            loop.maxFrames = frames;
+            const gr::MainLoopStats stats = runMainLoop(*window, context.scheduler, clock, loop);
+            if (frames && stats.firstFrameSeconds)
+                std::printf("frames %llu, drawn %llu, first frame %.1f ms after start\n",
+                            static_cast<unsigned long long>(stats.frames),
+                            static_cast<unsigned long long>(stats.drawn), setupMs + *stats.firstFrameSeconds * 1000);
+        } else {
+            gr::VirtualClock clock(context.scheduler);
+            clock.step(static_cast<int>(std::min<std::uint64_t>(frames.value_or(kScriptedStartFrames), 1u << 30)));
+            if (screenshot) {
+                gr::RenderOptions options;
+                options.canvasRule = interfaceCanvasRule();
+                if (!gr::renderToPng(tree, art, size.width, size.height, *screenshot, options)) {
+                    std::fprintf(stderr, "ginrummy: cannot write the screenshot to %s\n", screenshot->c_str());
+                    status = 1;
+                } else {
+                    std::printf("screenshot %s (%dx%d) after %.1f ms\n", screenshot->c_str(), size.width, size.height,
+                                millisecondsSince(started));
+                }
+            }
+        }
+        context.OnApplicationQuit();
+        tree.clear();
+        // Quitting flushes the store; a store that cannot be written is worth a failing exit status.
+        if (!context.PlayerPreference.save()) status = 1;
+    }
+    return status;
 }

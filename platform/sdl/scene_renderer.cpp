@@ -242,17 +242,59 @@ void SceneRenderer::drawRectangle(const DrawItem& item, const RectangleContent& 
 void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color,
                              bool flipU) {
     const SDL_Color c = toSdl(color);
-    const float u0 = flipU ? 1.0f : 0.0f, u1 = flipU ? 0.0f : 1.0f;
-    auto vertex = [&](Vec2 p, float u, float v) {
-        const Vec2 px = toPixel(item, p);
-        return SDL_Vertex{SDL_FPoint{px.x, px.y}, c, SDL_FPoint{u, v}};
-    };
-    const std::array<SDL_Vertex, 4> vertices{vertex({local.x, local.y}, u0, 1),
-                                             vertex({local.x + local.width, local.y}, u1, 1),
-                                             vertex({local.x + local.width, local.y + local.height}, u1, 0),
-                                             vertex({local.x, local.y + local.height}, u0, 0)};
-    const std::array<int, 6> indices{0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(&renderer_, texture, vertices.data(), 4, indices.data(), 6);
+    const Affine2& m = item.world;
+    const float lengthX = std::hypot(m.a, m.b), lengthY = std::hypot(m.c, m.d);
+    if (!(lengthX > 0 && lengthY > 0)) return;  // seen edge-on or scaled to nothing
+    int textureWidth = 0, textureHeight = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight);
+
+    // A rectangle that stays a rectangle (moved, scaled, rotated, mirrored) is one copy: the fast path of
+    // every renderer. Only a turn combined with a rotation makes it a general parallelogram.
+    if (std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * lengthX * lengthY) {
+        const bool mirrored = m.determinant() < 0;
+        const float ax = mirrored ? -m.a : m.a, ay = mirrored ? -m.b : m.b;
+        // Canvas y runs up, window y down: a counter-clockwise canvas angle is a clockwise one on screen negated.
+        const double angle = std::atan2(-static_cast<double>(ay), static_cast<double>(ax)) * 180.0 / 3.14159265358979323846;
+        const Vec2 centre = toPixel(item, {local.x + local.width / 2, local.y + local.height / 2});
+        const float w = local.width * lengthX * fit_.scale, h = local.height * lengthY * fit_.scale;
+        const SDL_FRect destination{centre.x - w / 2, centre.y - h / 2, w, h};
+        const bool flip = mirrored != flipU;
+        SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(texture, c.a);
+        SDL_RenderCopyExF(&renderer_, texture, nullptr, &destination, angle, nullptr,
+                          flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        return;
+    }
+
+    // A grid of small cells: SDL's software triangle filler fails on large textured triangles, and the
+    // cells cost an accelerated renderer nothing.
+    const Vec2 p0 = toPixel(item, {local.x, local.y});
+    const Vec2 p1 = toPixel(item, {local.x + local.width, local.y + local.height});
+    const float extent = std::max(std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y));
+    const int cells = std::clamp(std::max(static_cast<int>(std::ceil(extent / 128.0f)),
+                                          (std::max(textureWidth, textureHeight) + 255) / 256),
+                                 1, 32);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(static_cast<std::size_t>((cells + 1) * (cells + 1)));
+    for (int j = 0; j <= cells; ++j) {
+        const float fy = static_cast<float>(j) / static_cast<float>(cells);
+        for (int i = 0; i <= cells; ++i) {
+            const float fx = static_cast<float>(i) / static_cast<float>(cells);
+            const Vec2 px = toPixel(item, {local.x + local.width * fx, local.y + local.height * fy});
+            vertices.push_back(SDL_Vertex{SDL_FPoint{px.x, px.y}, c, SDL_FPoint{flipU ? 1 - fx : fx, 1 - fy}});
+        }
+    }
+    std::vector<int> indices;
+    indices.reserve(static_cast<std::size_t>(cells * cells * 6));
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const int a = j * (cells + 1) + i, b = a + 1, d = a + cells + 1, e = d + 1;
+            for (int index : {a, b, e, a, e, d}) indices.push_back(index);
+        }
+    SDL_RenderGeometry(&renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
 }
 
 SDL_Texture* SceneRenderer::pictureTexture(const std::string& name) {

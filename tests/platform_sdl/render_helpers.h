@@ -61,6 +61,18 @@ class TestPictures final : public PictureSource {
             }
         images_[name] = std::move(image);
     }
+    // Four colours, one a quarter: to see mirroring and upside-down drawing alike.
+    void addQuarters(const std::string& name, int width, int height, Rgba topLeft, Rgba topRight,
+                     Rgba bottomLeft, Rgba bottomRight) {
+        Image image{width, height, {}};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool left = x < width / 2, top = y < height / 2;
+                const Rgba& c = top ? (left ? topLeft : topRight) : (left ? bottomLeft : bottomRight);
+                for (int v : {c.r, c.g, c.b, c.a}) image.rgba.push_back(static_cast<std::uint8_t>(v));
+            }
+        images_[name] = std::move(image);
+    }
     void addSolid(const std::string& name, int width, int height, Rgba color) {
         addHalves(name, width, height, color, color);
     }

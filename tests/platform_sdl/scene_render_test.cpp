@@ -144,6 +144,66 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"AllTheWayRoundIsTheFace", 360, "back", kRed, kBlue, 80}),
     [](const ::testing::TestParamInfo<TurnCase>& param) { return std::string(param.param.name); });
 
+struct PoseCase {
+    const char* name;
+    float rotation, turn, parentRotation;
+    Vec2 scale;
+};
+
+class PictureMappingTest : public SceneRenderTest, public ::testing::WithParamInterface<PoseCase> {};
+
+// Whatever the pose, each quarter of the picture lies where the node's local quarter is mapped to, so the
+// fast copy path and the general one agree with the tree's own transform.
+TEST_P(PictureMappingTest, PictureFollowsTheWorldMatrix) {
+    const PoseCase& c = GetParam();
+    Node& holder = layer_->createChild("holder");
+    holder.setPosition({640, 360});
+    holder.setRotation(c.parentRotation);
+    Node& node = holder.createChild("card");
+    node.setSize({160, 240});
+    node.setRotation(c.rotation);
+    node.setTurn(c.turn);
+    node.setScale(c.scale);
+    pictures_.addQuarters("quarters", 40, 60, kRed, kBlue, kGreen, kYellow);
+    node.setContent(PictureContent{"quarters", "", Color::white()});
+    const Image image = render();
+    const struct {
+        Vec2 local;
+        Rgba colour;
+    } samples[] = {{{-40, 60}, kRed}, {{40, 60}, kBlue}, {{-40, -60}, kGreen}, {{40, -60}, kYellow}};
+    for (const auto& sample : samples) {
+        const Vec2 p = node.localToWorld(sample.local);
+        EXPECT_TRUE(near(at(image, p.x, p.y), sample.colour))
+            << sample.local.x << "," << sample.local.y << " " << describe(at(image, p.x, p.y));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, PictureMappingTest,
+                         ::testing::Values(PoseCase{"Plain", 0, 0, 0, {1, 1}}, PoseCase{"Rotated", 35, 0, 0, {1, 1}},
+                                           PoseCase{"Mirrored", 90, 180, 0, {1, 1}},
+                                           PoseCase{"TurnedAndRotated", 30, 50, 0, {1, 1}},
+                                           PoseCase{"UnderARotatedParent", 0, 40, 25, {1, 1}},
+                                           PoseCase{"TurnedPastNinetyAndRotated", 20, 130, 0, {1, 1}},
+                                           PoseCase{"ScaledUnevenly", 15, 0, 0, {1.5f, 0.7f}}),
+                         [](const ::testing::TestParamInfo<PoseCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SceneRenderTest, CanvasSizedPicturesDrawOnEveryPath) {
+    // Large textures once crashed SDL's software triangle filler; the felt is one of these.
+    pictures_.addSolid("felt", 1280, 720, kGreen);
+    for (float turn : {0.0f, 30.0f}) {
+        Node& felt = layer_->createChild("felt");
+        felt.setPosition({640, 360});
+        felt.setSize({1280, 720});
+        felt.setRotation(turn > 0 ? 10.0f : 0.0f);
+        felt.setTurn(turn);
+        felt.setContent(PictureContent{"felt", "", Color::white()});
+        auto image = renderToImage(tree_, pictures_, 1024, 768);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(near(pixel(*image, 512, 384), kGreen)) << "turn " << turn;
+        felt.destroy();
+    }
+}
+
 TEST_F(SceneRenderTest, BackPictureOfATurnedCardIsNotMirrored) {
     pictures_.addHalves("back2", 40, 60, kGreen, kYellow);
     Node& node = card({640, 360}, "back2");
