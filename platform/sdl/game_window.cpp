@@ -141,7 +141,9 @@ void GameWindow::waitForEvent(double seconds) {
 bool GameWindow::renderIfChanged() {
     if (!ok()) return false;
     const std::uint64_t fingerprint = sceneFingerprint(tree_, drawableSize());
-    if (shownFingerprint_ && *shownFingerprint_ == fingerprint) return false;
+    ++callsSinceDraw_;
+    const bool retry = parts_->scene->missingPictures() > 0 && callsSinceDraw_ >= kMissingPictureRetry;
+    if (shownFingerprint_ && *shownFingerprint_ == fingerprint && !retry) return false;
     render();
     shownFingerprint_ = fingerprint;
     return true;
@@ -152,6 +154,7 @@ void GameWindow::render() {
     parts_->scene->draw(tree_);
     SDL_RenderPresent(parts_->renderer.get());
     ++framesDrawn_;
+    callsSinceDraw_ = 0;
 }
 
 }  // namespace gr

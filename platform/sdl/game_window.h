@@ -28,6 +28,8 @@ struct WindowSettings {
 
 class GameWindow {
   public:
+    static constexpr int kMissingPictureRetry = 30;
+
     // Needs SDL video started (SdlLibraries with Video). Check ok() afterwards.
     GameWindow(SceneTree& tree, PictureSource& pictures, FontLocator fonts, WindowSettings settings = {});
     GameWindow(const GameWindow&) = delete;
@@ -44,7 +46,8 @@ class GameWindow {
     // Sleeps until an event comes or the time runs out (a frame with nothing to draw).
     void waitForEvent(double seconds);
     // Draws and presents when the frame would differ from the last one shown (or after a resize or an
-    // expose); true when it drew. With vsync the present waits for the display.
+    // expose, or every kMissingPictureRetry calls while a picture is still missing); true when it drew.
+    // With vsync the present waits for the display.
     bool renderIfChanged();
     // Draws and presents now.
     void render();
@@ -67,6 +70,7 @@ class GameWindow {
     std::unique_ptr<Parts> parts_;
     SceneTree& tree_;
     std::optional<std::uint64_t> shownFingerprint_;
+    int callsSinceDraw_ = 0;
     std::uint64_t framesDrawn_ = 0;
     bool paused_ = false;
 };

@@ -128,6 +128,7 @@ SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::draw(const SceneTree& tree) {
     ++frame_;
+    missing_ = 0;
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(&renderer_, &width, &height);
     fit_ = applyCanvasRule(options_.canvasRule, {static_cast<float>(width), static_cast<float>(height)});
@@ -197,9 +198,17 @@ void SceneRenderer::drawRectangle(const DrawItem& item, const RectangleContent& 
     const Rect r = item.node.localRect();
     if (!(r.width > 0 && r.height > 0)) return;
     const SDL_Color c = toSdl(color);
+    const float radius = std::min({std::max(0.0f, rect.cornerRadius), r.width / 2, r.height / 2});
+    if (radius <= 0 && item.world.b == 0 && item.world.c == 0) {
+        // Unrotated and square-cornered (panels, bars, overlays): a plain fill.
+        const Vec2 p0 = toPixel(item, {r.x, r.y + r.height}), p1 = toPixel(item, {r.x + r.width, r.y});
+        const SDL_FRect box{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+        SDL_SetRenderDrawColor(&renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(&renderer_, &box);
+        return;
+    }
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
-    const float radius = std::min({std::max(0.0f, rect.cornerRadius), r.width / 2, r.height / 2});
     auto add = [&](Vec2 local) {
         const Vec2 p = toPixel(item, local);
         vertices.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{0, 0}});
@@ -322,8 +331,12 @@ void SceneRenderer::drawPicture(const DrawItem& item, const PictureContent& pict
     const Rect r = item.node.localRect();
     if (!(r.width > 0 && r.height > 0)) return;
     const bool useBack = item.showsBack && !picture.backPicture.empty();
-    SDL_Texture* texture = pictureTexture(useBack ? picture.backPicture : picture.picture);
-    if (texture == nullptr) return;
+    const std::string& name = useBack ? picture.backPicture : picture.picture;
+    SDL_Texture* texture = name.empty() ? nullptr : pictureTexture(name);
+    if (texture == nullptr) {
+        if (!name.empty()) ++missing_;
+        return;
+    }
     // The turn mirrors the node; the back picture is the face seen from behind, so it is shown unmirrored.
     drawQuad(item, texture, r, color, useBack && item.world.determinant() < 0);
 }

@@ -49,6 +49,10 @@ class SceneRenderer {
     // The fit of the last draw (pixels of the target's output, so high-DPI windows draw sharp).
     const CanvasFit& fit() const { return fit_; }
 
+    // Pictures the last draw asked for and did not get (an avatar still loading): the frame may change
+    // without the tree changing, so the window draws again now and then while this is not zero.
+    int missingPictures() const { return missing_; }
+
     std::size_t pictureTextureCount() const { return pictures_.size(); }
     std::size_t textTextureCount() const { return texts_.size(); }
 
@@ -82,6 +86,7 @@ class SceneRenderer {
     CanvasFit fit_;
     std::uint64_t frame_ = 0;
     bool clipping_ = false;
+    int missing_ = 0;
     std::map<std::string, TexturePtr, std::less<>> pictures_;
     std::map<std::string, TextTexture, std::less<>> texts_;
 };

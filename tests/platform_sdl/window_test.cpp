@@ -60,6 +60,22 @@ TEST_F(GameWindowTest, DrawsOnlyWhenTheFrameChanges) {
     EXPECT_EQ(window.framesDrawn(), 2u);
 }
 
+TEST_F(GameWindowTest, PictureArrivingLaterIsDrawnWithoutATreeChange) {
+    ASSERT_TRUE(libraries_->ok()) << libraries_->error();
+    Node& avatar = layer_->createChild("avatar");
+    avatar.setSize({96, 96});
+    avatar.setContent(PictureContent{"avatar/loaded", "", Color::white()});
+    GameWindow window(tree_, pictures_, FontLocator::fromEnvironment(), hidden());
+    ASSERT_TRUE(window.ok()) << window.error();
+    EXPECT_TRUE(window.renderIfChanged());
+    pictures_.addSolid("avatar/loaded", 8, 8, {255, 0, 0, 255});
+    int calls = 1;
+    while (!window.renderIfChanged() && calls < 100) ++calls;
+    EXPECT_EQ(calls, GameWindow::kMissingPictureRetry);
+    for (int i = 0; i < 2 * GameWindow::kMissingPictureRetry; ++i)
+        EXPECT_FALSE(window.renderIfChanged()) << "found: no more retries";
+}
+
 TEST_F(GameWindowTest, CanvasFitsTheDrawableArea) {
     ASSERT_TRUE(libraries_->ok()) << libraries_->error();
     GameWindow window(tree_, pictures_, FontLocator::fromEnvironment(),
