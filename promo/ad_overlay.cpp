@@ -14,7 +14,8 @@ constexpr Color kBannerFill = Color::rgb(0x2a2a2a);
 constexpr Color kButton = Color::rgb(0x4a90d9);
 constexpr Color kText = Color::white();
 
-Node& rectangle(Node& parent, std::string name, Vec2 position, Vec2 size, Color fill, Vec2 pivot = {0.5f, 0.5f}) {
+Node& rectangle(Node& parent, std::string name, Vec2 position, Vec2 size, Color fill,
+                Vec2 pivot = {0.5f, 0.5f}) {
     Node& node = parent.createChild(std::move(name));
     node.setPivot(pivot);
     node.setPosition(position);
@@ -62,10 +63,13 @@ constexpr Vec2 kCentre{SceneTree::kCanvasSize.x / 2, SceneTree::kCanvasSize.y / 
 
 }  // namespace
 
-Node& adsLayer(SceneTree& tree) { return tree.addLayer(std::string(kAdsLayer), kAdsLayerOrder); }
+Node& adsLayer(SceneTree& tree) {
+    return tree.addLayer(std::string(kAdsLayer), kAdsLayerOrder);
+}
 
 Node& createBannerOverlay(SceneTree& tree, const std::string& name, const std::string& network, Vec2 size) {
-    Node& banner = rectangle(adsLayer(tree), name, {SceneTree::kCanvasSize.x / 2, 0}, size, kBannerFill, {0.5f, 0});
+    Node& banner =
+        rectangle(adsLayer(tree), name, {SceneTree::kCanvasSize.x / 2, 0}, size, kBannerFill, {0.5f, 0});
     banner.setRaycastTarget(true);
     banner.pointer.onTap = [](const PointerEvent&) {};
     label(banner, "Label", "Test ad - " + network + " banner", size.y * 0.4f, {0, size.y / 2}, size);
@@ -97,8 +101,8 @@ Node& createVideoOverlay(SceneTree& tree, Scheduler& scheduler, const std::strin
     label(panel, "Title", "TEST AD", 56, {0, 150}, {kPanelSize.x, 80});
     label(panel, "Body", network + " rewarded video\nWatch to the end to earn the reward.", 30, {0, 40},
           {kPanelSize.x - 80, 120});
-    Node& countdown = label(panel, std::string(kAdCountdown), videoCountdownText(length), 40, {0, -90},
-                            {kPanelSize.x, 60});
+    Node& countdown =
+        label(panel, std::string(kAdCountdown), videoCountdownText(length), 40, {0, -90}, {kPanelSize.x, 60});
 
     auto shared = std::make_shared<VideoOverlayHandlers>(std::move(handlers));
     Node& skip = button(panel, kAdSkipButton, "Skip", {0, -190}, {200, 64}, [shared] {

@@ -8,13 +8,18 @@ namespace gr {
 
 namespace {
 
-std::string boolText(bool value) { return value ? "True" : "False"; }
+std::string boolText(bool value) {
+    return value ? "True" : "False";
+}
 
 std::string resultText(ShowResult result) {
     switch (result) {
-        case ShowResult::Failed: return "Failed";
-        case ShowResult::Skipped: return "Skipped";
-        case ShowResult::Finished: return "Finished";
+        case ShowResult::Failed:
+            return "Failed";
+        case ShowResult::Skipped:
+            return "Skipped";
+        case ShowResult::Finished:
+            return "Finished";
     }
     return "Failed";
 }
@@ -50,7 +55,9 @@ public:
     }
     void OnShowFailure(const std::string& placementId, const std::string& error,
                        const std::string& message) override {
-        run([placementId, error, message](AdsManager& m) { m.handleVidraShowFailure(placementId, error, message); });
+        run([placementId, error, message](AdsManager& m) {
+            m.handleVidraShowFailure(placementId, error, message);
+        });
     }
     void OnShowStart(const std::string&) override {
         run([](AdsManager& m) { m.log("OnVidraAdsDidStart------------------------------------------- "); });
@@ -84,21 +91,29 @@ private:
     AdsManager* manager_;
 };
 
-AdsManager::AdsManager(ClientContext& context, FirstAdNetwork& admob, SecondAdNetwork& vidra, AdsDevice device)
-    : context_(context), game_(context.Game), logger_(context.logger), scheduler_(context.scheduler),
-      admob_(admob), vidra_(vidra), device_(device) {
+AdsManager::AdsManager(ClientContext& context, FirstAdNetwork& admob, SecondAdNetwork& vidra,
+                       AdsDevice device)
+    : context_(context),
+      game_(context.Game),
+      logger_(context.logger),
+      scheduler_(context.scheduler),
+      admob_(admob),
+      vidra_(vidra),
+      device_(device) {
     vidraListener_ = std::make_shared<VidraListener>(scheduler_.poster(), lifetime_.watch(), this);
 }
 
 AdsManager::~AdsManager() = default;
 
 template <typename... Args>
-std::function<void(Args...)> AdsManager::onClientThread(const Lifetime& slot, std::function<void(Args...)> fn) {
-    return [poster = scheduler_.poster(), mine = lifetime_.watch(), attached = slot.watch(), fn](Args... args) {
-        poster.post([mine, attached, fn, args...] {
-            if (mine.alive() && attached.alive()) fn(args...);
-        });
-    };
+std::function<void(Args...)> AdsManager::onClientThread(const Lifetime& slot,
+                                                        std::function<void(Args...)> fn) {
+    return
+        [poster = scheduler_.poster(), mine = lifetime_.watch(), attached = slot.watch(), fn](Args... args) {
+            poster.post([mine, attached, fn, args...] {
+                if (mine.alive() && attached.alive()) fn(args...);
+            });
+        };
 }
 
 bool AdsManager::usesVidra() const {
@@ -116,9 +131,10 @@ void AdsManager::Start() {
         const std::string& stored;
         std::string& into;
     };
-    for (Unit unit : {Unit{data.androidBannerID, _admobBannerID}, Unit{data.androidInterstitialID, _admobInterstitialID},
-                      Unit{data.androidExitInterstitialID, _admobExitInterstitialID},
-                      Unit{data.androidRewardID, _admmobRewardID}}) {
+    for (Unit unit :
+         {Unit{data.androidBannerID, _admobBannerID}, Unit{data.androidInterstitialID, _admobInterstitialID},
+          Unit{data.androidExitInterstitialID, _admobExitInterstitialID},
+          Unit{data.androidRewardID, _admmobRewardID}}) {
         auto id = game_.DecryptAdID(unit.stored);
         if (!id) {
             // Without its identifiers no ad can be loaded; the game runs on without ads.
@@ -177,7 +193,8 @@ void AdsManager::requestBannerAds() {
         if (priority() == 0) slot.ad->hide();
         slot.ad->load();
     }
-    if (usesVidra() && !vidraBannerRoutine_.running()) vidraBannerRoutine_ = scheduler_.start(lifetime_, RequestVidraBannerAd());
+    if (usesVidra() && !vidraBannerRoutine_.running())
+        vidraBannerRoutine_ = scheduler_.start(lifetime_, RequestVidraBannerAd());
 }
 
 Routine AdsManager::RequestVidraBannerAd() {
@@ -191,9 +208,8 @@ void AdsManager::requestAdmobInterstitial() {
     AdmobAd& slot = attach(_interstitial, admob_.createInterstitial(_admobInterstitialID));
     AdHandlers handlers;
     // A shown interstitial is spent: the next one loads as soon as this one closes.
-    handlers.onAdClosed = onClientThread<>(*slot.handlers, std::function<void()>([this] {
-        requestAdmobInterstitial();
-    }));
+    handlers.onAdClosed =
+        onClientThread<>(*slot.handlers, std::function<void()>([this] { requestAdmobInterstitial(); }));
     handlers.onAdFailedToLoad = onClientThread<const std::string&>(
         *slot.handlers, std::function<void(const std::string&)>([this](const std::string& message) {
             log("OnInterstitialAdFailedToLoadEvent " + message);
@@ -220,15 +236,15 @@ void AdsManager::requestInterstitialAds() {
 void AdsManager::requestAdmobReward() {
     AdmobAd& slot = attach(_rewardBasedVideo, admob_.createRewarded(_admmobRewardID));
     AdHandlers handlers;
-    handlers.onAdLoaded = onClientThread<>(*slot.handlers, std::function<void()>([this] {
-        HandleRewardBasedVideoLoaded();
-    }));
+    handlers.onAdLoaded =
+        onClientThread<>(*slot.handlers, std::function<void()>([this] { HandleRewardBasedVideoLoaded(); }));
     handlers.onUserEarnedReward = onClientThread<const std::string&, double>(
-        *slot.handlers, std::function<void(const std::string&, double)>(
-                            [this](const std::string& type, double amount) { HandleRewardBasedVideoRewarded(type, amount); }));
-    handlers.onAdClosed = onClientThread<>(*slot.handlers, std::function<void()>([this] {
-        HandleRewardBasedAdClosed();
-    }));
+        *slot.handlers,
+        std::function<void(const std::string&, double)>([this](const std::string& type, double amount) {
+            HandleRewardBasedVideoRewarded(type, amount);
+        }));
+    handlers.onAdClosed =
+        onClientThread<>(*slot.handlers, std::function<void()>([this] { HandleRewardBasedAdClosed(); }));
     handlers.onAdFailedToShow = onClientThread<const std::string&>(
         *slot.handlers, std::function<void(const std::string&)>([this](const std::string& message) {
             log("HandleRewardBasedVideoFailedToShow " + message);
@@ -274,11 +290,15 @@ void AdsManager::HandleRewardBasedAdClosed() {
 
 // ---- The second network's notices
 
-void AdsManager::OnVidraAdsInitializationComplete() { vidraListener_->OnInitializationComplete(); }
+void AdsManager::OnVidraAdsInitializationComplete() {
+    vidraListener_->OnInitializationComplete();
+}
 void AdsManager::OnVidraAdsInitializationFailed(const std::string& error, const std::string& message) {
     vidraListener_->OnInitializationFailed(error, message);
 }
-void AdsManager::OnVidraAdsAdLoaded(const std::string& placementId) { vidraListener_->OnAdLoaded(placementId); }
+void AdsManager::OnVidraAdsAdLoaded(const std::string& placementId) {
+    vidraListener_->OnAdLoaded(placementId);
+}
 void AdsManager::OnVidraAdsFailedToLoad(const std::string& placementId, const std::string& error,
                                         const std::string& message) {
     vidraListener_->OnFailedToLoad(placementId, error, message);
@@ -287,12 +307,18 @@ void AdsManager::OnVidraAdsShowFailure(const std::string& placementId, const std
                                        const std::string& message) {
     vidraListener_->OnShowFailure(placementId, error, message);
 }
-void AdsManager::OnVidraAdsShowStart(const std::string& placementId) { vidraListener_->OnShowStart(placementId); }
+void AdsManager::OnVidraAdsShowStart(const std::string& placementId) {
+    vidraListener_->OnShowStart(placementId);
+}
 void AdsManager::OnVidraAdsShowComplete(const std::string& placementId, ShowCompletionState state) {
     vidraListener_->OnShowComplete(placementId, state);
 }
-void AdsManager::OnVidraAdsReady(const std::string& placementId) { vidraListener_->OnReady(placementId); }
-void AdsManager::OnVidraAdsDidError(const std::string& message) { vidraListener_->OnDidError(message); }
+void AdsManager::OnVidraAdsReady(const std::string& placementId) {
+    vidraListener_->OnReady(placementId);
+}
+void AdsManager::OnVidraAdsDidError(const std::string& message) {
+    vidraListener_->OnDidError(message);
+}
 void AdsManager::OnVidraAdsDidFinish(const std::string& placementId, ShowResult result) {
     vidraListener_->OnDidFinish(placementId, result);
 }

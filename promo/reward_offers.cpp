@@ -9,7 +9,9 @@ RewardOffers::RewardOffers(ClientContext& context, AdsManager& ads, RewardDialog
                            PlayFreeChips playFreeChips)
     : context_(context), ads_(ads), dialogs_(dialogs), playFreeChips_(std::move(playFreeChips)) {}
 
-void RewardOffers::tapSound() { context_.playSound(AudioClips::ButtonTap, 1.0f); }
+void RewardOffers::tapSound() {
+    context_.playSound(AudioClips::ButtonTap, 1.0f);
+}
 
 void RewardOffers::playFreeChips(std::string_view sequence) {
     if (playFreeChips_) playFreeChips_(sequence, true);
@@ -24,12 +26,12 @@ void RewardOffers::grantWithDialog(int reward) {
     // The dialog layer keeps a callback after it reported and may call it again on a later forced cancel;
     // the coins go in once.
     auto granted = std::make_shared<bool>(false);
-    dialogs_.showOneButtonDialog(text(LKeys::FREECOINS),
-                                 text(LKeys::YOUGOT) + " " + std::to_string(reward) + " " + text(LKeys::COINS),
-                                 text(LKeys::OK), [&profile, reward, granted](bool, bool) {
-                                     if (std::exchange(*granted, true)) return;
-                                     profile.AddCoins(reward);
-                                 });
+    dialogs_.showOneButtonDialog(
+        text(LKeys::FREECOINS), text(LKeys::YOUGOT) + " " + std::to_string(reward) + " " + text(LKeys::COINS),
+        text(LKeys::OK), [&profile, reward, granted](bool, bool) {
+            if (std::exchange(*granted, true)) return;
+            profile.AddCoins(reward);
+        });
 }
 
 void RewardOffers::ShowNotEnoughCoinsOffer(int minCoins) {
@@ -40,8 +42,8 @@ void RewardOffers::ShowNotEnoughCoinsOffer(int minCoins) {
         return;
     }
     dialogs_.showTwoButtonDialog(
-        text(LKeys::ALERT), needed + "\n" + text(LKeys::CHANCETOEARNCOINS), text(LKeys::GET), text(LKeys::LATER),
-        [this, watch = lifetime_.watch()](bool get, bool) {
+        text(LKeys::ALERT), needed + "\n" + text(LKeys::CHANCETOEARNCOINS), text(LKeys::GET),
+        text(LKeys::LATER), [this, watch = lifetime_.watch()](bool get, bool) {
             if (!watch.alive() || !get) return;
             ads_.ShowRewardVideo([this, watch](bool completed, int reward) {
                 if (!watch.alive() || !completed) return;
@@ -64,8 +66,8 @@ void RewardOffers::onShowRewardAd() {
     }
     if (!ads_.rewardVideoReady()) return;
     const std::string body = text(LKeys::WATCHVIDEOMSG) + " " +
-                             std::to_string(context_.currentGameData().rewardAdCoins) + " " + text(LKeys::COINS) +
-                             ".";
+                             std::to_string(context_.currentGameData().rewardAdCoins) + " " +
+                             text(LKeys::COINS) + ".";
     dialogs_.showTwoButtonDialog(text(LKeys::FREECOINS), body, text(LKeys::OK), text(LKeys::CANCEL),
                                  [this, watch = lifetime_.watch()](bool ok, bool) {
                                      if (watch.alive() && ok) ShowRewardAd();

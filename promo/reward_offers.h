@@ -22,10 +22,10 @@ public:
     virtual ~RewardDialogs() = default;
     // A dialog is open; a new one would be dropped.
     virtual bool showingDialog() const = 0;
-    virtual void showOneButtonDialog(const std::string& title, const std::string& text, const std::string& button,
-                                     Callback callback) = 0;
-    virtual void showTwoButtonDialog(const std::string& title, const std::string& text, const std::string& yes,
-                                     const std::string& no, Callback callback) = 0;
+    virtual void showOneButtonDialog(const std::string& title, const std::string& text,
+                                     const std::string& button, Callback callback) = 0;
+    virtual void showTwoButtonDialog(const std::string& title, const std::string& text,
+                                     const std::string& yes, const std::string& no, Callback callback) = 0;
 };
 
 // Sequences of the free-coins button's animation on the main menu.
@@ -37,7 +37,8 @@ using PlayFreeChips = std::function<void(std::string_view sequence, bool loop)>;
 class RewardOffers {
 public:
     // Everything is borrowed and must outlive this object; playFreeChips may be empty (no menu yet).
-    RewardOffers(ClientContext& context, AdsManager& ads, RewardDialogs& dialogs, PlayFreeChips playFreeChips);
+    RewardOffers(ClientContext& context, AdsManager& ads, RewardDialogs& dialogs,
+                 PlayFreeChips playFreeChips);
     RewardOffers(const RewardOffers&) = delete;
     RewardOffers& operator=(const RewardOffers&) = delete;
 

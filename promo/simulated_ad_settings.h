@@ -15,11 +15,11 @@ enum class AdKind { Banner, Interstitial, Rewarded };
 std::string_view adKindName(AdKind kind);
 
 struct SimulatedNetworkSettings {
-    double initDelay = 0.5;     // seconds from initialise to ready
-    double fillDelay = 1.5;     // seconds from a load to its result
-    double fillRate = 1.0;      // chance in [0, 1] that a load fills
-    double videoLength = 15.0;  // seconds a rewarded video runs before it pays
-    bool failInit = false;      // the network never becomes ready
+    double initDelay = 0.5;        // seconds from initialise to ready
+    double fillDelay = 1.5;        // seconds from a load to its result
+    double fillRate = 1.0;         // chance in [0, 1] that a load fills
+    double videoLength = 15.0;     // seconds a rewarded video runs before it pays
+    bool failInit = false;         // the network never becomes ready
     std::vector<AdKind> failLoad;  // these kinds never fill
     std::vector<AdKind> failShow;  // these kinds load but fail when shown
 

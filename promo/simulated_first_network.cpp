@@ -8,8 +8,10 @@ namespace gr {
 
 Vec2 adSizeDp(AdSize size) {
     switch (size) {
-        case AdSize::Banner: return {320, 50};
-        case AdSize::IABBanner: return {468, 60};
+        case AdSize::Banner:
+            return {320, 50};
+        case AdSize::IABBanner:
+            return {468, 60};
     }
     return {320, 50};
 }
@@ -18,9 +20,12 @@ namespace {
 
 std::string overlayName(AdKind kind) {
     switch (kind) {
-        case AdKind::Banner: return "FirstBanner";
-        case AdKind::Interstitial: return "FirstInterstitial";
-        case AdKind::Rewarded: return "FirstRewarded";
+        case AdKind::Banner:
+            return "FirstBanner";
+        case AdKind::Interstitial:
+            return "FirstInterstitial";
+        case AdKind::Rewarded:
+            return "FirstRewarded";
     }
     return "FirstAd";
 }
@@ -31,7 +36,10 @@ std::string overlayName(AdKind kind) {
 class SimulatedFirstAd final : public FirstNetworkAd {
 public:
     SimulatedFirstAd(SimulatedFirstNetwork& network, AdKind kind, std::string unitId, AdSize size)
-        : network_(network), kind_(kind), unitId_(std::move(unitId)), size_(size),
+        : network_(network),
+          kind_(kind),
+          unitId_(std::move(unitId)),
+          size_(size),
           name_(overlayName(kind) + std::to_string(network.nextAd_++)) {}
     ~SimulatedFirstAd() override { removeOverlay(); }
 
@@ -62,7 +70,8 @@ public:
         send(handlers_.onAdOpening);
         SceneTree& tree = network_.tree_;
         if (kind_ == AdKind::Interstitial) {
-            overlay_ = &createInterstitialOverlay(tree, name_, SimulatedFirstNetwork::kName, [this] { close(); });
+            overlay_ =
+                &createInterstitialOverlay(tree, name_, SimulatedFirstNetwork::kName, [this] { close(); });
         } else {
             VideoOverlayHandlers video;
             video.onFinished = [this] { send(handlers_.onUserEarnedReward, std::string("coins"), 10.0); };
@@ -151,8 +160,12 @@ private:
 SimulatedFirstNetwork::SimulatedFirstNetwork(Scheduler& scheduler, SceneTree& tree,
                                              SimulatedNetworkSettings settings, std::uint64_t seed,
                                              NoticeDispatch dispatch, float canvasPerDp)
-    : scheduler_(scheduler), tree_(tree), settings_(std::move(settings)), random_(seed),
-      dispatch_(std::move(dispatch)), canvasPerDp_(canvasPerDp) {}
+    : scheduler_(scheduler),
+      tree_(tree),
+      settings_(std::move(settings)),
+      random_(seed),
+      dispatch_(std::move(dispatch)),
+      canvasPerDp_(canvasPerDp) {}
 
 void SimulatedFirstNetwork::initialize(std::function<void()> onComplete) {
     if (initialized_) {
@@ -161,12 +174,14 @@ void SimulatedFirstNetwork::initialize(std::function<void()> onComplete) {
     }
     if (initializing_) return;
     initializing_ = true;
-    scheduler_.invoke(lifetime_, "Initialize", settings_.initDelay, [this, onComplete = std::move(onComplete)] {
-        initializing_ = false;
-        if (settings_.failInit) return;  // a network that cannot start never reports completion
-        initialized_ = true;
-        if (onComplete) dispatch_(onComplete);
-    });
+    scheduler_.invoke(lifetime_, "Initialize", settings_.initDelay,
+                      [this, onComplete = std::move(onComplete)] {
+                          initializing_ = false;
+                          if (settings_.failInit)
+                              return;  // a network that cannot start never reports completion
+                          initialized_ = true;
+                          if (onComplete) dispatch_(onComplete);
+                      });
 }
 
 std::unique_ptr<FirstNetworkAd> SimulatedFirstNetwork::createBanner(const std::string& unitId, AdSize size,

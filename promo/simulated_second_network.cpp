@@ -9,10 +9,14 @@ namespace gr {
 SimulatedSecondNetwork::SimulatedSecondNetwork(Scheduler& scheduler, SceneTree& tree,
                                                const SimulatedAdSettings& settings, NoticeDispatch dispatch,
                                                Vec2 bannerSize)
-    : scheduler_(scheduler), tree_(tree), settings_(settings.second),
+    : scheduler_(scheduler),
+      tree_(tree),
+      settings_(settings.second),
       rewarded_(settings.rewardedPlacements.begin(), settings.rewardedPlacements.end()),
-      legacyFinishNotice_(settings.legacyFinishNotice), random_(settings.seed ^ 0x9e3779b97f4a7c15ull),
-      dispatch_(std::move(dispatch)), bannerSize_(bannerSize) {}
+      legacyFinishNotice_(settings.legacyFinishNotice),
+      random_(settings.seed ^ 0x9e3779b97f4a7c15ull),
+      dispatch_(std::move(dispatch)),
+      bannerSize_(bannerSize) {}
 
 SimulatedSecondNetwork::~SimulatedSecondNetwork() {
     removeOverlay();
@@ -43,7 +47,8 @@ void SimulatedSecondNetwork::Initialize(const std::string& appId, bool testMode,
         initializing_ = false;
         if (settings_.failInit || appId.empty()) {
             const std::string message = appId.empty() ? "No game id" : "The network could not start";
-            notify([message](SecondNetworkListener& l) { l.OnInitializationFailed("INTERNAL_ERROR", message); });
+            notify(
+                [message](SecondNetworkListener& l) { l.OnInitializationFailed("INTERNAL_ERROR", message); });
             return;
         }
         initialized_ = true;
@@ -90,7 +95,8 @@ void SimulatedSecondNetwork::Show(const std::string& placementId) {
         });
         if (legacyFinishNotice_) {
             notify([](SecondNetworkListener& l) { l.OnDidError("The placement is not ready"); });
-            notify([placementId](SecondNetworkListener& l) { l.OnDidFinish(placementId, ShowResult::Failed); });
+            notify(
+                [placementId](SecondNetworkListener& l) { l.OnDidFinish(placementId, ShowResult::Failed); });
         }
         return;
     }
@@ -106,8 +112,8 @@ void SimulatedSecondNetwork::Show(const std::string& placementId) {
         VideoOverlayHandlers video;
         video.onSkip = [this, placementId] { finishShow(placementId, ShowCompletionState::SKIPPED); };
         video.onClose = [this, placementId] { finishShow(placementId, ShowCompletionState::COMPLETED); };
-        overlay_ = &createVideoOverlay(tree_, scheduler_, "Second" + placementId, kName, settings_.videoLength,
-                                       std::move(video));
+        overlay_ = &createVideoOverlay(tree_, scheduler_, "Second" + placementId, kName,
+                                       settings_.videoLength, std::move(video));
     }
     overlayWatch_ = overlay_->lifetime().watch();
 }

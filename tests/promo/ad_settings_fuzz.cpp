@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const gr::SimulatedNetworkSettings* n : {&parsed.settings->first, &parsed.settings->second}) {
         if (!(n->fillRate >= 0 && n->fillRate <= 1)) std::abort();
-        if (!(n->initDelay >= 0 && n->fillDelay >= 0 && std::isfinite(n->initDelay) && std::isfinite(n->fillDelay)))
+        if (!(n->initDelay >= 0 && n->fillDelay >= 0 && std::isfinite(n->initDelay) &&
+              std::isfinite(n->fillDelay)))
             std::abort();
         if (!(n->videoLength > 0 && n->videoLength <= 600)) std::abort();
     }

@@ -118,17 +118,15 @@ TEST(AdsManagerBanner, ChoiceByPriority) {
     };
     const Case cases[] = {
         {-1, true, true, true, false},  // before the title data: the first network's banner stays
-        {-1, false, true, false, true},
-        {-1, true, false, true, false},
-        {0, true, true, false, true},   // only the second network
-        {0, true, false, false, false},
-        {1, true, true, true, false},   // the first network preferred
-        {1, false, true, false, true},
-        {2, true, true, true, false},
+        {-1, false, true, false, true}, {-1, true, false, true, false},
+        {0, true, true, false, true},                                  // only the second network
+        {0, true, false, false, false}, {1, true, true, true, false},  // the first network preferred
+        {1, false, true, false, true},  {2, true, true, true, false},
         {2, false, true, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "priority " << c.priority << " loads " << c.firstLoads << c.secondLoads);
+        SCOPED_TRACE(::testing::Message()
+                     << "priority " << c.priority << " loads " << c.firstLoads << c.secondLoads);
         SimulatedAdSettings settings = quickFills();
         if (!c.firstLoads) settings.first.failLoad = {AdKind::Banner};
         if (!c.secondLoads) settings.second.failLoad = {AdKind::Banner};
@@ -190,9 +188,8 @@ TEST(AdsManagerPriority, ZeroOnlyEverShowsTheSecondNetwork) {
     AdsRig rig;
     bool firstSeen = false;
     Lifetime watcher;
-    Subscription frames = rig.ctx().scheduler.onUpdate(watcher, UpdateOrder::Late, [&](double) {
-        firstSeen = firstSeen || rig.firstNetworkShows();
-    });
+    Subscription frames = rig.ctx().scheduler.onUpdate(
+        watcher, UpdateOrder::Late, [&](double) { firstSeen = firstSeen || rig.firstNetworkShows(); });
     rig.start(0);
     rig.ads->ShowBanner();
     EXPECT_TRUE(rig.second->bannerShown());

@@ -51,7 +51,8 @@ struct AdsRig {
     std::vector<RecordedReward> rewards;
 
     explicit AdsRig(SimulatedAdSettings settings = quickFills(), bool useNoticeThread = false,
-                    AdsDevice device = {}, gr::GameSkinsSettings skins = gr::testing::skinsWith(GameMode::Online))
+                    AdsDevice device = {},
+                    gr::GameSkinsSettings skins = gr::testing::skinsWith(GameMode::Online))
         : client(std::move(skins)) {
         NoticeDispatch dispatch = inlineDispatch();
         if (useNoticeThread) {
@@ -59,8 +60,8 @@ struct AdsRig {
             dispatch = noticeThread->dispatch();
         }
         const float perDp = canvasUnitsPerDp(device);
-        first = std::make_unique<SimulatedFirstNetwork>(client->scheduler, tree, settings.first, settings.seed,
-                                                        dispatch, perDp);
+        first = std::make_unique<SimulatedFirstNetwork>(client->scheduler, tree, settings.first,
+                                                        settings.seed, dispatch, perDp);
         second = std::make_unique<SimulatedSecondNetwork>(client->scheduler, tree, settings, dispatch,
                                                           Vec2{320, 50} * perDp);
         ads = std::make_unique<AdsManager>(*client, *first, *second, device);

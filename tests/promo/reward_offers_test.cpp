@@ -48,8 +48,7 @@ private:
 struct OffersRig : AdsRig {
     RecordingRewardDialogs dialogs;
     std::vector<std::string> freeChips;
-    RewardOffers offers{ctx(), *ads, dialogs,
-                        [this](std::string_view sequence, bool loop) {
+    RewardOffers offers{ctx(), *ads, dialogs, [this](std::string_view sequence, bool loop) {
                             EXPECT_TRUE(loop);
                             freeChips.emplace_back(sequence);
                         }};
@@ -83,7 +82,8 @@ TEST(LobbyOffer, VideoThenDialogThenCoinsWhenTheDialogCloses) {
     EXPECT_EQ(rig.dialogs.last().text, rig.text(LKeys::NOTENOUGHCOINS) + "\n" + rig.text(LKeys::MINCOINSREQ) +
                                            " <size=40> <color=#FFFF00>500</color></size>\n" +
                                            rig.text(LKeys::CHANCETOEARNCOINS));
-    EXPECT_EQ(rig.dialogs.last().buttons, (std::vector<std::string>{rig.text(LKeys::GET), rig.text(LKeys::LATER)}));
+    EXPECT_EQ(rig.dialogs.last().buttons,
+              (std::vector<std::string>{rig.text(LKeys::GET), rig.text(LKeys::LATER)}));
 
     rig.dialogs.answer(true);
     EXPECT_EQ(rig.second->showing(), "Android_Rewarded");
@@ -177,7 +177,8 @@ TEST(MenuFreeCoins, AsksThenPlaysThenPaysWhenTheDialogCloses) {
     EXPECT_EQ(rig.dialogs.last().title, rig.text(LKeys::FREECOINS));
     EXPECT_EQ(rig.dialogs.last().text,
               rig.text(LKeys::WATCHVIDEOMSG) + " 250 " + rig.text(LKeys::COINS) + ".");
-    EXPECT_EQ(rig.dialogs.last().buttons, (std::vector<std::string>{rig.text(LKeys::OK), rig.text(LKeys::CANCEL)}));
+    EXPECT_EQ(rig.dialogs.last().buttons,
+              (std::vector<std::string>{rig.text(LKeys::OK), rig.text(LKeys::CANCEL)}));
     rig.dialogs.answer(true);
     EXPECT_TRUE(rig.client.logger.has("ShowRewardAd True"));
     EXPECT_EQ(rig.client.audio.played().size(), 2u);  // the button, then OK
@@ -219,7 +220,8 @@ TEST(MenuFreeCoins, ButtonAnimationFollowsReadinessOnlyOnTheMainMenu) {
     rig.offers.OnRewardAdLoaded(false);
     EXPECT_EQ(rig.freeChips, (std::vector<std::string>{"FreeChips", "DisableFreeChips"}));
     // Wired to the manager's event, a loaded video lights the button.
-    Subscription wired = rig.ads->onRewardAdLoadedEvent.subscribe([&](bool ready) { rig.offers.OnRewardAdLoaded(ready); });
+    Subscription wired =
+        rig.ads->onRewardAdLoadedEvent.subscribe([&](bool ready) { rig.offers.OnRewardAdLoaded(ready); });
     rig.start(1);
     EXPECT_EQ(rig.freeChips.back(), "FreeChips");
 }
@@ -232,7 +234,8 @@ TEST(WheelOffer, GetPlaysTheVideoWithTheFreeCoinsReward) {
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
     EXPECT_EQ(rig.dialogs.last().title, rig.text(LKeys::FREECOINS));
     EXPECT_EQ(rig.dialogs.last().text, rig.text(LKeys::CHANCETOEARNCOINS));
-    EXPECT_EQ(rig.dialogs.last().buttons, (std::vector<std::string>{rig.text(LKeys::GET), rig.text(LKeys::LATER)}));
+    EXPECT_EQ(rig.dialogs.last().buttons,
+              (std::vector<std::string>{rig.text(LKeys::GET), rig.text(LKeys::LATER)}));
     rig.dialogs.answer(true);
     rig.watchVideo();
     rig.dialogs.answer(true);

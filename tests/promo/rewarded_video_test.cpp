@@ -18,12 +18,14 @@ TEST(RewardedVideo, CompletionReportedOnAnotherThreadPaysOnceOnTheClientThread) 
     rig.ads->ShowRewardVideo(rig.recorder());
     ASSERT_EQ(rig.second->showing(), "Android_Rewarded");
 
-    std::thread network([&] { rig.ads->OnVidraAdsShowComplete("Android_Rewarded", ShowCompletionState::COMPLETED); });
+    std::thread network(
+        [&] { rig.ads->OnVidraAdsShowComplete("Android_Rewarded", ShowCompletionState::COMPLETED); });
     network.join();
     EXPECT_TRUE(rig.rewards.empty());  // nothing runs off the client's thread
     rig.clock.step();
     EXPECT_EQ(rig.rewards, (Rewards{{true, 250}}));
-    EXPECT_TRUE(rig.client.logger.has("The ad was successfully shown. Android_Rewarded _rewardAdCallback is null False"));
+    EXPECT_TRUE(rig.client.logger.has(
+        "The ad was successfully shown. Android_Rewarded _rewardAdCallback is null False"));
 
     // A repeated notice and the older finish notice find the show answered.
     std::thread again([&] {
@@ -59,7 +61,8 @@ TEST(RewardedVideo, WatchedToTheEndOnTheSecondNetworkWithItsNoticeThread) {
     rig.tap(rig.button("SecondAndroid_Rewarded", kAdCloseButton));
     rig.run(1.0);
     EXPECT_EQ(rig.rewards, (Rewards{{true, 250}}));
-    EXPECT_TRUE(rig.client.logger.contains("OnVidraAdsDidFinish---------------------------------showResult Finished"));
+    EXPECT_TRUE(rig.client.logger.contains(
+        "OnVidraAdsDidFinish---------------------------------showResult Finished"));
     EXPECT_EQ(rig.ctx().PlayerProfile.totalCoins(), coins);  // the manager pays only through the callback
     EXPECT_TRUE(rig.ads->vidraRewardLoaded());               // stays set after a show
     EXPECT_EQ(rig.second->loadsRequested("Android_Rewarded"), 2);
@@ -108,7 +111,8 @@ TEST(RewardedVideo, AShowWithoutACallbackPaysNothing) {
     rig.run(15.5);
     rig.tap(rig.button("SecondAndroid_Rewarded", kAdCloseButton));
     rig.run(1.0);
-    EXPECT_TRUE(rig.client.logger.has("The ad was successfully shown. Android_Rewarded _rewardAdCallback is null True"));
+    EXPECT_TRUE(rig.client.logger.has(
+        "The ad was successfully shown. Android_Rewarded _rewardAdCallback is null True"));
     EXPECT_EQ(rig.ctx().PlayerProfile.totalCoins(), coins);
     // The next show with a callback is paid as usual.
     rig.run(2.0);

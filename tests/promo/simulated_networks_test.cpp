@@ -101,8 +101,10 @@ TEST(SimulatedNetworks, ASecondNetworkThatCannotStartFailsEveryLoad) {
     settings.second.failInit = true;
     AdsRig rig(settings);
     rig.start(0);
-    EXPECT_TRUE(rig.client.logger.has("Vidra ads Init Failed: [INTERNAL_ERROR]: The network could not start"));
-    EXPECT_TRUE(rig.client.logger.contains("OnVidraAdsFailedToLoad Load Failed: [INITIALIZE_FAILED:Android_Rewarded]"));
+    EXPECT_TRUE(
+        rig.client.logger.has("Vidra ads Init Failed: [INTERNAL_ERROR]: The network could not start"));
+    EXPECT_TRUE(rig.client.logger.contains(
+        "OnVidraAdsFailedToLoad Load Failed: [INITIALIZE_FAILED:Android_Rewarded]"));
     EXPECT_FALSE(rig.ads->rewardVideoReady());
     EXPECT_FALSE(rig.ads->vidraBannerLoaded());  // its banner waits for a start that never comes
     EXPECT_EQ(rig.second->loadsRequested("Banner_Android"), 0);
