@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cards/card.h"
 #include "cards/meld.h"
@@ -80,6 +81,13 @@ inline std::string names(const CardList& cards) {
         text += letter + suit;
     }
     return text;
+}
+
+// Each meld as its card names, in meld order.
+inline std::vector<std::string> meldNames(const std::vector<Meld>& melds) {
+    std::vector<std::string> out;
+    for (const Meld& m : melds) out.push_back(names(m.mCards));
+    return out;
 }
 
 }  // namespace gr::test

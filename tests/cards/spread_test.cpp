@@ -7,13 +7,8 @@ namespace gr {
 namespace {
 
 using test::CardBox;
+using test::meldNames;
 using test::names;
-
-std::vector<std::string> meldNames(const std::vector<Meld>& melds) {
-    std::vector<std::string> out;
-    for (const Meld& m : melds) out.push_back(names(m.mCards));
-    return out;
-}
 
 struct FindCase {
     const char* hand;
