@@ -32,6 +32,11 @@ void AdsManager::ShowBanner() {
         _bannerView.ad->show();
         vidra_.BannerHide();
     }
+    if (p == 0 && _bannerView.ad) {
+        // The switch may have turned to 0 after the first network's banner came up at its load.
+        _bannerView.ad->hide();
+        _showingBannerAd = false;
+    }
     if (!(p != 0 && _admobBannerLoaded) && _vidraBannerLoaded) {
         showVidraBanner();
         if (_bannerView.ad) _bannerView.ad->hide();

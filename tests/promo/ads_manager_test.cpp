@@ -160,6 +160,18 @@ TEST(AdsManagerBanner, PriorityMinusOneKeepsTheFirstBannerShownAtLoadTime) {
     EXPECT_FALSE(rig.second->bannerShown());
 }
 
+TEST(AdsManagerBanner, ASwitchToZeroAfterLoadTakesTheFirstBannerDown) {
+    SimulatedAdSettings settings = quickFills();
+    settings.second.failLoad = {AdKind::Banner};
+    AdsRig rig(settings);
+    rig.start(-1);
+    ASSERT_NE(rig.overlay("FirstBanner"), nullptr);
+    rig.ctx().Game.admobPriority = 0;  // the title data arrived
+    rig.ads->ShowBanner();
+    EXPECT_EQ(rig.overlay("FirstBanner"), nullptr);
+    EXPECT_FALSE(rig.ads->showingBannerAd());
+}
+
 TEST(AdsManagerBanner, ShowingTheSecondBannerBeforeItLoadedIsLogged) {
     SimulatedAdSettings settings = quickFills();
     settings.first.failLoad = {AdKind::Banner};
