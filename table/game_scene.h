@@ -228,6 +228,8 @@ public:
     Player* seat(int position) const;
     Player* seatById(int playerID) const;
     int numSeats() const { return static_cast<int>(mPlayers.size()); }
+    // The match total of the seat at position (0 without that seat).
+    int totalPoints(int position) const { return hasSeat(position) ? seat(position)->getTotalPoints() : 0; }
     Card* pileTop() const { return mDiscardPile.empty() ? nullptr : mDiscardPile.back(); }
     int stockCount() const { return mCardsDeck.getCount(); }
     bool isLocalTurn() const { return mIsMyTurn; }

@@ -431,7 +431,8 @@ void GameScene::hideGameSceneElements() {
         widget.stopWinAnim();
         widget.hidePassState();
         widget.show(false);
-        for (const Meld& meld : mPlayers[static_cast<size_t>(i)]->mMelds)
+        // Melds laid out on the table; the hand's own melds move into the result rows instead.
+        for (const Meld& meld : mPlayers[static_cast<size_t>(i)]->mSpreads)
             for (Card* card : meld.mCards)
                 if (Node* n = gr::cardNode(*card)) n->setActive(false);
     }
