@@ -1,8 +1,21 @@
 #include "ui/ui_image.h"
 
 #include "platform/scene/node.h"
+#include "ui/ui_environment.h"
 
 namespace gr::LumoUiFramework {
+
+namespace {
+void applyImage(Node& n, const ImageStyle& entry, bool keepPicture) {
+    if (!keepPicture) {
+        if (PictureContent* picture = n.picture())
+            picture->picture = entry.sprite;
+        else
+            n.setContent(PictureContent{entry.sprite, {}, Color::white()});
+    }
+    n.setColor(entry.normalColor);
+}
+}  // namespace
 
 std::string UIImage::sprite() const {
     const PictureContent* picture = node().picture();
@@ -16,13 +29,7 @@ void UIImage::UpdateGraphic() {
     }
     const ImageStyle* entry = style->currentStyle(skinIndex());
     if (entry == nullptr) return;
-    if (!overrideSprite) {
-        if (PictureContent* picture = node().picture())
-            picture->picture = entry->sprite;
-        else
-            node().setContent(PictureContent{entry->sprite, {}, Color::white()});
-    }
-    node().setColor(entry->normalColor);
+    applyImage(node(), *entry, overrideSprite);
 }
 
 void UIImage::UpdateUI() {
@@ -30,6 +37,26 @@ void UIImage::UpdateUI() {
 }
 
 void UIImage::onEnable() {
+    if (started_) return;
+    started_ = true;
+    UpdateGraphic();
+}
+
+void UISpriteRenderer::UpdateGraphic() {
+    if (style == nullptr) {
+        log("Style asset is not assigned to " + node().name());
+        return;
+    }
+    const ImageStyle* entry = style->currentStyle(skinIndex(), env_->game);
+    if (entry == nullptr) return;
+    applyImage(node(), *entry, false);
+}
+
+void UISpriteRenderer::UpdateUI() {
+    if (modifyWhilePlaying()) UpdateGraphic();
+}
+
+void UISpriteRenderer::onEnable() {
     if (started_) return;
     started_ = true;
     UpdateGraphic();

@@ -28,4 +28,23 @@ private:
     bool started_ = false;
 };
 
+// A picture drawn outside the interface canvas (a table background) with a sprite-renderer style; a style
+// without the current skin's entry reports itself and leaves the picture as it is.
+class UISpriteRenderer : public UIFramework {
+public:
+    UISpriteRenderer(UIEnvironment& environment, const UISpriteRendererStyle* rendererStyle)
+        : UIFramework(&environment), style(rendererStyle) {}
+
+    const UISpriteRendererStyle* style;
+
+    void UpdateGraphic();
+    void UpdateUI() override;
+
+protected:
+    void onEnable() override;
+
+private:
+    bool started_ = false;
+};
+
 }  // namespace gr::LumoUiFramework
