@@ -5,6 +5,7 @@
 
 #include "app/game.h"
 #include "platform/scene/node.h"
+#include "platform/scene/scene_tree.h"
 #include "ui/dialog_box.h"
 #include "ui/ui_environment.h"
 #include "ui/ui_screen.h"
@@ -21,6 +22,30 @@ void UIController::addScreen(UIScreen& screen) {
 
 void UIController::addWindow(UIWindow& window) {
     windows_.push_back({&window, window.lifetime().watch()});
+}
+
+UIScreen& UIController::createScreen(Node& parent, UIScreens name) {
+    Node& page = parent.createChild(std::string(toString(name)));
+    page.setActive(false);
+    page.setPivot({0, 0});
+    page.setSize(SceneTree::kCanvasSize);
+    UIScreen& screen = page.addComponent<UIScreen>(env_, name);
+    screen.panelEntryPos = {SceneTree::kCanvasSize.x, 0};
+    screen.panelExitPos = {-SceneTree::kCanvasSize.x, 0};
+    addScreen(screen);
+    return screen;
+}
+
+UIWindow& UIController::createWindow(Node& parent, UIWindows name, Vec2 size) {
+    Node& page = parent.createChild(std::string(toString(name)));
+    page.setActive(false);
+    page.setPosition({SceneTree::kCanvasSize.x / 2, SceneTree::kCanvasSize.y / 2});
+    page.setSize(size);
+    UIWindow& window = page.addComponent<UIWindow>(env_, name);
+    window.panelEntryPos = {0, -SceneTree::kCanvasSize.y};
+    window.panelExitPos = {0, -SceneTree::kCanvasSize.y};
+    addWindow(window);
+    return window;
 }
 
 std::vector<UIScreen*> UIController::screens() const {

@@ -9,8 +9,13 @@
 
 #include "app/ui_states.h"
 #include "platform/event.h"
+#include "platform/geometry.h"
 #include "platform/lifetime.h"
 #include "platform/scene/component.h"
+
+namespace gr {
+class Node;
+}
 
 namespace gr::LumoUiFramework {
 
@@ -28,6 +33,12 @@ public:
     void addScreen(UIScreen& screen);
     void addWindow(UIWindow& window);
     std::vector<UIScreen*> screens() const;
+    // A closed full-canvas screen under parent, named after the screen, sliding in from the right and out
+    // to the left, added to the list.
+    UIScreen& createScreen(Node& parent, UIScreens name);
+    // A closed window panel of that size centred on the canvas, named after the window, sliding in from
+    // below and back down, added to the list.
+    UIWindow& createWindow(Node& parent, UIWindows name, Vec2 size);
     std::vector<UIWindow*> windows() const;
 
     // Called once when the controller starts: closes every page at once.

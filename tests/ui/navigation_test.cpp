@@ -288,6 +288,23 @@ TEST_F(NavigationTest, QuickSuccessiveScreenRequestsLeaveOnlyTheLastOpen) {
     EXPECT_EQ(settingsOpened, 0) << "the replaced request never opens";
 }
 
+TEST_F(NavigationTest, MadePagesStartClosedAndOpenFromTheirOffsets) {
+    Node& parent = pageLayer.createChild("Table");
+    UIScreen& gameplay = controller->createScreen(parent, UIScreens::GameplayScreen);
+    UIWindow& chat = controller->createWindow(parent, UIWindows::ChatWindow, {600, 400});
+    EXPECT_EQ(gameplay.node().name(), "GameplayScreen");
+    EXPECT_FALSE(gameplay.IsActive());
+    EXPECT_FALSE(chat.IsActive());
+    EXPECT_EQ(controller->GetWindow(UIWindows::ChatWindow), &chat);
+
+    openScreen(UIScreens::GameplayScreen);
+    EXPECT_EQ(gameplay.node().position(), (Vec2{0, 0}));
+    controller->ShowWindow(UIWindows::ChatWindow);
+    EXPECT_EQ(chat.node().position(), (Vec2{640, 360 - 720}));
+    advance(0.6);
+    EXPECT_EQ(chat.node().position(), (Vec2{640, 360}));
+}
+
 TEST_F(NavigationTest, FollowsScreenChangesOnlyWhileActive) {
     struct Watching : IntroScreenUIController {
         using IntroScreenUIController::IntroScreenUIController;
