@@ -1,10 +1,12 @@
 // The table controller: one game session at the table. It owns the seats, the deck and its card pictures,
 // the discard pile, the turn timers and profile widgets, and runs the round (deal, first pick, turns, knock,
 // end of hand), the local player's input on the hand, the computer's turns and the stakes. Its work is
-// split by concern: setup and seats (game_scene_setup.cpp), the round (game_scene_round.cpp), hand input and
-// layout (game_scene_hand.cpp), knock and end of hand (game_scene_end.cpp), timers and pause
-// (game_scene_timers.cpp), stakes (game_scene_stakes.cpp) and the computer (computer_turn.cpp).
-// Everything it schedules belongs to its Lifetime, so nothing runs on a table that has been destroyed.
+// split by concern: setup (game_scene_setup.cpp), seats and profiles (game_scene_seats.cpp), clearing
+// (game_scene_clear.cpp), the round (game_scene_round.cpp), moves from other seats and rematches
+// (game_scene_remote.cpp), hand input and layout (game_scene_hand.cpp), knock and end of hand
+// (game_scene_end.cpp), timers and pause (game_scene_timers.cpp), stakes (game_scene_stakes.cpp) and the
+// computer (computer_turn.cpp). Everything it schedules belongs to its Lifetime, so nothing runs on a table
+// that has been destroyed.
 #pragma once
 
 #include <memory>
