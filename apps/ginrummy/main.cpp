@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
     std::optional<gr::SdlAudio> deviceAudio;
     gr::SilentAudio silentAudio;
     std::optional<gr::GameWindow> window;
-    std::optional<gr::Vec2> displaySize = gr::Vec2{static_cast<float>(size.width), static_cast<float>(size.height)};
+    std::optional<gr::Vec2> displaySize =
+        gr::Vec2{static_cast<float>(size.width), static_cast<float>(size.height)};
     gr::WindowSettings settings;
     settings.width = size.width;
     settings.height = size.height;
@@ -202,7 +203,8 @@ int main(int argc, char** argv) {
 
         if (window) {
             // Going to the background flushes the store, as on a phone.
-            gr::Subscription pause = window->onPause.subscribe([&](bool paused) { context.OnApplicationPause(paused); });
+            gr::Subscription pause =
+                window->onPause.subscribe([&](bool paused) { context.OnApplicationPause(paused); });
             const double setupMs = millisecondsSince(started);
             gr::RealClock clock;
             gr::MainLoopOptions loop;
@@ -211,19 +213,22 @@ int main(int argc, char** argv) {
             if (frames && stats.firstFrameSeconds)
                 std::printf("frames %llu, drawn %llu, first frame %.1f ms after start\n",
                             static_cast<unsigned long long>(stats.frames),
-                            static_cast<unsigned long long>(stats.drawn), setupMs + *stats.firstFrameSeconds * 1000);
+                            static_cast<unsigned long long>(stats.drawn),
+                            setupMs + *stats.firstFrameSeconds * 1000);
         } else {
             gr::VirtualClock clock(context.scheduler);
-            clock.step(static_cast<int>(std::min<std::uint64_t>(frames.value_or(kScriptedStartFrames), 1u << 30)));
+            clock.step(
+                static_cast<int>(std::min<std::uint64_t>(frames.value_or(kScriptedStartFrames), 1u << 30)));
             if (screenshot) {
                 gr::RenderOptions options;
                 options.canvasRule = interfaceCanvasRule();
                 if (!gr::renderToPng(tree, art, size.width, size.height, *screenshot, options)) {
-                    std::fprintf(stderr, "ginrummy: cannot write the screenshot to %s\n", screenshot->c_str());
+                    std::fprintf(stderr, "ginrummy: cannot write the screenshot to %s\n",
+                                 screenshot->c_str());
                     status = 1;
                 } else {
-                    std::printf("screenshot %s (%dx%d) after %.1f ms\n", screenshot->c_str(), size.width, size.height,
-                                millisecondsSince(started));
+                    std::printf("screenshot %s (%dx%d) after %.1f ms\n", screenshot->c_str(), size.width,
+                                size.height, millisecondsSince(started));
                 }
             }
         }

@@ -7,7 +7,8 @@
 namespace gr {
 
 CanvasFit fitReference(Vec2 targetSize, Vec2 reference) {
-    if (!(targetSize.x > 0 && targetSize.y > 0 && reference.x > 0 && reference.y > 0)) return fitCanvas(targetSize);
+    if (!(targetSize.x > 0 && targetSize.y > 0 && reference.x > 0 && reference.y > 0))
+        return fitCanvas(targetSize);
     CanvasFit fit;
     fit.window = targetSize;
     fit.scale = std::min(targetSize.x / reference.x, targetSize.y / reference.y);

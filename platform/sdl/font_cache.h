@@ -13,7 +13,7 @@ typedef struct _TTF_Font TTF_Font;
 namespace gr {
 
 class FontCache {
-  public:
+public:
     // Pixel sizes are kept within this range: a size-0 run draws nothing, a huge one cannot eat memory.
     static constexpr int kMinPixelSize = 1;
     static constexpr int kMaxPixelSize = 512;
@@ -31,7 +31,7 @@ class FontCache {
 
     std::size_t openCount() const { return fonts_.size(); }
 
-  private:
+private:
     struct Close {
         void operator()(TTF_Font* font) const;
     };

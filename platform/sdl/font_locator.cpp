@@ -26,9 +26,12 @@ std::string lowerCase(std::string_view text) {
 
 std::string familyName(FontFamily family) {
     switch (family) {
-        case FontFamily::Mono: return "DejaVu Sans Mono";
-        case FontFamily::Serif: return "DejaVu Serif";
-        case FontFamily::Sans: break;
+        case FontFamily::Mono:
+            return "DejaVu Sans Mono";
+        case FontFamily::Serif:
+            return "DejaVu Serif";
+        case FontFamily::Sans:
+            break;
     }
     return "DejaVu Sans";
 }

@@ -29,7 +29,7 @@ FontFace faceFromName(std::string_view fontName);
 std::string fontFileName(const FontFace& face);
 
 class FontLocator {
-  public:
+public:
     static constexpr std::string_view kDebianFolder = "/usr/share/fonts/truetype/dejavu";
 
     // fontDir: the GR_FONT_DIR setting (empty: none). useFontconfig false skips fc-match (tests).
@@ -41,7 +41,7 @@ class FontLocator {
     // styled file the caller may fall back to the regular face and style it synthetically.
     std::optional<std::filesystem::path> find(const FontFace& face);
 
-  private:
+private:
     std::optional<std::filesystem::path> lookup(const FontFace& face) const;
 
     std::string fontDir_;

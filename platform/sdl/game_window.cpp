@@ -61,7 +61,8 @@ GameWindow::GameWindow(SceneTree& tree, PictureSource& pictures, FontLocator fon
         return;
     }
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(p.renderer.get(), &info) == 0) p.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (SDL_GetRendererInfo(p.renderer.get(), &info) == 0)
+        p.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     p.scene = std::make_unique<SceneRenderer>(*p.renderer, pictures, p.fonts, settings.render);
     p.input = std::make_unique<InputRouter>(tree, windowSize(), settings.render.canvasRule);
 }
@@ -102,7 +103,9 @@ bool GameWindow::pollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
-            case SDL_QUIT: open = false; break;
+            case SDL_QUIT:
+                open = false;
+                break;
             case SDL_APP_WILLENTERBACKGROUND:
             case SDL_APP_DIDENTERFOREGROUND: {
                 const bool pause = event.type == SDL_APP_WILLENTERBACKGROUND;
@@ -114,7 +117,8 @@ bool GameWindow::pollEvents() {
             }
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                    event.window.event == SDL_WINDOWEVENT_RESTORED) {
                     const bool pause = event.window.event == SDL_WINDOWEVENT_MINIMIZED;
                     if (pause != paused_) {
                         paused_ = pause;
@@ -127,7 +131,9 @@ bool GameWindow::pollEvents() {
                     shownFingerprint_.reset();
                 parts_->input->handle(event);
                 break;
-            default: parts_->input->handle(event); break;
+            default:
+                parts_->input->handle(event);
+                break;
         }
     }
     return open;

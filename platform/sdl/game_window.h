@@ -27,7 +27,7 @@ struct WindowSettings {
 };
 
 class GameWindow {
-  public:
+public:
     static constexpr int kMissingPictureRetry = 30;
 
     // Needs SDL video started (SdlLibraries with Video). Check ok() afterwards.
@@ -65,7 +65,7 @@ class GameWindow {
     // events on devices that send them.
     Event<bool> onPause;
 
-  private:
+private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     SceneTree& tree_;

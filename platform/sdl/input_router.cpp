@@ -15,17 +15,21 @@ bool InputRouter::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
             // Touches also arrive as mouse events; the finger events below handle them.
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return false;
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                return false;
             if (finger_) return false;
             mouseDown_ = true;
-            tree_.pointerDown(toCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+            tree_.pointerDown(
+                toCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
             return true;
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID || finger_) return false;
-            tree_.pointerMove(toCanvas(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            tree_.pointerMove(
+                toCanvas(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
             return true;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return false;
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                return false;
             if (!mouseDown_) return false;
             mouseDown_ = false;
             tree_.pointerUp(toCanvas(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
@@ -53,7 +57,8 @@ bool InputRouter::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                    const Vec2 size{static_cast<float>(event.window.data1), static_cast<float>(event.window.data2)};
+                    const Vec2 size{static_cast<float>(event.window.data1),
+                                    static_cast<float>(event.window.data2)};
                     setWindowSize(size);
                     onResize.raise(size);
                     return false;
@@ -70,9 +75,11 @@ bool InputRouter::handle(const SDL_Event& event) {
                         return true;
                     }
                     return false;
-                default: return false;
+                default:
+                    return false;
             }
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -18,7 +18,7 @@ union SDL_Event;
 namespace gr {
 
 class InputRouter {
-  public:
+public:
     // windowSize: the window in SDL window units (what mouse positions are given in); rule: the one the
     // window draws with (empty: the canvas fitted whole).
     InputRouter(SceneTree& tree, Vec2 windowSize, CanvasRule rule = {});
@@ -37,7 +37,7 @@ class InputRouter {
     // Raised for a change of the window's size, with the new size in window units.
     Event<Vec2> onResize;
 
-  private:
+private:
     Vec2 toCanvas(float windowX, float windowY) const { return fit_.toCanvas({windowX, windowY}); }
     Vec2 fingerToCanvas(float normalizedX, float normalizedY) const {
         return toCanvas(normalizedX * fit_.window.x, normalizedY * fit_.window.y);

@@ -2,7 +2,8 @@
 
 namespace gr {
 
-MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& clock, MainLoopOptions options) {
+MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& clock,
+                          MainLoopOptions options) {
     MainLoopStats stats;
     while (!options.maxFrames || stats.frames < *options.maxFrames) {
         const double frameStart = clock.sinceStart();
@@ -16,7 +17,8 @@ MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& c
         }
         // A present with vsync has already waited for the display; otherwise keep to the frame rate,
         // waking early for input.
-        if (!drew || !window.vsync()) window.waitForEvent(options.frameTime - (clock.sinceStart() - frameStart));
+        if (!drew || !window.vsync())
+            window.waitForEvent(options.frameTime - (clock.sinceStart() - frameStart));
     }
     return stats;
 }

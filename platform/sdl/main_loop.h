@@ -18,11 +18,12 @@ struct MainLoopOptions {
 };
 
 struct MainLoopStats {
-    std::uint64_t frames = 0;  // scheduler updates run
-    std::uint64_t drawn = 0;   // frames actually drawn and presented
+    std::uint64_t frames = 0;                 // scheduler updates run
+    std::uint64_t drawn = 0;                  // frames actually drawn and presented
     std::optional<double> firstFrameSeconds;  // clock time when the first frame was presented
 };
 
-MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& clock, MainLoopOptions options = {});
+MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& clock,
+                          MainLoopOptions options = {});
 
 }  // namespace gr

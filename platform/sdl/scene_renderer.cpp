@@ -24,7 +24,7 @@ SDL_Color toSdl(Color c) {
 
 // FNV-1a over the bytes of what a frame is made of.
 class Hasher {
-  public:
+public:
     void bytes(const void* data, std::size_t size) {
         const auto* p = static_cast<const unsigned char*>(data);
         for (std::size_t i = 0; i < size; ++i) {
@@ -52,7 +52,7 @@ class Hasher {
     }
     std::uint64_t value() const { return value_; }
 
-  private:
+private:
     std::uint64_t value_ = 1469598103934665603ull;
 };
 
@@ -85,8 +85,8 @@ std::string textKey(const TextContent& text, int boxPixels, int breakPixels, flo
     key += '\x1f';
     const float numbers[] = {text.fontSize, text.color.r, text.color.g, text.color.b, text.color.a, scale};
     for (float f : numbers) key += std::to_string(f) + ',';
-    const int flags[] = {static_cast<int>(text.hAlign), static_cast<int>(text.overflow), text.underline ? 1 : 0,
-                         boxPixels, breakPixels};
+    const int flags[] = {static_cast<int>(text.hAlign), static_cast<int>(text.overflow),
+                         text.underline ? 1 : 0, boxPixels, breakPixels};
     for (int i : flags) key += std::to_string(i) + ',';
     return key;
 }
@@ -98,7 +98,8 @@ std::uint64_t sceneFingerprint(const SceneTree& tree, Vec2 targetSize) {
     h.add(targetSize);
     tree.visit([&](const DrawItem& item) {
         h.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&item.node)));
-        const float m[] = {item.world.a, item.world.b, item.world.c, item.world.d, item.world.tx, item.world.ty};
+        const float m[] = {item.world.a, item.world.b,  item.world.c,
+                           item.world.d, item.world.tx, item.world.ty};
         for (float f : m) h.add(f);
         h.add(item.tint);
         h.add(item.showsBack);
@@ -202,7 +203,8 @@ void SceneRenderer::drawRectangle(const DrawItem& item, const RectangleContent& 
     if (radius <= 0 && item.world.b == 0 && item.world.c == 0) {
         // Unrotated and square-cornered (panels, bars, overlays): a plain fill.
         const Vec2 p0 = toPixel(item, {r.x, r.y + r.height}), p1 = toPixel(item, {r.x + r.width, r.y});
-        const SDL_FRect box{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+        const SDL_FRect box{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                            std::fabs(p1.y - p0.y)};
         SDL_SetRenderDrawColor(&renderer_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(&renderer_, &box);
         return;
@@ -224,10 +226,9 @@ void SceneRenderer::drawRectangle(const DrawItem& item, const RectangleContent& 
         const float pixelsPerUnit = std::sqrt(std::fabs(item.world.determinant())) * fit_.scale;
         const int steps = std::clamp(static_cast<int>(std::ceil(radius * pixelsPerUnit / 3)), 2, 16);
         add({r.x + r.width / 2, r.y + r.height / 2});
-        const std::array<Vec2, 4> centres{Vec2{r.x + r.width - radius, r.y + radius},
-                                          Vec2{r.x + r.width - radius, r.y + r.height - radius},
-                                          Vec2{r.x + radius, r.y + r.height - radius},
-                                          Vec2{r.x + radius, r.y + radius}};
+        const std::array<Vec2, 4> centres{
+            Vec2{r.x + r.width - radius, r.y + radius}, Vec2{r.x + r.width - radius, r.y + r.height - radius},
+            Vec2{r.x + radius, r.y + r.height - radius}, Vec2{r.x + radius, r.y + radius}};
         constexpr float kQuarter = 3.14159265358979323846f / 2;
         for (int corner = 0; corner < 4; ++corner) {
             const float start = (static_cast<float>(corner) - 1) * kQuarter;  // -90 degrees for bottom-right
@@ -244,8 +245,8 @@ void SceneRenderer::drawRectangle(const DrawItem& item, const RectangleContent& 
             indices.push_back(1 + (i + 1) % rim);
         }
     }
-    SDL_RenderGeometry(&renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    SDL_RenderGeometry(&renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
 }
 
 void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color,
@@ -262,8 +263,10 @@ void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const R
     if (std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * lengthX * lengthY) {
         const bool mirrored = m.determinant() < 0;
         const float ax = mirrored ? -m.a : m.a, ay = mirrored ? -m.b : m.b;
-        // Canvas y runs up, window y down: a counter-clockwise canvas angle is a clockwise one on screen negated.
-        const double angle = std::atan2(-static_cast<double>(ay), static_cast<double>(ax)) * 180.0 / 3.14159265358979323846;
+        // Canvas y runs up, window y down: a counter-clockwise canvas angle is a clockwise one on screen
+        // negated.
+        const double angle =
+            std::atan2(-static_cast<double>(ay), static_cast<double>(ax)) * 180.0 / 3.14159265358979323846;
         const Vec2 centre = toPixel(item, {local.x + local.width / 2, local.y + local.height / 2});
         const float w = local.width * lengthX * fit_.scale, h = local.height * lengthY * fit_.scale;
         const SDL_FRect destination{centre.x - w / 2, centre.y - h / 2, w, h};
@@ -292,7 +295,8 @@ void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const R
         for (int i = 0; i <= cells; ++i) {
             const float fx = static_cast<float>(i) / static_cast<float>(cells);
             const Vec2 px = toPixel(item, {local.x + local.width * fx, local.y + local.height * fy});
-            vertices.push_back(SDL_Vertex{SDL_FPoint{px.x, px.y}, c, SDL_FPoint{flipU ? 1 - fx : fx, 1 - fy}});
+            vertices.push_back(
+                SDL_Vertex{SDL_FPoint{px.x, px.y}, c, SDL_FPoint{flipU ? 1 - fx : fx, 1 - fy}});
         }
     }
     std::vector<int> indices;
@@ -302,8 +306,8 @@ void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const R
             const int a = j * (cells + 1) + i, b = a + 1, d = a + cells + 1, e = d + 1;
             for (int index : {a, b, e, a, e, d}) indices.push_back(index);
         }
-    SDL_RenderGeometry(&renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    SDL_RenderGeometry(&renderer_, texture, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
 }
 
 SDL_Texture* SceneRenderer::pictureTexture(const std::string& name) {
@@ -311,7 +315,8 @@ SDL_Texture* SceneRenderer::pictureTexture(const std::string& name) {
     const Image* image = source_.picture(name);
     // An unknown name is asked again next time: a loaded picture (an avatar) may arrive later.
     if (image == nullptr || image->empty() ||
-        image->rgba.size() < static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4)
+        image->rgba.size() <
+            static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4)
         return nullptr;
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image->rgba.data()),
                                                           image->width, image->height, 32, image->width * 4,
@@ -344,9 +349,11 @@ void SceneRenderer::drawPicture(const DrawItem& item, const PictureContent& pict
 SceneRenderer::TextTexture* SceneRenderer::textTexture(const TextContent& text, Vec2 box) {
     const float scale = fit_.scale;
     const int boxPixels = static_cast<int>(std::lround(std::max(0.0f, box.x) * scale));
-    const float breakUnits = text.overflow == TextOverflow::Wrap && text.wrapWidth > 0 ? text.wrapWidth : box.x;
-    const int breakPixels =
-        text.overflow == TextOverflow::Overflow ? 0 : static_cast<int>(std::lround(std::max(0.0f, breakUnits) * scale));
+    const float breakUnits =
+        text.overflow == TextOverflow::Wrap && text.wrapWidth > 0 ? text.wrapWidth : box.x;
+    const int breakPixels = text.overflow == TextOverflow::Overflow
+                                ? 0
+                                : static_cast<int>(std::lround(std::max(0.0f, breakUnits) * scale));
     std::string key = textKey(text, boxPixels, breakPixels, scale);
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastUsed = frame_;

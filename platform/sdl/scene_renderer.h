@@ -32,11 +32,12 @@ struct RenderOptions {
 std::uint64_t sceneFingerprint(const SceneTree& tree, Vec2 targetSize);
 
 class SceneRenderer {
-  public:
+public:
     // A text texture unused for this many drawn frames is let go (a countdown leaves one per second).
     static constexpr std::uint64_t kTextKeepFrames = 120;
 
-    SceneRenderer(SDL_Renderer& renderer, PictureSource& pictures, FontCache& fonts, RenderOptions options = {});
+    SceneRenderer(SDL_Renderer& renderer, PictureSource& pictures, FontCache& fonts,
+                  RenderOptions options = {});
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
     // Destroys its textures; the SDL_Renderer must still be alive.
@@ -56,7 +57,7 @@ class SceneRenderer {
     std::size_t pictureTextureCount() const { return pictures_.size(); }
     std::size_t textTextureCount() const { return texts_.size(); }
 
-  private:
+private:
     struct TextureFree {
         void operator()(SDL_Texture* texture) const;
     };

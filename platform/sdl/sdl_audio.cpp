@@ -39,8 +39,8 @@ std::vector<std::uint8_t> wavBytes(const PcmSound& sound) {
     for (char c : std::string_view("RIFF")) out.push_back(static_cast<std::uint8_t>(c));
     putLittle(out, 36 + dataBytes, 4);
     for (char c : std::string_view("WAVEfmt ")) out.push_back(static_cast<std::uint8_t>(c));
-    putLittle(out, 16, 4);              // format block size
-    putLittle(out, 1, 2);               // PCM
+    putLittle(out, 16, 4);  // format block size
+    putLittle(out, 1, 2);   // PCM
     putLittle(out, channels, 2);
     putLittle(out, rate, 4);
     putLittle(out, rate * channels * 2, 4);  // bytes per second

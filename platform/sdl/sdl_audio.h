@@ -31,7 +31,7 @@ struct PcmSound {
 std::vector<std::uint8_t> wavBytes(const PcmSound& sound);
 
 class SdlAudio final : public Audio {
-  public:
+public:
     static constexpr int kChannels = 16;  // the music channel plus fifteen for effects
 
     // Opens the default device; failing that logs one line and plays nothing.
@@ -65,7 +65,7 @@ class SdlAudio final : public Audio {
     int playingEffects() const;
     bool musicPlaying() const;
 
-  private:
+private:
     struct ChunkFree {
         void operator()(Mix_Chunk* chunk) const;
     };

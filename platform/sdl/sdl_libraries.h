@@ -12,7 +12,7 @@ namespace gr {
 std::string sdlError();
 
 class SdlLibraries {
-  public:
+public:
     enum Parts : std::uint32_t {
         Text = 0,         // SDL_ttf only: enough for the software renderer
         Video = 1u << 0,  // window, events, touch
@@ -32,7 +32,7 @@ class SdlLibraries {
     bool textStarted() const { return text_; }
     const std::string& error() const { return error_; }
 
-  private:
+private:
     bool text_ = false;
     bool video_ = false;
     bool sound_ = false;

@@ -87,9 +87,10 @@ Image SoftwareRenderer::image() const {
     SDL_LockSurface(&surface);
     const std::size_t rowBytes = static_cast<std::size_t>(surface.w) * 4;
     for (int y = 0; y < surface.h; ++y)
-        std::memcpy(image.rgba.data() + static_cast<std::size_t>(y) * rowBytes,
-                    static_cast<const std::uint8_t*>(surface.pixels) + static_cast<std::ptrdiff_t>(y) * surface.pitch,
-                    rowBytes);
+        std::memcpy(
+            image.rgba.data() + static_cast<std::size_t>(y) * rowBytes,
+            static_cast<const std::uint8_t*>(surface.pixels) + static_cast<std::ptrdiff_t>(y) * surface.pitch,
+            rowBytes);
     SDL_UnlockSurface(&surface);
     return image;
 }

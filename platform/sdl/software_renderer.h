@@ -15,9 +15,10 @@
 namespace gr {
 
 class SoftwareRenderer {
-  public:
+public:
     // A target of width x height pixels (at least 1 x 1). Check ok() before drawing.
-    SoftwareRenderer(int width, int height, PictureSource& pictures, FontLocator fonts, RenderOptions options = {});
+    SoftwareRenderer(int width, int height, PictureSource& pictures, FontLocator fonts,
+                     RenderOptions options = {});
     SoftwareRenderer(const SoftwareRenderer&) = delete;
     SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
     ~SoftwareRenderer();
@@ -35,7 +36,7 @@ class SoftwareRenderer {
     // The drawing code with its texture caches; nullptr when not ok().
     const SceneRenderer* scene() const;
 
-  private:
+private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

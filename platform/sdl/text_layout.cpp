@@ -68,7 +68,7 @@ struct Atom {
 using Paragraph = std::vector<Atom>;
 
 class Breaker {
-  public:
+public:
     Breaker(std::vector<MarkupStyle> styles, TextMeasurer& measurer)
         : styles_(std::move(styles)), measurer_(measurer) {}
 
@@ -100,7 +100,8 @@ class Breaker {
                 spacesWidth += paragraph[wordStart++].width;
             std::size_t wordEnd = wordStart;
             int wordWidth = 0;
-            while (wordEnd < paragraph.size() && !paragraph[wordEnd].space) wordWidth += paragraph[wordEnd++].width;
+            while (wordEnd < paragraph.size() && !paragraph[wordEnd].space)
+                wordWidth += paragraph[wordEnd++].width;
             const bool lineEmpty = lines.back().empty();
             if (!lineEmpty && lineWidth + spacesWidth + wordWidth > limit) {
                 lines.emplace_back();
@@ -116,7 +117,8 @@ class Breaker {
                     std::size_t cut = 0;
                     for (std::size_t next = nextCodepoint(atom.text, 0); next <= atom.text.size();
                          next = nextCodepoint(atom.text, next)) {
-                        if (lineWidth + measure(std::string_view(atom.text).substr(0, next), atom.style) > limit)
+                        if (lineWidth + measure(std::string_view(atom.text).substr(0, next), atom.style) >
+                            limit)
                             break;
                         cut = next;
                         if (next == atom.text.size()) break;
@@ -162,7 +164,8 @@ class Breaker {
             std::size_t cut = 0;
             for (std::size_t next = nextCodepoint(atom.text, 0); next < atom.text.size();
                  next = nextCodepoint(atom.text, next)) {
-                if (width + measure(std::string_view(atom.text).substr(0, next), atom.style) + dots > limit) break;
+                if (width + measure(std::string_view(atom.text).substr(0, next), atom.style) + dots > limit)
+                    break;
                 cut = next;
             }
             if (cut > 0) {
@@ -208,7 +211,7 @@ class Breaker {
         return line;
     }
 
-  private:
+private:
     std::vector<MarkupStyle> styles_;
     TextMeasurer& measurer_;
 };

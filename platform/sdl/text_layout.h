@@ -25,7 +25,7 @@ struct FontMetrics {
 
 // Measures in pixels; style.size is already a pixel size here.
 class TextMeasurer {
-  public:
+public:
     virtual ~TextMeasurer() = default;
     virtual int width(std::string_view text, const MarkupStyle& style) = 0;
     virtual FontMetrics metrics(const MarkupStyle& style) = 0;
@@ -57,9 +57,9 @@ struct LayoutRequest {
     std::string_view markup;
     MarkupStyle base;  // sizes in canvas units
     TextOverflow overflow = TextOverflow::Overflow;
-    int boxWidth = 0;          // pixels; lines are aligned within it (0: within the widest line)
-    int breakWidth = 0;        // pixels a line may take for Wrap and Ellipsis (0: no limit)
-    float pixelsPerUnit = 1;   // canvas units to pixels for the sizes
+    int boxWidth = 0;         // pixels; lines are aligned within it (0: within the widest line)
+    int breakWidth = 0;       // pixels a line may take for Wrap and Ellipsis (0: no limit)
+    float pixelsPerUnit = 1;  // canvas units to pixels for the sizes
 };
 
 TextLayout layoutText(const LayoutRequest& request, TextMeasurer& measurer);

@@ -19,13 +19,13 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 // Measures with the fonts of a cache; the face of every run is the base face with the run's bold and
 // italic added.
 class TtfMeasurer final : public TextMeasurer {
-  public:
+public:
     TtfMeasurer(FontCache& fonts, FontFace base) : fonts_(fonts), base_(base) {}
     int width(std::string_view text, const MarkupStyle& style) override;
     FontMetrics metrics(const MarkupStyle& style) override;
     TTF_Font* fontFor(const MarkupStyle& style);
 
-  private:
+private:
     FontCache& fonts_;
     FontFace base_;
 };

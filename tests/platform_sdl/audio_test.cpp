@@ -22,7 +22,7 @@ PcmSound tone(double seconds, int channels = 1, int rate = 22050) {
 }
 
 class AudioTest : public ::testing::Test {
-  protected:
+protected:
     AudioTest() { testing::useHeadlessDrivers(); }
     RecordingLogger logger_;
 };

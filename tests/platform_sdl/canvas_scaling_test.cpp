@@ -19,7 +19,7 @@ using testing::Rgba;
 const Rgba kBars{20, 20, 20, 255}, kBackground{0, 0, 60, 255}, kWhite{255, 255, 255, 255};
 
 class CanvasScalingTest : public ::testing::Test {
-  protected:
+protected:
     CanvasScalingTest() {
         testing::useHeadlessDrivers();
         layer_ = &tree_.addLayer("Scene", 0);
@@ -45,9 +45,9 @@ class CanvasScalingTest : public ::testing::Test {
 struct TargetCase {
     const char* name;
     int width, height;
-    Vec2 canvasPoint;     // a node's centre
-    int pixelX, pixelY;   // where the fit shows it
-    int barX, barY;       // a pixel on a spare side (-1: the target has none)
+    Vec2 canvasPoint;    // a node's centre
+    int pixelX, pixelY;  // where the fit shows it
+    int barX, barY;      // a pixel on a spare side (-1: the target has none)
 };
 
 class TargetSizeTest : public CanvasScalingTest, public ::testing::WithParamInterface<TargetCase> {};
@@ -91,7 +91,8 @@ TEST_F(CanvasScalingTest, ReferenceRuleScalesByTheTallerLayout) {
     EXPECT_FLOAT_EQ(fit.scale, 1.35f);
     EXPECT_NEAR(fit.offset.x, 416, 0.01f);
     EXPECT_NEAR(fit.offset.y, 54, 0.01f);
-    EXPECT_TRUE(near(pixel(*image, 416 + 13, 54 + 13), kWhite)) << "the square by the canvas's top-left corner";
+    EXPECT_TRUE(near(pixel(*image, 416 + 13, 54 + 13), kWhite))
+        << "the square by the canvas's top-left corner";
     EXPECT_TRUE(near(pixel(*image, 416 + 13, 40), kBars)) << "a bar above the canvas";
     EXPECT_TRUE(near(pixel(*image, 400, 540), kBars)) << "a bar beside it";
     // Input goes through the same rule.

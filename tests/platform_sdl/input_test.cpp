@@ -49,19 +49,20 @@ SDL_Event windowEvent(Uint8 what, int a = 0, int b = 0) {
 }
 
 class InputRouterTest : public ::testing::Test {
-  protected:
+protected:
     InputRouterTest() {
         Node& layer = tree_.addLayer("Scene", 0);
         Node& card = layer.createChild("card");
         card.setPosition({640, 360});
         card.setSize({100, 100});
         card.setRaycastTarget(true);
-        card.pointer.onDown = [this](const PointerEvent& e) {
-            downs_.push_back(e.position);
-        };
+        card.pointer.onDown = [this](const PointerEvent& e) { downs_.push_back(e.position); };
         card.pointer.onTap = [this](const PointerEvent&) { ++taps_; };
         card.pointer.onDrag = [this](const PointerEvent& e) { drags_.push_back(e.position); };
-        card.pointer.onDragEnd = [this](const PointerEvent& e) { cancelled_ = e.cancelled; ++dragEnds_; };
+        card.pointer.onDragEnd = [this](const PointerEvent& e) {
+            cancelled_ = e.cancelled;
+            ++dragEnds_;
+        };
     }
     ~InputRouterTest() override { tree_.clear(); }
 
@@ -118,9 +119,10 @@ TEST_F(InputRouterTest, MouseClickOnALetterboxedWindowTapsTheNode) {
 TEST_F(InputRouterTest, OtherButtonsAndTouchMadeMouseEventsAreIgnored) {
     InputRouter router(tree_, {1280, 720});
     EXPECT_FALSE(router.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 640, 360, SDL_BUTTON_RIGHT)));
-    EXPECT_FALSE(router.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 640, 360, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)));
+    EXPECT_FALSE(
+        router.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 640, 360, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)));
     EXPECT_TRUE(downs_.empty());
-    EXPECT_FALSE(router.handle(mouseButton(SDL_MOUSEBUTTONUP, 640, 360)) ) << "a release without a press";
+    EXPECT_FALSE(router.handle(mouseButton(SDL_MOUSEBUTTONUP, 640, 360))) << "a release without a press";
 }
 
 TEST_F(InputRouterTest, OnlyTheFirstFingerMovesTheCard) {

@@ -24,8 +24,9 @@ struct Rgba {
 };
 
 inline Rgba pixel(const Image& image, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                            static_cast<std::size_t>(x)) * 4;
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) *
+        4;
     return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]};
 }
 
@@ -49,7 +50,7 @@ inline int inkIn(const Image& image, int x0, int y0, int x1, int y1, Rgba backgr
 }
 
 class TestPictures final : public PictureSource {
-  public:
+public:
     // A picture whose left half is one colour and right half another, to see mirroring.
     void addHalves(const std::string& name, int width, int height, Rgba left, Rgba right) {
         Image image{width, height, {}};
@@ -83,7 +84,7 @@ class TestPictures final : public PictureSource {
     }
     int requests() const { return requests_; }
 
-  private:
+private:
     std::map<std::string, Image> images_;
     int requests_ = 0;
 };

@@ -17,7 +17,7 @@ constexpr Rgba kBackground{0, 0, 0, 255};
 const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kYellow{255, 255, 0, 255};
 
 class SceneRenderTest : public ::testing::Test {
-  protected:
+protected:
     SceneRenderTest() {
         testing::useHeadlessDrivers();
         layer_ = &tree_.addLayer("Scene", 0);
@@ -61,7 +61,8 @@ TEST_F(SceneRenderTest, RectangleFillsItsBoxAndNothingElse) {
     ASSERT_EQ(image.width, 1280);
     const Rgba fill{0x33, 0x66, 0x99, 255};
     for (Vec2 p : {Vec2{200, 300}, Vec2{155, 280}, Vec2{245, 320}})
-        EXPECT_TRUE(near(at(image, p.x, p.y), fill)) << p.x << "," << p.y << " " << describe(at(image, p.x, p.y));
+        EXPECT_TRUE(near(at(image, p.x, p.y), fill))
+            << p.x << "," << p.y << " " << describe(at(image, p.x, p.y));
     for (Vec2 p : {Vec2{140, 300}, Vec2{260, 300}, Vec2{200, 270}, Vec2{200, 330}, Vec2{10, 10}})
         EXPECT_TRUE(near(at(image, p.x, p.y), kBackground)) << p.x << "," << p.y;
 }
@@ -130,19 +131,22 @@ TEST_P(CardTurnTest, ShowsTheRightSideAtTheRightWidth) {
     const Image image = render();
     const float half = c.shownWidth / 2;
     EXPECT_TRUE(near(at(image, 640 - half / 2, 360), c.leftSide)) << describe(at(image, 640 - half / 2, 360));
-    EXPECT_TRUE(near(at(image, 640 + half / 2, 360), c.rightSide)) << describe(at(image, 640 + half / 2, 360));
+    EXPECT_TRUE(near(at(image, 640 + half / 2, 360), c.rightSide))
+        << describe(at(image, 640 + half / 2, 360));
     EXPECT_TRUE(near(at(image, 640 - half - 3, 360), kBackground)) << "squashed by cos of the turn";
     EXPECT_TRUE(near(at(image, 640 + half + 3, 360), kBackground));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Turns, CardTurnTest,
-    ::testing::Values(TurnCase{"Face", 0, "back", kRed, kBlue, 80}, TurnCase{"HalfTurned", 60, "back", kRed, kBlue, 40},
-                      TurnCase{"PastNinetyShowsBack", 120, "back", kGreen, kGreen, 40},
-                      TurnCase{"FullyOverShowsBack", 180, "back", kGreen, kGreen, 80},
-                      TurnCase{"NoBackShowsMirroredFront", 180, "", kBlue, kRed, 80},
-                      TurnCase{"AllTheWayRoundIsTheFace", 360, "back", kRed, kBlue, 80}),
-    [](const ::testing::TestParamInfo<TurnCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Turns, CardTurnTest,
+                         ::testing::Values(TurnCase{"Face", 0, "back", kRed, kBlue, 80},
+                                           TurnCase{"HalfTurned", 60, "back", kRed, kBlue, 40},
+                                           TurnCase{"PastNinetyShowsBack", 120, "back", kGreen, kGreen, 40},
+                                           TurnCase{"FullyOverShowsBack", 180, "back", kGreen, kGreen, 80},
+                                           TurnCase{"NoBackShowsMirroredFront", 180, "", kBlue, kRed, 80},
+                                           TurnCase{"AllTheWayRoundIsTheFace", 360, "back", kRed, kBlue, 80}),
+                         [](const ::testing::TestParamInfo<TurnCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 struct PoseCase {
     const char* name;
@@ -179,13 +183,16 @@ TEST_P(PictureMappingTest, PictureFollowsTheWorldMatrix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, PictureMappingTest,
-                         ::testing::Values(PoseCase{"Plain", 0, 0, 0, {1, 1}}, PoseCase{"Rotated", 35, 0, 0, {1, 1}},
+                         ::testing::Values(PoseCase{"Plain", 0, 0, 0, {1, 1}},
+                                           PoseCase{"Rotated", 35, 0, 0, {1, 1}},
                                            PoseCase{"Mirrored", 90, 180, 0, {1, 1}},
                                            PoseCase{"TurnedAndRotated", 30, 50, 0, {1, 1}},
                                            PoseCase{"UnderARotatedParent", 0, 40, 25, {1, 1}},
                                            PoseCase{"TurnedPastNinetyAndRotated", 20, 130, 0, {1, 1}},
                                            PoseCase{"ScaledUnevenly", 15, 0, 0, {1.5f, 0.7f}}),
-                         [](const ::testing::TestParamInfo<PoseCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<PoseCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(SceneRenderTest, CanvasSizedPicturesDrawOnEveryPath) {
     // Large textures once crashed SDL's software triangle filler; the felt is one of these.

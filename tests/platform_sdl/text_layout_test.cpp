@@ -9,7 +9,7 @@ namespace {
 
 // Every character is 10 pixels wide at size 10 and scales with the size; lines are size + 2 high.
 class FixedMeasurer final : public TextMeasurer {
-  public:
+public:
     int width(std::string_view text, const MarkupStyle& style) override {
         int characters = 0;
         for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
@@ -62,7 +62,8 @@ TEST_P(LineBreakTest, BreaksAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, LineBreakTest,
     ::testing::Values(
-        BreakCase{"OverflowKeepsParagraphs", "one two\nthree", TextOverflow::Overflow, 30, {"one two", "three"}},
+        BreakCase{
+            "OverflowKeepsParagraphs", "one two\nthree", TextOverflow::Overflow, 30, {"one two", "three"}},
         BreakCase{"WrapAtSpaces", "one two three", TextOverflow::Wrap, 70, {"one two", "three"}},
         BreakCase{"WrapExactFit", "ab cd", TextOverflow::Wrap, 50, {"ab cd"}},
         BreakCase{"LongWordIsCut", "abcdefgh", TextOverflow::Wrap, 30, {"abc", "def", "gh"}},
@@ -73,14 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"EllipsisDropsTrailingBlank", "Player Name", TextOverflow::Ellipsis, 100, {"Player..."}},
         BreakCase{"EllipsisNotNeeded", "Short", TextOverflow::Ellipsis, 100, {"Short"}},
         BreakCase{"EllipsisIsOneLine", "a\nb", TextOverflow::Ellipsis, 100, {"a b"}},
-        BreakCase{"MultibyteCharactersStayWhole", "\xc3\xa9\xc3\xa9\xc3\xa9", TextOverflow::Wrap, 20,
+        BreakCase{"MultibyteCharactersStayWhole",
+                  "\xc3\xa9\xc3\xa9\xc3\xa9",
+                  TextOverflow::Wrap,
+                  20,
                   {"\xc3\xa9\xc3\xa9", "\xc3\xa9"}},
         BreakCase{"ZeroSizeShowsNothing", "a<size=0>hidden</size>b", TextOverflow::Overflow, 0, {"ab"}}),
     [](const ::testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
 
 TEST(TextLayoutTest, LinesAlignInTheBoxByTheirOwnAlignment) {
-    const TextLayout layout = lay("left\n<align=right>right</align>\n<align=center>mid", TextOverflow::Overflow, 0,
-                                  200);
+    const TextLayout layout =
+        lay("left\n<align=right>right</align>\n<align=center>mid", TextOverflow::Overflow, 0, 200);
     ASSERT_EQ(layout.lines.size(), 3u);
     EXPECT_EQ(layout.width, 200);
     EXPECT_EQ(layout.lines[0].runs.front().x, 0);
@@ -122,16 +126,16 @@ TEST_P(NormalizeMarkupTest, RewritesOnlyTheGamesForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, NormalizeMarkupTest,
-    ::testing::Values(NormalizeCase{" <size=35><#FFFF00>15", " <size=35><color=#FFFF00>15"},
-                      NormalizeCase{"<#fff>a<#FFFF0080>b", "<color=#fff>a<color=#FFFF0080>b"},
-                      NormalizeCase{"\n<align=\"right\" ><color=\"white\">hi", "\n<align=\"right\"><color=\"white\">hi"},
-                      NormalizeCase{"<size=40 >x", "<size=40>x"},
-                      NormalizeCase{"<#GGGGGG> <#12345> <# > <#FFF", "<#GGGGGG> <#12345> <# > <#FFF"},
-                      NormalizeCase{"<b >", "<b >"},
-                      NormalizeCase{"<noparse><#FFFF00></noparse><#FFFF00>",
-                                    "<noparse><#FFFF00></noparse><color=#FFFF00>"},
-                      NormalizeCase{"<NOPARSE><align=left ></NOPARSE>", "<NOPARSE><align=left ></NOPARSE>"},
-                      NormalizeCase{"<noparse><#FFF>", "<noparse><#FFF>"}));
+    ::testing::Values(
+        NormalizeCase{" <size=35><#FFFF00>15", " <size=35><color=#FFFF00>15"},
+        NormalizeCase{"<#fff>a<#FFFF0080>b", "<color=#fff>a<color=#FFFF0080>b"},
+        NormalizeCase{"\n<align=\"right\" ><color=\"white\">hi", "\n<align=\"right\"><color=\"white\">hi"},
+        NormalizeCase{"<size=40 >x", "<size=40>x"},
+        NormalizeCase{"<#GGGGGG> <#12345> <# > <#FFF", "<#GGGGGG> <#12345> <# > <#FFF"},
+        NormalizeCase{"<b >", "<b >"},
+        NormalizeCase{"<noparse><#FFFF00></noparse><#FFFF00>", "<noparse><#FFFF00></noparse><color=#FFFF00>"},
+        NormalizeCase{"<NOPARSE><align=left ></NOPARSE>", "<NOPARSE><align=left ></NOPARSE>"},
+        NormalizeCase{"<noparse><#FFF>", "<noparse><#FFF>"}));
 
 TEST(NormalizeMarkupTest, TheGamesTextsParseIntoStyledRuns) {
     const auto runs = parseMarkup(normalizeMarkup("Next game in <size=35><#FFFF00>15"));

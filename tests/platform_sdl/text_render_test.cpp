@@ -2,8 +2,8 @@
 // and underline, alignment, and the texture cache.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/font_cache.h"
 #include "platform/scene/text_markup.h"
+#include "platform/sdl/font_cache.h"
 #include "platform/sdl/sdl_libraries.h"
 #include "platform/sdl/software_renderer.h"
 #include "render_helpers.h"
@@ -18,7 +18,7 @@ using testing::Rgba;
 constexpr Rgba kBackground{0, 0, 0, 255};
 
 class TextRenderTest : public ::testing::Test {
-  protected:
+protected:
     TextRenderTest() {
         testing::useHeadlessDrivers();
         layer_ = &tree_.addLayer("Scene", 0);

@@ -19,7 +19,7 @@ namespace gr {
 namespace {
 
 class GameWindowTest : public ::testing::Test {
-  protected:
+protected:
     GameWindowTest() {
         testing::useHeadlessDrivers();
         libraries_ = std::make_unique<SdlLibraries>(SdlLibraries::Video);
@@ -78,8 +78,7 @@ TEST_F(GameWindowTest, PictureArrivingLaterIsDrawnWithoutATreeChange) {
 
 TEST_F(GameWindowTest, CanvasFitsTheDrawableArea) {
     ASSERT_TRUE(libraries_->ok()) << libraries_->error();
-    GameWindow window(tree_, pictures_, FontLocator::fromEnvironment(),
-                      hidden(1024, 768));
+    GameWindow window(tree_, pictures_, FontLocator::fromEnvironment(), hidden(1024, 768));
     ASSERT_TRUE(window.ok()) << window.error();
     EXPECT_EQ(window.windowSize(), (Vec2{1024, 768}));
     const Vec2 drawable = window.drawableSize();
@@ -154,9 +153,7 @@ TEST(FontLocatorTest, FaceFromTheStylesFontName) {
 TEST(FontLocatorTest, FontFolderSettingComesFirst) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "gr-font-dir";
     std::filesystem::create_directories(dir);
-    {
-        std::ofstream(dir / "DejaVuSans-Bold.ttf") << "not really a font";
-    }
+    { std::ofstream(dir / "DejaVuSans-Bold.ttf") << "not really a font"; }
     FontLocator locator(dir.string(), false);
     EXPECT_EQ(locator.find({FontFamily::Sans, true, false}), dir / "DejaVuSans-Bold.ttf");
     // Faces the folder lacks come from the next source, or from nowhere.
