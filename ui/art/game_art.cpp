@@ -44,7 +44,12 @@ std::optional<std::string> cardByCode(std::string_view s) {
     const std::size_t c1 = s.find(',');
     if (c1 == std::string_view::npos || c1 + 2 >= s.size() || s[c1 + 2] != ',') return std::nullopt;
     const std::string_view face = s.substr(0, c1), rest = s.substr(c1 + 3);
-    if (!rest.empty() && (rest.back() != ',' || !number(rest.substr(0, rest.size() - 1)))) return std::nullopt;
+    if (!rest.empty()) {  // the deck number field: digits and a comma
+        const std::string_view digits = rest.substr(0, rest.size() - 1);
+        if (rest.back() != ',' || digits.empty() || digits.size() > 4 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+    }
     int rank;
     if (face == "a") rank = 1;
     else if (face == "j") rank = 11;

@@ -8,7 +8,8 @@ namespace gr {
 
 namespace {
 
-constexpr float kTolerance = 0.1f;  // pixels a flattened chord may stray from its curve
+constexpr float kTolerance = 0.02f;  // pixels a flattened chord may stray from its curve
+constexpr float kDiscTolerance = 0.06f;  // round caps and joins are small; coarser is not visible
 constexpr int kSubRows = 16;        // vertical samples per pixel row
 constexpr float kPi = 3.14159265358979f;
 
@@ -376,7 +377,7 @@ void Canvas::stroke(const Path& path, float width, const Paint& paint) {
         if (area != 0) pieces.push_back(std::move(poly));
     };
     const int discSteps = std::clamp(static_cast<int>(std::ceil(kPi / std::acos(std::max(
-                                         -1.0f, 1 - kTolerance / std::max(half, kTolerance))))),
+                                         -1.0f, 1 - kDiscTolerance / std::max(half, kDiscTolerance))))),
                                      8, 96);
     auto addDisc = [&](Vec2 c) {
         std::vector<Vec2> disc;

@@ -52,7 +52,7 @@ public:
     bool empty() const { return commands_.empty(); }
 
     // The outline as closed-or-open polylines after `transform`, curves split finely enough that no chord
-    // strays more than about a tenth of a pixel.
+    // strays more than a fiftieth of a pixel (coarser chords visibly thin small shapes).
     std::vector<std::vector<Vec2>> flatten(const Affine& transform) const;
 
 private:
