@@ -205,6 +205,36 @@ TEST(RewardedVideo, ALateFinishNoticeDoesNotPayALaterShow) {
     EXPECT_TRUE(rig.rewards.empty());
 }
 
+// Two clients in one process: each manager answers only its own shows.
+TEST(RewardedVideo, TwoClientsKeepTheirOwnShows) {
+    AdsRig a, b;
+    a.start(0);
+    b.start(1);
+    a.ads->ShowRewardVideo(a.recorder());
+    b.ads->ShowRewardVideo(b.recorder());
+    ASSERT_EQ(a.second->showing(), "Android_Rewarded");
+    ASSERT_NE(b.overlay("FirstRewarded"), nullptr);
+    a.run(2.0);
+    a.tap(a.button("SecondAndroid_Rewarded", kAdSkipButton));
+    a.run(0.5);
+    b.run(15.5);
+    EXPECT_EQ(a.rewards, (Rewards{{false, 0}}));
+    EXPECT_EQ(b.rewards, (Rewards{{true, 250}}));
+}
+
+TEST(RewardedVideo, FirstNetworkShowFailureAnswersFalseAndLoadsAnother) {
+    SimulatedAdSettings settings = quickFills();
+    settings.first.failShow = {AdKind::Rewarded};
+    AdsRig rig(settings);
+    rig.start(1);
+    const int loads = rig.first->loadsRequested();
+    rig.ads->ShowRewardVideo(rig.recorder());
+    rig.run(0.1);
+    EXPECT_EQ(rig.overlay("FirstRewarded"), nullptr);
+    EXPECT_EQ(rig.rewards, (Rewards{{false, 0}}));
+    EXPECT_EQ(rig.first->loadsRequested(), loads + 1);
+}
+
 TEST(TableAdsAdapter, RewardedVideoAndInterstitialThroughTheManager) {
     AdsRig rig;
     TableAdsAdapter table(*rig.ads);
