@@ -141,6 +141,10 @@ void GameScene::beginGame() {
 
 void GameScene::onPlay() {
     if (ctx_.GameConsts.PLAY_MODE == PlayMode::Offline) {
+        // A room game that turns local may be in the middle of a hand: its cards go, and the fresh seats
+        // start a new match of their own.
+        if (mDealing || !mCardsDeck.madeCards().empty()) resetForNewRound();
+        mStakeTaken = false;
         mPlayerIndex = 0;
         initPlayers();
         onDeal(false);
@@ -171,6 +175,8 @@ void GameScene::getFriendList() {
 }
 
 void GameScene::initPlayers() {
+    // The result panel's seat list must not outlive the seats.
+    if (ctx_.GameManager.mGameComp == this) ctx_.GameManager.mPlayers.clear();
     mPlayers.clear();
     view_.mProfileCanvas->setActive(true);
     const int count = std::clamp(ctx_.GameConsts.NUM_OF_PLAYERS, 1, kMaxSeats);
@@ -260,8 +266,8 @@ std::string GameScene::avatarPicture(const Player& p) const {
 TablePhase GameScene::phase() const {
     if (roundOver_) return TablePhase::RoundOver;
     if (!turnsStarted_) return mDealing ? TablePhase::Dealing : TablePhase::Cleared;
-    for (const auto& p : mPlayers)
-        if (p->mIsFirstPick) return TablePhase::FirstPick;
+    for (int i = YOU; i <= LEFT && i < numSeats(); ++i)
+        if (mPlayers[static_cast<size_t>(i)]->mIsFirstPick) return TablePhase::FirstPick;
     return TablePhase::Turns;
 }
 

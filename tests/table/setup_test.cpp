@@ -184,6 +184,29 @@ TEST_F(Setup, MovesAndTurnsThatNameNothingValidChangeNothing) {
     EXPECT_EQ(t().mRound, 1) << "a refused order deals nothing";
 }
 
+TEST_F(Setup, ARoomGameTurningLocalMidHandDealsTheFreshSeatsAFullHand) {
+    client->GameConsts.PLAY_MODE = PlayMode::Online;
+    session.masterActor = 1;
+    t().setSession(&session);
+    t().initPlayers();
+    t().updateJoinedPlayers({TableMember{1, true, true}, TableMember{2, false, true}}, true);
+    ASSERT_TRUE(t().updateDeck(t().getShuffledDeck()));
+    advance(2.0);  // the deal is running
+    ASSERT_TRUE(t().mDealing);
+    const int before = coins();
+    client->GameConsts.PLAY_MODE = PlayMode::Offline;
+    t().setSession(nullptr);
+    t().onPlay();
+    advance(5.6);
+    EXPECT_EQ(seat(0).mCards.size(), 10u);
+    EXPECT_EQ(seat(1).mCards.size(), 10u);
+    EXPECT_TRUE(seat(1).mIsAI);
+    EXPECT_EQ(t().stockCount(), 31);
+    EXPECT_EQ(t().mCardsDeck.madeCards().size(), 21u) << "nothing left of the room's hand";
+    EXPECT_EQ(coins(), before - 100) << "the local match has its own stake";
+    EXPECT_TRUE(t().isLocalTurn() || t().currentPosition() == 1);
+}
+
 TEST_F(Setup, TheResultScreenHandsThreeSeatsOverInTheOrderOneZeroTwo) {
     client->GameConsts.NUM_OF_PLAYERS = 3;
     t().initPlayers();
