@@ -68,6 +68,11 @@ public:
                                                          AdPosition position) = 0;
     virtual std::unique_ptr<FirstNetworkAd> createInterstitial(const std::string& unitId) = 0;
     virtual std::unique_ptr<FirstNetworkAd> createRewarded(const std::string& unitId) = 0;
+    // An interstitial or rewarded video is in front now.
+    virtual bool showingFullScreenAd() const = 0;
+    // The device's back key while an ad is in front: closes an interstitial, skips or closes a video.
+    // False when no ad was in front.
+    virtual bool backPressed() = 0;
 };
 
 // ---- Second network
@@ -114,6 +119,9 @@ public:
     virtual void BannerLoad(const std::string& placementId) = 0;
     virtual void BannerShow(const std::string& placementId) = 0;
     virtual void BannerHide() = 0;
+    // As for the first network.
+    virtual bool showingFullScreenAd() const = 0;
+    virtual bool backPressed() = 0;
 };
 
 }  // namespace gr

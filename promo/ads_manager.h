@@ -64,6 +64,12 @@ public:
     // nothing. When no video is ready nothing is shown and callback is dropped without a call.
     void ShowRewardVideo(RewardAdCallback callback);
 
+    // An interstitial or rewarded video of either network is in front of the game now.
+    bool showingFullScreenAd() const;
+    // The back key: goes to the ad in front when there is one (it closes, or skips a running video) and
+    // returns true; false leaves the key to the page.
+    bool handleBackKey();
+
     // Readiness: whether the show operation would play an ad now under the current priority.
     bool interstitialAdReady() const;
     bool exitInterstitialAdReady() const;

@@ -15,6 +15,14 @@ bool AdsManager::rewardVideoReady() const {
     return (priority() == 1 && _rewardBasedVideo.loaded()) || _vidraRewardLoaded;
 }
 
+bool AdsManager::showingFullScreenAd() const {
+    return admob_.showingFullScreenAd() || vidra_.showingFullScreenAd();
+}
+
+bool AdsManager::handleBackKey() {
+    return admob_.backPressed() || vidra_.backPressed();
+}
+
 void AdsManager::ShowBanner() {
     const int p = priority();
     if (p == 1) {

@@ -41,7 +41,10 @@ public:
           unitId_(std::move(unitId)),
           size_(size),
           name_(overlayName(kind) + std::to_string(network.nextAd_++)) {}
-    ~SimulatedFirstAd() override { removeOverlay(); }
+    ~SimulatedFirstAd() override {
+        removeOverlay();
+        if (network_.front_ == this) network_.front_ = nullptr;
+    }
 
     void setHandlers(AdHandlers handlers) override { handlers_ = std::move(handlers); }
 
@@ -61,12 +64,17 @@ public:
             return;
         }
         if (state_ != State::Loaded) return;
+        if (network_.front_ != nullptr) {
+            send(handlers_.onAdFailedToShow, std::string("Another ad is showing"));
+            return;
+        }
         if (network_.settings_.failsShow(kind_)) {
             state_ = State::Idle;
             send(handlers_.onAdFailedToShow, std::string("The ad could not be shown"));
             return;
         }
         state_ = State::Showing;
+        network_.front_ = this;
         send(handlers_.onAdOpening);
         SceneTree& tree = network_.tree_;
         if (kind_ == AdKind::Interstitial) {
@@ -87,6 +95,11 @@ public:
         if (kind_ != AdKind::Banner) return;
         hidden_ = true;
         refreshBanner();
+    }
+
+    // The back key closes the ad in front; a video closed before its end has earned nothing.
+    void backPressed() {
+        if (state_ == State::Showing) close();
     }
 
 private:
@@ -115,6 +128,7 @@ private:
 
     void close() {
         removeOverlay();
+        if (network_.front_ == this) network_.front_ = nullptr;
         state_ = State::Idle;
         send(handlers_.onAdClosed);
     }
@@ -182,6 +196,12 @@ void SimulatedFirstNetwork::initialize(std::function<void()> onComplete) {
                           initialized_ = true;
                           if (onComplete) dispatch_(onComplete);
                       });
+}
+
+bool SimulatedFirstNetwork::backPressed() {
+    if (!front_) return false;
+    front_->backPressed();
+    return true;
 }
 
 std::unique_ptr<FirstNetworkAd> SimulatedFirstNetwork::createBanner(const std::string& unitId, AdSize size,

@@ -17,6 +17,8 @@
 
 namespace gr {
 
+class SimulatedFirstAd;
+
 class SimulatedFirstNetwork final : public FirstAdNetwork {
 public:
     // canvasPerDp converts the banner's density-independent size into canvas units.
@@ -31,6 +33,9 @@ public:
                                                  AdPosition position) override;
     std::unique_ptr<FirstNetworkAd> createInterstitial(const std::string& unitId) override;
     std::unique_ptr<FirstNetworkAd> createRewarded(const std::string& unitId) override;
+
+    bool showingFullScreenAd() const override { return front_ != nullptr; }
+    bool backPressed() override;
 
     bool initialized() const { return initialized_; }
     bool pauseOnBackground() const { return pauseOnBackground_; }
@@ -53,6 +58,7 @@ private:
     bool pauseOnBackground_ = false;
     int loads_ = 0;
     int nextAd_ = 1;
+    SimulatedFirstAd* front_ = nullptr;  // the ad in front; it clears this when it closes or goes
     Lifetime lifetime_;
 };
 

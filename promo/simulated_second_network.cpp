@@ -102,6 +102,7 @@ void SimulatedSecondNetwork::Show(const std::string& placementId) {
     }
     loaded_.erase(placementId);  // a fill is good for one show
     showing_ = placementId;
+    watched_ = false;
     notify([placementId](SecondNetworkListener& l) { l.OnShowStart(placementId); });
     if (legacyFinishNotice_) notify([placementId](SecondNetworkListener& l) { l.OnDidStart(placementId); });
     if (kind == AdKind::Interstitial) {
@@ -110,6 +111,7 @@ void SimulatedSecondNetwork::Show(const std::string& placementId) {
         });
     } else {
         VideoOverlayHandlers video;
+        video.onFinished = [this] { watched_ = true; };
         video.onSkip = [this, placementId] { finishShow(placementId, ShowCompletionState::SKIPPED); };
         video.onClose = [this, placementId] { finishShow(placementId, ShowCompletionState::COMPLETED); };
         overlay_ = &createVideoOverlay(tree_, scheduler_, "Second" + placementId, kName,
@@ -127,6 +129,14 @@ void SimulatedSecondNetwork::finishShow(const std::string& placementId, ShowComp
             state == ShowCompletionState::COMPLETED ? ShowResult::Finished : ShowResult::Skipped;
         notify([placementId, result](SecondNetworkListener& l) { l.OnDidFinish(placementId, result); });
     }
+}
+
+bool SimulatedSecondNetwork::backPressed() {
+    if (showing_.empty()) return false;
+    const bool completed = kindOf(showing_) == AdKind::Interstitial || watched_;
+    finishShow(std::string(showing_),
+               completed ? ShowCompletionState::COMPLETED : ShowCompletionState::SKIPPED);
+    return true;
 }
 
 void SimulatedSecondNetwork::removeOverlay() {

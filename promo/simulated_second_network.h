@@ -37,6 +37,8 @@ public:
     void BannerLoad(const std::string& placementId) override;
     void BannerShow(const std::string& placementId) override;
     void BannerHide() override;
+    bool showingFullScreenAd() const override { return !showing_.empty(); }
+    bool backPressed() override;
 
     SimulatedNetworkSettings& settings() { return settings_; }
     bool isLoaded(const std::string& placementId) const { return loaded_.count(placementId) > 0; }
@@ -72,6 +74,7 @@ private:
     std::set<std::string> loaded_;
     std::multiset<std::string> loadCounts_;
     std::string showing_;
+    bool watched_ = false;  // the video on screen ran to its end
     Node* overlay_ = nullptr;
     LifetimeWatch overlayWatch_;
     std::string bannerPlacement_;

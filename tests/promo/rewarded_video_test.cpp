@@ -235,6 +235,41 @@ TEST(RewardedVideo, FirstNetworkShowFailureAnswersFalseAndLoadsAnother) {
     EXPECT_EQ(rig.first->loadsRequested(), loads + 1);
 }
 
+// The back key goes to the ad in front: a running video is skipped, a watched one closes paid.
+TEST(RewardedVideo, BackKeyGoesToTheAdInFront) {
+    struct Case {
+        int priority;
+        double watched;
+        RecordedReward expected;
+    };
+    for (const Case& c : {Case{0, 3.0, {false, 0}}, Case{0, 15.5, {true, 250}}, Case{1, 3.0, {false, 0}},
+                          Case{1, 15.5, {true, 250}}}) {
+        SCOPED_TRACE(::testing::Message() << c.priority << " " << c.watched);
+        AdsRig rig;
+        rig.start(c.priority);
+        EXPECT_FALSE(rig.ads->handleBackKey());  // nothing in front: the page gets the key
+        rig.ads->ShowRewardVideo(rig.recorder());
+        EXPECT_TRUE(rig.ads->showingFullScreenAd());
+        rig.run(c.watched);
+        EXPECT_TRUE(rig.ads->handleBackKey());
+        EXPECT_FALSE(rig.ads->showingFullScreenAd());
+        rig.run(0.5);
+        EXPECT_EQ(rig.rewards, (Rewards{c.expected}));
+    }
+}
+
+TEST(RewardedVideo, OneAdInFrontAtATime) {
+    AdsRig rig;
+    rig.start(1);
+    rig.ads->ShowInterstitial(false);
+    rig.ads->ShowRewardVideo(rig.recorder());
+    rig.run(0.1);
+    EXPECT_EQ(rig.overlay("FirstRewarded"), nullptr);
+    EXPECT_EQ(rig.rewards, (Rewards{{false, 0}}));  // refused, and answered
+    EXPECT_TRUE(rig.ads->handleBackKey());          // closes the interstitial
+    EXPECT_EQ(rig.overlay("FirstInterstitial"), nullptr);
+}
+
 TEST(TableAdsAdapter, RewardedVideoAndInterstitialThroughTheManager) {
     AdsRig rig;
     TableAdsAdapter table(*rig.ads);
