@@ -106,7 +106,8 @@ SoundClip makeEffect(AudioClips clip, const synth::SineTable& sine) {
                        Envelope{0.005f, 0.05f, 0.3f, 0.2f});
             }
             for (double n : {60.0, 64.0, 67.0})  // the chord under the last note
-                b.tone(sine, Wave::Triangle, 0.44, 0.7, noteHz(n), noteHz(n), 0.3f, Envelope{0.02f, 0.2f, 0.6f, 0.4f});
+                b.tone(sine, Wave::Triangle, 0.44, 0.7, noteHz(n), noteHz(n), 0.3f,
+                       Envelope{0.02f, 0.2f, 0.6f, 0.4f});
             return finish(clip, b, 0.75f);
         }
         case AudioClips::MessagePing:
@@ -121,8 +122,8 @@ SoundClip makeEffect(AudioClips clip, const synth::SineTable& sine) {
             return finish(clip, b, 0.5f);
         case AudioClips::Spread:
             for (int i = 0; i < 5; ++i)
-                swish(b, 131 + static_cast<std::uint32_t>(i), 0.07 * i, 0.06, 3500 + 300.0f * static_cast<float>(i),
-                      2000, 0.9f);
+                swish(b, 131 + static_cast<std::uint32_t>(i), 0.07 * i, 0.06,
+                      3500 + 300.0f * static_cast<float>(i), 2000, 0.9f);
             b.tone(sine, Wave::Sine, 0.36, 0.005, 150, 100, 0.4f, Envelope{0.001f, 0.01f, 0.4f, 0.06f});
             return finish(clip, b, 0.7f);
     }

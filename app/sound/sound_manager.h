@@ -18,7 +18,7 @@ namespace gr {
 
 // What one channel is doing, as the sound player has set it.
 struct SoundChannel {
-    std::string clip;                   // the clip the channel holds ("" for none)
+    std::string clip;  // the clip the channel holds ("" for none)
     float volume = 1;
     bool ignoreListenerVolume = false;  // plays at its own volume whatever the master volume is
     bool muted = false;

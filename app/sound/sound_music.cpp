@@ -12,9 +12,9 @@ using synth::noteHz;
 using synth::Wave;
 
 struct Chord {
-    int root;                 // MIDI note of the root in the bass octave
-    std::array<int, 3> pad;   // the three pad notes
-    std::array<int, 4> arp;   // the arpeggio's notes, an octave up
+    int root;                // MIDI note of the root in the bass octave
+    std::array<int, 3> pad;  // the three pad notes
+    std::array<int, 4> arp;  // the arpeggio's notes, an octave up
 };
 
 // C, Am, F, G, C, Em, F, G: two bars each, 4 s a chord at 120 beats a minute.
@@ -51,8 +51,8 @@ SoundClip makeMusicLoop(std::string name, const synth::SineTable& sine) {
         for (int note : chord.pad) {
             b.tone(sine, Wave::Sine, start, kChordSeconds - 0.3, noteHz(note), noteHz(note), 0.16f, pad);
             // A slightly sharp twin makes the pad breathe.
-            b.tone(sine, Wave::Sine, start, kChordSeconds - 0.3, noteHz(note + 0.08), noteHz(note + 0.08), 0.08f,
-                   pad);
+            b.tone(sine, Wave::Sine, start, kChordSeconds - 0.3, noteHz(note + 0.08), noteHz(note + 0.08),
+                   0.08f, pad);
         }
         for (int beat = 0; beat < 8; beat += 2) {
             const int note = beat == 6 ? chord.root + 7 : chord.root;  // a fifth on the last beat
@@ -62,8 +62,8 @@ SoundClip makeMusicLoop(std::string name, const synth::SineTable& sine) {
         for (std::size_t step = 0; step < kArpPattern.size(); ++step) {
             const int note = chord.arp[static_cast<std::size_t>(kArpPattern[step])];
             const float accent = step % 4 == 0 ? 0.11f : 0.075f;
-            b.tone(sine, Wave::Sine, start + kBeat / 2 * static_cast<double>(step), 0.05, noteHz(note), noteHz(note),
-                   accent, pluck);
+            b.tone(sine, Wave::Sine, start + kBeat / 2 * static_cast<double>(step), 0.05, noteHz(note),
+                   noteHz(note), accent, pluck);
         }
     }
     SoundClip clip;

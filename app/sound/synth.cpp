@@ -20,10 +20,14 @@ float SineTable::at(double phase) const {
 float wave(const SineTable& sine, Wave kind, double phase) {
     const double p = phase - std::floor(phase);
     switch (kind) {
-        case Wave::Sine: return sine.at(phase);
-        case Wave::Triangle: return static_cast<float>(p < 0.5 ? 4 * p - 1 : 3 - 4 * p);
-        case Wave::Square: return p < 0.5 ? 1.0f : -1.0f;
-        case Wave::Saw: return static_cast<float>(2 * p - 1);
+        case Wave::Sine:
+            return sine.at(phase);
+        case Wave::Triangle:
+            return static_cast<float>(p < 0.5 ? 4 * p - 1 : 3 - 4 * p);
+        case Wave::Square:
+            return p < 0.5 ? 1.0f : -1.0f;
+        case Wave::Saw:
+            return static_cast<float>(2 * p - 1);
         case Wave::SoftSquare:  // odd harmonics 1, 3, 5 only: hollow but never harsh
             return sine.at(phase) + sine.at(3 * phase) / 3 + sine.at(5 * phase) / 5;
     }
@@ -54,7 +58,9 @@ float Noise::next() {
     return static_cast<float>(state_) / 2147483648.0f - 1.0f;
 }
 
-LowPass::LowPass(float cutoff, int rate) : rate_(rate) { setCutoff(cutoff); }
+LowPass::LowPass(float cutoff, int rate) : rate_(rate) {
+    setCutoff(cutoff);
+}
 
 void LowPass::setCutoff(float cutoff) {
     a_ = 1.0f - std::exp(-static_cast<float>(kTau) * cutoff / static_cast<float>(rate_));
@@ -108,8 +114,8 @@ void Buffer::tone(const SineTable& sine, Wave kind, double start, double length,
     }
 }
 
-void Buffer::noise(std::uint32_t seed, double start, double length, float fromHz, float toHz, float q, float gain,
-                   const Envelope& env) {
+void Buffer::noise(std::uint32_t seed, double start, double length, float fromHz, float toHz, float q,
+                   float gain, const Envelope& env) {
     Noise source(seed);
     BandPass filter(fromHz, q, rate_);
     const std::size_t first = static_cast<std::size_t>(std::max(0.0, start) * rate_);
@@ -127,7 +133,8 @@ std::vector<std::int16_t> Buffer::toPcm(float peak, float fadeMs) const {
     for (float v : data_) top = std::max(top, std::fabs(v));
     const float scale = top > 0 ? peak * 32767.0f / top : 0.0f;
     std::vector<std::int16_t> out(data_.size());
-    const std::size_t fade = wraps_ ? 0 : static_cast<std::size_t>(fadeMs / 1000.0f * static_cast<float>(rate_));
+    const std::size_t fade =
+        wraps_ ? 0 : static_cast<std::size_t>(fadeMs / 1000.0f * static_cast<float>(rate_));
     for (std::size_t i = 0; i < data_.size(); ++i) {
         float v = data_[i] * scale;
         if (fade > 0) {
@@ -140,6 +147,8 @@ std::vector<std::int16_t> Buffer::toPcm(float peak, float fadeMs) const {
     return out;
 }
 
-double noteHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12); }
+double noteHz(double midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12);
+}
 
 }  // namespace gr::synth

@@ -53,7 +53,12 @@ void drawHairBack(Canvas& c, const Look& l) {
             c.fill(Path().addRoundRect({26, 24, 44, 36}, 16), hair);
             break;
         case Hair::Ponytail:
-            c.fill(Path().moveTo({64, 30}).cubicTo({80, 32}, {80, 56}, {70, 66}).cubicTo({72, 52}, {68, 42}, {62, 38}).close(), hair);
+            c.fill(Path()
+                       .moveTo({64, 30})
+                       .cubicTo({80, 32}, {80, 56}, {70, 66})
+                       .cubicTo({72, 52}, {68, 42}, {62, 38})
+                       .close(),
+                   hair);
             break;
         case Hair::Bun:
             c.fill(Path().addCircle({48, 16}, 9), hair);
@@ -92,15 +97,20 @@ void drawHairFront(Canvas& c, const Look& l) {
             top.lineTo({66, 38}).cubicTo({66, 30}, {30, 30}, {30, 38}).close();
             break;
         case Hair::Side:
-            top.moveTo({29, 42}).cubicTo({26, 18}, {66, 14}, {67, 40})
-                .cubicTo({60, 30}, {46, 28}, {36, 34}).cubicTo({33, 36}, {31, 39}, {29, 42}).close();
+            top.moveTo({29, 42})
+                .cubicTo({26, 18}, {66, 14}, {67, 40})
+                .cubicTo({60, 30}, {46, 28}, {36, 34})
+                .cubicTo({33, 36}, {31, 39}, {29, 42})
+                .close();
             break;
         case Hair::Curly:
             for (float x = 33; x <= 63; x += 7.5f) c.fill(Path().addCircle({x, 27}, 6.5f), hair);
             return;
         default:
-            top.moveTo({29, 40}).cubicTo({28, 20}, {68, 20}, {67, 40})
-                .cubicTo({58, 31}, {38, 31}, {29, 40}).close();
+            top.moveTo({29, 40})
+                .cubicTo({28, 20}, {68, 20}, {67, 40})
+                .cubicTo({58, 31}, {38, 31}, {29, 40})
+                .close();
             break;
     }
     c.fill(top, hair);
@@ -121,7 +131,11 @@ Image makeAvatar(int number) {
     c.clipTo(disc);
     drawHairBack(c, l);
     // Shoulders and neck.
-    c.fill(Path().moveTo({14, 96}).cubicTo({16, 74}, {32, 68}, {48, 68}).cubicTo({64, 68}, {80, 74}, {82, 96}).close(),
+    c.fill(Path()
+               .moveTo({14, 96})
+               .cubicTo({16, 74}, {32, 68}, {48, 68})
+               .cubicTo({64, 68}, {80, 74}, {82, 96})
+               .close(),
            Color::rgb(l.shirt));
     c.fill(Path().moveTo({40, 69}).lineTo({48, 78}).lineTo({56, 69}).close(), shade(l.shirt, 0.75f));
     c.fill(Path().addRect({42, 54, 12, 15}), shade(l.skin, 0.85f));
@@ -135,8 +149,13 @@ Image makeAvatar(int number) {
         c.fill(Path().addCircle({66, 52}, 2), Color::rgb(0xFFD54F));
     }
     if (l.beard)
-        c.fill(Path().moveTo({30, 46}).cubicTo({30, 62}, {40, 66}, {48, 66}).cubicTo({56, 66}, {66, 62}, {66, 46})
-                   .cubicTo({62, 54}, {56, 55}, {48, 55}).cubicTo({40, 55}, {34, 54}, {30, 46}).close(),
+        c.fill(Path()
+                   .moveTo({30, 46})
+                   .cubicTo({30, 62}, {40, 66}, {48, 66})
+                   .cubicTo({56, 66}, {66, 62}, {66, 46})
+                   .cubicTo({62, 54}, {56, 55}, {48, 55})
+                   .cubicTo({40, 55}, {34, 54}, {30, 46})
+                   .close(),
                Color::rgb(l.hair));
     drawHairFront(c, l);
     // Eyes, brows, nose, mouth.

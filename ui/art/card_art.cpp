@@ -17,7 +17,9 @@ Image cardImage(float extra = 0) {
                      static_cast<int>((kCardHeight + 2 * extra) * kArtScale));
 }
 
-Path cardOutline() { return Path().addRoundRect(kCardRect, kCardCorner); }
+Path cardOutline() {
+    return Path().addRoundRect(kCardRect, kCardCorner);
+}
 
 void drawCardBody(Canvas& c) {
     const Path outline = cardOutline();
@@ -90,7 +92,8 @@ Image makeCardBack() {
     c.fill(Path().addCircle(centre, 19), Color::rgb(0x17357F));
     c.stroke(Path().addCircle(centre, 19), 1.6f, Color::rgb(0xE8C468));
     c.stroke(Path().addCircle(centre, 15.5f), 0.7f, Color{1, 1, 1, 0.7f});
-    const CardSymbols suits[4] = {CardSymbols::Spade, CardSymbols::Heart, CardSymbols::Club, CardSymbols::Diamond};
+    const CardSymbols suits[4] = {CardSymbols::Spade, CardSymbols::Heart, CardSymbols::Club,
+                                  CardSymbols::Diamond};
     const Vec2 offsets[4] = {{0, -7}, {7, 0}, {0, 7}, {-7, 0}};
     for (int i = 0; i < 4; ++i) c.fill(suitPath(suits[i], centre + offsets[i], 8.5f), Color::rgb(0xF3E7C4));
     return image;
@@ -127,7 +130,8 @@ Image makeCardTint() {
     Canvas c(image);
     c.scale(kArtScale, kArtScale);
     c.fill(cardOutline(), Color{1, 1, 1, 0.45f});
-    c.stroke(Path().addRoundRect({2, 2, kCardWidth - 4, kCardHeight - 4}, kCardCorner - 1), 3, Color{1, 1, 1, 0.9f});
+    c.stroke(Path().addRoundRect({2, 2, kCardWidth - 4, kCardHeight - 4}, kCardCorner - 1), 3,
+             Color{1, 1, 1, 0.9f});
     return image;
 }
 

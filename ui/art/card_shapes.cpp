@@ -70,13 +70,20 @@ struct Em {
 
 float glyphWidth(char c) {
     switch (c) {
-        case 'A': return 0.66f;
-        case 'J': return 0.5f;
-        case 'Q': return 0.7f;
-        case 'K': return 0.6f;
-        case '1': return 0.26f;
-        case '0': return 0.5f;
-        default: return 0.58f;
+        case 'A':
+            return 0.66f;
+        case 'J':
+            return 0.5f;
+        case 'Q':
+            return 0.7f;
+        case 'K':
+            return 0.6f;
+        case '1':
+            return 0.26f;
+        case '0':
+            return 0.5f;
+        default:
+            return 0.58f;
     }
 }
 
@@ -104,7 +111,9 @@ void glyph(Path& p, char c, const Em& e) {
             p.moveTo(e(0.42f, 1.0f)).lineTo(e(0.42f, 0)).lineTo(e(0.0f, 0.7f)).lineTo(e(0.6f, 0.7f));
             break;
         case '5':
-            p.moveTo(e(0.52f, 0)).lineTo(e(0.1f, 0)).lineTo(e(0.06f, 0.44f))
+            p.moveTo(e(0.52f, 0))
+                .lineTo(e(0.1f, 0))
+                .lineTo(e(0.06f, 0.44f))
                 .cubicTo(e(0.22f, 0.34f), e(0.58f, 0.34f), e(0.57f, 0.68f))
                 .cubicTo(e(0.56f, 1.03f), e(0.16f, 1.05f), e(0.02f, 0.9f));
             break;
@@ -131,7 +140,8 @@ void glyph(Path& p, char c, const Em& e) {
             break;
         case 'J':
             p.moveTo(e(0.16f, 0)).lineTo(e(0.48f, 0));
-            p.moveTo(e(0.4f, 0)).lineTo(e(0.4f, 0.7f))
+            p.moveTo(e(0.4f, 0))
+                .lineTo(e(0.4f, 0.7f))
                 .cubicTo(e(0.4f, 1.03f), e(0.04f, 1.04f), e(0.0f, 0.76f));
             break;
         case 'Q':
@@ -154,22 +164,34 @@ Path suitPath(CardSymbols suit, Vec2 centre, float size) {
     Path p;
     const Unit u{centre, size};
     switch (suit) {
-        case CardSymbols::Heart: heart(p, u); break;
-        case CardSymbols::Diamond: diamond(p, u); break;
-        case CardSymbols::Spade: spade(p, u); break;
-        case CardSymbols::Club: club(p, u); break;
-        case CardSymbols::None: break;
+        case CardSymbols::Heart:
+            heart(p, u);
+            break;
+        case CardSymbols::Diamond:
+            diamond(p, u);
+            break;
+        case CardSymbols::Spade:
+            spade(p, u);
+            break;
+        case CardSymbols::Club:
+            club(p, u);
+            break;
+        case CardSymbols::None:
+            break;
     }
     return p;
 }
 
-float rankStrokeWidth(float height) { return height * 0.16f; }
+float rankStrokeWidth(float height) {
+    return height * 0.16f;
+}
 
 Path rankPath(std::string_view text, float centreX, float top, float height) {
     Path p;
     if (text.empty() || text.size() > 2) return p;
     if (text != "10" && text.size() != 1) return p;
-    if (text.size() == 1 && std::string_view("A23456789JQK").find(text[0]) == std::string_view::npos) return p;
+    if (text.size() == 1 && std::string_view("A23456789JQK").find(text[0]) == std::string_view::npos)
+        return p;
     // Two-figure ranks are drawn narrower so "10" fits the same corner as "A".
     const float squeeze = text.size() == 2 ? 0.8f : 1.0f;
     const float gap = 0.14f;
@@ -186,7 +208,7 @@ Path rankPath(std::string_view text, float centreX, float top, float height) {
 
 std::string_view rankLetter(int rank) {
     static constexpr std::array<std::string_view, 13> kLetters = {"A", "2", "3",  "4", "5", "6", "7",
-                                                                    "8", "9", "10", "J", "Q", "K"};
+                                                                  "8", "9", "10", "J", "Q", "K"};
     return rank >= 1 && rank <= 13 ? kLetters[static_cast<std::size_t>(rank - 1)] : std::string_view{};
 }
 

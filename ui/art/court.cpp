@@ -35,9 +35,15 @@ Palette paletteFor(int rank, bool red) {
         p.frame = Color::rgb(0x1F2C4E);
     }
     switch (rank) {
-        case 11: p.hair = red ? Color::rgb(0x7A4B26) : Color::rgb(0x2A2623); break;
-        case 12: p.hair = red ? Color::rgb(0xD9A441) : Color::rgb(0x4A2E1E); break;
-        default: p.hair = red ? Color::rgb(0x8C7B6B) : Color::rgb(0xD6D6D6); break;
+        case 11:
+            p.hair = red ? Color::rgb(0x7A4B26) : Color::rgb(0x2A2623);
+            break;
+        case 12:
+            p.hair = red ? Color::rgb(0xD9A441) : Color::rgb(0x4A2E1E);
+            break;
+        default:
+            p.hair = red ? Color::rgb(0x8C7B6B) : Color::rgb(0xD6D6D6);
+            break;
     }
     return p;
 }
@@ -50,9 +56,13 @@ Path line(Vec2 a, Vec2 b) {
 
 void drawRobe(Canvas& c, const Palette& pal, CardSymbols suit) {
     Path robe;
-    robe.moveTo({0, 52}).lineTo({0, 44})
-        .cubicTo({2, 36}, {14, 32}, {23, 31}).lineTo({39, 31})
-        .cubicTo({48, 32}, {60, 36}, {62, 44}).lineTo({62, 52}).close();
+    robe.moveTo({0, 52})
+        .lineTo({0, 44})
+        .cubicTo({2, 36}, {14, 32}, {23, 31})
+        .lineTo({39, 31})
+        .cubicTo({48, 32}, {60, 36}, {62, 44})
+        .lineTo({62, 52})
+        .close();
     c.fill(robe, Paint::linear({0, 31}, pal.robe, {0, 52}, pal.robeDark));
     Path trim;
     trim.moveTo({1, 45}).cubicTo({3, 38}, {14, 34}, {23, 33.5f});
@@ -81,10 +91,13 @@ void drawHead(Canvas& c, const Palette& pal, int rank) {
     // Hair behind the head.
     if (rank == 12) {
         Path hair;
-        hair.moveTo({19.5f, 33}).cubicTo({17, 20}, {20, 9}, {31, 9})
+        hair.moveTo({19.5f, 33})
+            .cubicTo({17, 20}, {20, 9}, {31, 9})
             .cubicTo({42, 9}, {45, 20}, {42.5f, 33})
-            .cubicTo({40, 34}, {36, 33}, {35, 30}).lineTo({27, 30})
-            .cubicTo({26, 33}, {22, 34}, {19.5f, 33}).close();
+            .cubicTo({40, 34}, {36, 33}, {35, 30})
+            .lineTo({27, 30})
+            .cubicTo({26, 33}, {22, 34}, {19.5f, 33})
+            .close();
         c.fill(hair, pal.hair);
     } else {
         c.fill(Path().addEllipse({31, 18}, 9.5f, rank == 13 ? 9.5f : 8.5f), pal.hair);
@@ -95,10 +108,12 @@ void drawHead(Canvas& c, const Palette& pal, int rank) {
     c.fill(face, pal.skin);
     if (rank == 13) {
         Path beard;
-        beard.moveTo({23.8f, 19}).cubicTo({24, 27}, {27, 33}, {31, 34})
+        beard.moveTo({23.8f, 19})
+            .cubicTo({24, 27}, {27, 33}, {31, 34})
             .cubicTo({35, 33}, {38, 27}, {38.2f, 19})
             .cubicTo({37, 24}, {35, 24.5f}, {31, 24.5f})
-            .cubicTo({27, 24.5f}, {25, 24}, {23.8f, 19}).close();
+            .cubicTo({27, 24.5f}, {25, 24}, {23.8f, 19})
+            .close();
         c.fill(beard, pal.hair);
         Path moustache;
         moustache.moveTo({27.5f, 24.6f}).quadTo({31, 22.6f}, {34.5f, 24.6f});
@@ -106,11 +121,16 @@ void drawHead(Canvas& c, const Palette& pal, int rank) {
     } else {
         Path fringe;
         if (rank == 12)
-            fringe.moveTo({23.8f, 18}).cubicTo({25, 12}, {29, 12}, {31, 13.5f})
-                .cubicTo({33, 12}, {37, 12}, {38.2f, 18}).cubicTo({38, 11}, {24, 11}, {23.8f, 18}).close();
+            fringe.moveTo({23.8f, 18})
+                .cubicTo({25, 12}, {29, 12}, {31, 13.5f})
+                .cubicTo({33, 12}, {37, 12}, {38.2f, 18})
+                .cubicTo({38, 11}, {24, 11}, {23.8f, 18})
+                .close();
         else
-            fringe.moveTo({23.7f, 17}).cubicTo({27, 13.5f}, {34, 13.5f}, {38.3f, 17})
-                .cubicTo({37, 10.5f}, {25, 10.5f}, {23.7f, 17}).close();
+            fringe.moveTo({23.7f, 17})
+                .cubicTo({27, 13.5f}, {34, 13.5f}, {38.3f, 17})
+                .cubicTo({37, 10.5f}, {25, 10.5f}, {23.7f, 17})
+                .close();
         c.fill(fringe, pal.hair);
     }
     // Features.
@@ -129,8 +149,13 @@ void drawHead(Canvas& c, const Palette& pal, int rank) {
 void drawHeadwear(Canvas& c, const Palette& pal, int rank) {
     if (rank == 13) {
         Path crown;
-        crown.addPolygon({{23.5f, 11}, {23.5f, 2.5f}, {27.2f, 6.5f}, {31, 0.8f}, {34.8f, 6.5f},
-                          {38.5f, 2.5f}, {38.5f, 11}});
+        crown.addPolygon({{23.5f, 11},
+                          {23.5f, 2.5f},
+                          {27.2f, 6.5f},
+                          {31, 0.8f},
+                          {34.8f, 6.5f},
+                          {38.5f, 2.5f},
+                          {38.5f, 11}});
         c.fill(crown, Paint::linear({0, 1}, pal.gold, {0, 11}, pal.goldDark));
         c.stroke(crown, 0.5f, pal.goldDark);
         for (Vec2 tip : {Vec2{23.5f, 2.5f}, Vec2{31, 0.8f}, Vec2{38.5f, 2.5f}})
@@ -190,7 +215,7 @@ void drawCourtFigure(Canvas& canvas, int rank, CardSymbols suit, Rect frame) {
     canvas.fill(framePath, pal.background);
     canvas.save();
     canvas.clipTo(framePath);
-        // Fill the half-height; the shoulders may run past the frame's sides, where the clip cuts them.
+    // Fill the half-height; the shoulders may run past the frame's sides, where the clip cuts them.
     const float scale = std::min(frame.width / (kDesignW * 0.8f), frame.height / 2 / kDesignH * 0.97f);
     for (int half = 0; half < 2; ++half) {
         canvas.save();
@@ -209,8 +234,9 @@ void drawCourtFigure(Canvas& canvas, int rank, CardSymbols suit, Rect frame) {
         canvas.fill(suitPath(suit, {-frame.width / 2 + 6, -frame.height / 2 + 7}, 8), suitColor(suit));
         canvas.restore();
     }
-    canvas.stroke(line({frame.x, frame.y + frame.height / 2}, {frame.x + frame.width, frame.y + frame.height / 2}),
-                  0.8f, pal.gold);
+    canvas.stroke(
+        line({frame.x, frame.y + frame.height / 2}, {frame.x + frame.width, frame.y + frame.height / 2}),
+        0.8f, pal.gold);
     canvas.restore();
     canvas.stroke(framePath, 1.0f, pal.frame);
 }

@@ -15,7 +15,11 @@ void drawCourtFigure(Canvas& canvas, int rank, CardSymbols suit, Rect frame);
 // The card colours: the red of diamonds and hearts and the near-black of clubs and spades.
 inline constexpr Color kCardRed{252 / 255.0f, 13 / 255.0f, 36 / 255.0f, 1};
 inline constexpr Color kCardBlack{0.08f, 0.08f, 0.1f, 1};
-inline bool isRedSuit(CardSymbols suit) { return suit == CardSymbols::Diamond || suit == CardSymbols::Heart; }
-inline Color suitColor(CardSymbols suit) { return isRedSuit(suit) ? kCardRed : kCardBlack; }
+inline bool isRedSuit(CardSymbols suit) {
+    return suit == CardSymbols::Diamond || suit == CardSymbols::Heart;
+}
+inline Color suitColor(CardSymbols suit) {
+    return isRedSuit(suit) ? kCardRed : kCardBlack;
+}
 
 }  // namespace gr

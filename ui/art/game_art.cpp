@@ -15,11 +15,11 @@ namespace gr {
 namespace {
 
 constexpr std::string_view kSuitLetters = "DCHS";  // by CardSymbols value
-constexpr std::array<std::string_view, 7> kButtonNames = {"green", "blue", "red", "orange",
+constexpr std::array<std::string_view, 7> kButtonNames = {"green",  "blue",   "red", "orange",
                                                           "yellow", "purple", "grey"};
 constexpr std::array<std::string_view, 14> kIconNames = {
-    "coin",     "deck_badge", "timer_ring", "knock", "settings", "back",  "music_on",
-    "music_off", "sfx_on",    "sfx_off",    "chat",  "pause",    "close", "add_friend"};
+    "coin",      "deck_badge", "timer_ring", "knock", "settings", "back",  "music_on",
+    "music_off", "sfx_on",     "sfx_off",    "chat",  "pause",    "close", "add_friend"};
 
 std::optional<int> number(std::string_view text) {
     int value = 0;
@@ -29,7 +29,9 @@ std::optional<int> number(std::string_view text) {
     return value;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 // "D12" style: suit letter and face value 1..13.
 std::optional<std::string> cardByDisplayName(std::string_view s) {
@@ -51,12 +53,18 @@ std::optional<std::string> cardByCode(std::string_view s) {
             return std::nullopt;
     }
     int rank;
-    if (face == "a") rank = 1;
-    else if (face == "j") rank = 11;
-    else if (face == "q") rank = 12;
-    else if (face == "k") rank = 13;
-    else if (auto n = number(face); n && *n >= 2 && *n <= 10) rank = *n;
-    else return std::nullopt;
+    if (face == "a")
+        rank = 1;
+    else if (face == "j")
+        rank = 11;
+    else if (face == "q")
+        rank = 12;
+    else if (face == "k")
+        rank = 13;
+    else if (auto n = number(face); n && *n >= 2 && *n <= 10)
+        rank = *n;
+    else
+        return std::nullopt;
     const char suit = s[c1 + 1];
     const std::string_view codeLetters = "dchs";  // same order as kSuitLetters
     const std::size_t index = codeLetters.find(suit);
@@ -64,9 +72,9 @@ std::optional<std::string> cardByCode(std::string_view s) {
     return "card/" + std::string(1, kSuitLetters[index]) + std::to_string(rank);
 }
 
-const std::array<std::string_view, 13> kCardParts = {"back", "blank", "edge", "mask", "tint", "glow",
-                                                     "badge", "suit_D", "suit_C", "suit_H", "suit_S",
-                                                     "figure_JB", "figure_JR"};
+const std::array<std::string_view, 13> kCardParts = {"back",   "blank",     "edge",     "mask",   "tint",
+                                                     "glow",   "badge",     "suit_D",   "suit_C", "suit_H",
+                                                     "suit_S", "figure_JB", "figure_JR"};
 
 bool isCardPart(std::string_view part) {
     for (std::string_view p : kCardParts)
@@ -116,7 +124,8 @@ std::optional<std::string> GameArt::canonicalName(std::string_view name) {
 std::vector<std::string> GameArt::allNames() {
     std::vector<std::string> names;
     for (char suit : kSuitLetters)
-        for (int rank = 1; rank <= 13; ++rank) names.push_back("card/" + std::string(1, suit) + std::to_string(rank));
+        for (int rank = 1; rank <= 13; ++rank)
+            names.push_back("card/" + std::string(1, suit) + std::to_string(rank));
     for (std::string_view part : kCardParts) names.push_back("card/" + std::string(part));
     for (std::string_view part : {"figure_QB", "figure_QR", "figure_KB", "figure_KR"})
         names.push_back("card/" + std::string(part));
@@ -125,7 +134,8 @@ std::vector<std::string> GameArt::allNames() {
         names.push_back("ui/button_" + std::string(colour));
         names.push_back("ui/button_" + std::string(colour) + "_pressed");
     }
-    for (std::string_view n : {"ui/panel", "ui/dialog_bg", "ui/toast_bg", "table/bg0", "table/bg1", "table/bg2"})
+    for (std::string_view n :
+         {"ui/panel", "ui/dialog_bg", "ui/toast_bg", "table/bg0", "table/bg1", "table/bg2"})
         names.emplace_back(n);
     for (std::string_view icon : kIconNames) names.push_back("icon/" + std::string(icon));
     return names;

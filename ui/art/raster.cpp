@@ -8,12 +8,14 @@ namespace gr {
 
 namespace {
 
-constexpr float kTolerance = 0.02f;  // pixels a flattened chord may stray from its curve
+constexpr float kTolerance = 0.02f;      // pixels a flattened chord may stray from its curve
 constexpr float kDiscTolerance = 0.06f;  // round caps and joins are small; coarser is not visible
-constexpr int kSubRows = 16;        // vertical samples per pixel row
+constexpr int kSubRows = 16;             // vertical samples per pixel row
 constexpr float kPi = 3.14159265358979f;
 
-float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float length(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 int curveSteps(float secondDifference, float degreeFactor) {
     const float n = std::sqrt(degreeFactor * secondDifference / kTolerance);
@@ -29,11 +31,13 @@ struct Edge {
 }  // namespace
 
 Affine Affine::operator*(const Affine& m) const {
-    return {a * m.a + c * m.b,     b * m.a + d * m.b,     a * m.c + c * m.d,
-            b * m.c + d * m.d,     a * m.e + c * m.f + e, b * m.e + d * m.f + f};
+    return {a * m.a + c * m.b, b * m.a + d * m.b,     a * m.c + c * m.d,
+            b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
 }
 
-float Affine::scaleFactor() const { return std::sqrt(std::fabs(a * d - b * c)); }
+float Affine::scaleFactor() const {
+    return std::sqrt(std::fabs(a * d - b * c));
+}
 
 Affine Affine::rotate(float r) {
     const float cs = std::cos(r), sn = std::sin(r);
@@ -179,19 +183,25 @@ Canvas::Canvas(Image& image) : image_(image), state_{State{}} {
 }
 
 void Canvas::clear(Color color) {
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
     const std::uint8_t px[4] = {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
     for (std::size_t i = 0; i < image_.rgba.size(); i += 4) std::copy(px, px + 4, image_.rgba.begin() + i);
 }
 
-void Canvas::save() { state_.push_back(state_.back()); }
+void Canvas::save() {
+    state_.push_back(state_.back());
+}
 
 void Canvas::restore() {
     assert(state_.size() > 1);
     if (state_.size() > 1) state_.pop_back();
 }
 
-void Canvas::concat(const Affine& t) { state_.back().transform = state_.back().transform * t; }
+void Canvas::concat(const Affine& t) {
+    state_.back().transform = state_.back().transform * t;
+}
 
 // Scanline coverage: each pixel row is sampled on kSubRows horizontal lines; along each line the spans
 // inside the outline add their exact horizontal overlap with every pixel, so edges get smooth coverage in
@@ -331,7 +341,8 @@ void Canvas::composite(const std::vector<std::vector<Vec2>>& contours, FillRule 
                 c *= (*clip)[index];
                 if (c <= 0) continue;
             }
-            const Color s = solid ? paint.color : colourAt(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            const Color s =
+                solid ? paint.color : colourAt(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             const float sa = unit(s.a) * c;
             if (sa <= 0) continue;
             std::uint8_t* d = &image_.rgba[index * 4];
@@ -343,7 +354,8 @@ void Canvas::composite(const std::vector<std::vector<Vec2>>& contours, FillRule 
             }
             if (d[3] == 255) {  // opaque below: a plain mix
                 for (int k = 0; k < 3; ++k)
-                    d[k] = static_cast<std::uint8_t>(static_cast<float>(d[k]) + (src[k] - static_cast<float>(d[k])) * sa + 0.5f);
+                    d[k] = static_cast<std::uint8_t>(static_cast<float>(d[k]) +
+                                                     (src[k] - static_cast<float>(d[k])) * sa + 0.5f);
                 continue;
             }
             const float da = static_cast<float>(d[3]) / 255.0f;
@@ -351,7 +363,8 @@ void Canvas::composite(const std::vector<std::vector<Vec2>>& contours, FillRule 
             const float oa = sa + keep;
             const float inv = 1.0f / oa;
             for (int k = 0; k < 3; ++k)
-                d[k] = static_cast<std::uint8_t>((src[k] * sa + static_cast<float>(d[k]) * keep) * inv + 0.5f);
+                d[k] =
+                    static_cast<std::uint8_t>((src[k] * sa + static_cast<float>(d[k]) * keep) * inv + 0.5f);
             d[3] = static_cast<std::uint8_t>(oa * 255.0f + 0.5f);
         }
     });
@@ -376,9 +389,10 @@ void Canvas::stroke(const Path& path, float width, const Paint& paint) {
         if (area < 0) std::reverse(poly.begin(), poly.end());
         if (area != 0) pieces.push_back(std::move(poly));
     };
-    const int discSteps = std::clamp(static_cast<int>(std::ceil(kPi / std::acos(std::max(
-                                         -1.0f, 1 - kDiscTolerance / std::max(half, kDiscTolerance))))),
-                                     8, 96);
+    const int discSteps = std::clamp(
+        static_cast<int>(
+            std::ceil(kPi / std::acos(std::max(-1.0f, 1 - kDiscTolerance / std::max(half, kDiscTolerance))))),
+        8, 96);
     auto addDisc = [&](Vec2 c) {
         std::vector<Vec2> disc;
         for (int i = 0; i < discSteps; ++i) {
@@ -389,9 +403,9 @@ void Canvas::stroke(const Path& path, float width, const Paint& paint) {
     };
     for (auto poly : path.flatten(transform())) {
         // Drop repeated points so every segment has a direction.
-        poly.erase(std::unique(poly.begin(), poly.end(),
-                               [](Vec2 p, Vec2 q) { return length(p - q) < 1e-4f; }),
-                   poly.end());
+        poly.erase(
+            std::unique(poly.begin(), poly.end(), [](Vec2 p, Vec2 q) { return length(p - q) < 1e-4f; }),
+            poly.end());
         if (poly.size() == 1) {
             addDisc(poly[0]);
             continue;
@@ -452,7 +466,8 @@ void blur(Image& image, int radius) {
         line.assign(static_cast<std::size_t>(len) * 4, 0.0f);
         for (int i = 0; i < len; ++i)
             for (std::size_t k = 0; k < 4; ++k)
-                line[static_cast<std::size_t>(i) * 4 + k] = buf[first + static_cast<std::size_t>(i) * stride + k];
+                line[static_cast<std::size_t>(i) * 4 + k] =
+                    buf[first + static_cast<std::size_t>(i) * stride + k];
         float sum[4] = {0, 0, 0, 0};
         for (int i = 0; i < std::min(radius, len); ++i)
             for (std::size_t k = 0; k < 4; ++k) sum[k] += line[static_cast<std::size_t>(i) * 4 + k];

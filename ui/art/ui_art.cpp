@@ -28,13 +28,17 @@ constexpr std::array<ButtonColour, 7> kButtonColours = {{
     {"grey", 0xC4C9CF, 0x868D96, 0x51575E},
 }};
 
-Color mix(Color a, Color b, float t) { return a * (1 - t) + b * t; }
+Color mix(Color a, Color b, float t) {
+    return a * (1 - t) + b * t;
+}
 
 Image unitImage(float w, float h) {
     return makeImage(static_cast<int>(w * kArtScale), static_cast<int>(h * kArtScale));
 }
 
-Path line(Vec2 a, Vec2 b) { return Path().moveTo(a).lineTo(b); }
+Path line(Vec2 a, Vec2 b) {
+    return Path().moveTo(a).lineTo(b);
+}
 
 const Color kIconInk = Color::rgb(0xFFFFFF);
 
@@ -51,7 +55,8 @@ void speaker(Canvas& c) {
 void note(Canvas& c) {
     c.fill(Path().addEllipse({22, 44}, 6, 4.5f), kIconInk);
     c.fill(Path().addEllipse({42, 40}, 6, 4.5f), kIconInk);
-    c.stroke(Path().moveTo({27.5f, 44}).lineTo({27.5f, 18}).lineTo({47.5f, 14}).lineTo({47.5f, 40}), 3.2f, kIconInk);
+    c.stroke(Path().moveTo({27.5f, 44}).lineTo({27.5f, 18}).lineTo({47.5f, 14}).lineTo({47.5f, 40}), 3.2f,
+             kIconInk);
     c.stroke(line({27.5f, 23}, {47.5f, 19}), 4, kIconInk);
 }
 
@@ -75,7 +80,8 @@ Image makeButton(std::string_view colour, bool pressed) {
     Image image = unitImage(w, h);
     Canvas c(image);
     c.scale(kArtScale, kArtScale);
-    const Color top = Color::rgb(found->top), bottom = Color::rgb(found->bottom), edge = Color::rgb(found->edge);
+    const Color top = Color::rgb(found->top), bottom = Color::rgb(found->bottom),
+                edge = Color::rgb(found->edge);
     // The raised edge under the face; pressed, the face sinks onto it.
     const float sink = pressed ? depth - 1.5f : 0;
     c.fill(Path().addRoundRect({1, depth + 1, w - 2, h - depth - 2}, r), edge);
@@ -86,8 +92,8 @@ Image makeButton(std::string_view colour, bool pressed) {
     c.save();
     c.clipTo(facePath);
     c.fill(Path().addRoundRect({8, face.y + 3, w - 16, face.height * 0.42f}, r - 6),
-           Paint::linear({0, face.y}, Color{1, 1, 1, pressed ? 0.2f : 0.38f}, {0, face.y + face.height * 0.45f},
-                         Color{1, 1, 1, 0.04f}));
+           Paint::linear({0, face.y}, Color{1, 1, 1, pressed ? 0.2f : 0.38f},
+                         {0, face.y + face.height * 0.45f}, Color{1, 1, 1, 0.04f}));
     c.restore();
     c.stroke(facePath, 1.5f, mix(edge, Color::black(), 0.2f));
     return image;
@@ -99,7 +105,8 @@ Image makePanel() {
     Canvas c(image);
     c.scale(kArtScale, kArtScale);
     const Path body = Path().addRoundRect({2, 2, w - 4, h - 4}, 24);
-    c.fill(body, Paint::linear({0, 0}, Color{0.13f, 0.17f, 0.24f, 0.94f}, {0, h}, Color{0.07f, 0.09f, 0.13f, 0.94f}));
+    c.fill(body, Paint::linear({0, 0}, Color{0.13f, 0.17f, 0.24f, 0.94f}, {0, h},
+                               Color{0.07f, 0.09f, 0.13f, 0.94f}));
     c.stroke(body, 2.5f, Color{0.75f, 0.82f, 0.92f, 0.6f});
     c.stroke(Path().addRoundRect({8, 8, w - 16, h - 16}, 19), 1, Color{1, 1, 1, 0.12f});
     return image;
@@ -123,7 +130,8 @@ Image makeDialogBackground() {
     c.fill(body, Paint::linear({0, 0}, Color::rgb(0xFFF8E7), {0, h}, Color::rgb(0xF1E2C0)));
     c.save();
     c.clipTo(body);
-    c.fill(Path().addRect({0, 0, w, 64}), Paint::linear({0, 0}, Color::rgb(0x3E7BD6), {0, 64}, Color::rgb(0x25529E)));
+    c.fill(Path().addRect({0, 0, w, 64}),
+           Paint::linear({0, 0}, Color::rgb(0x3E7BD6), {0, 64}, Color::rgb(0x25529E)));
     c.fill(Path().addRect({0, 62, w, 3}), Color::rgb(0xE8B53A));
     c.restore();
     c.stroke(body, 4, Color::rgb(0xE8B53A));
@@ -158,10 +166,12 @@ Image makeFelt(int variant) {
             const Color base = mix(centre, rim, t * t * (3 - 2 * t));
             unsigned h = static_cast<unsigned>(x) * 374761393u + static_cast<unsigned>(y) * 668265263u;
             h = (h ^ (h >> 13)) * 1274126177u;
-            const float grain = static_cast<float>(static_cast<int>((h >> 24) & 15) - 8 + ((x + y) % 4 == 0 ? 3 : 0));
+            const float grain =
+                static_cast<float>(static_cast<int>((h >> 24) & 15) - 8 + ((x + y) % 4 == 0 ? 3 : 0));
             std::uint8_t* p = &image.rgba[static_cast<std::size_t>((y * image.width + x) * 4)];
             const float rgb[3] = {base.r, base.g, base.b};
-            for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(std::clamp(rgb[k] * 255 + grain, 0.0f, 255.0f));
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<std::uint8_t>(std::clamp(rgb[k] * 255 + grain, 0.0f, 255.0f));
             p[3] = 255;
         }
     // The table's printed line around the play area.
@@ -217,16 +227,21 @@ std::optional<Image> makeIcon(std::string_view name) {
         Path gear;
         const int teeth = 8;
         for (int i = 0; i < teeth * 2; ++i) {
-            const float a0 = kPi * static_cast<float>(i) / teeth, a1 = kPi * static_cast<float>(i + 1) / teeth;
+            const float a0 = kPi * static_cast<float>(i) / teeth,
+                        a1 = kPi * static_cast<float>(i + 1) / teeth;
             const float r = i % 2 == 0 ? 27 : 21;
             const Vec2 p0{32 + r * std::cos(a0 + 0.06f), 32 + r * std::sin(a0 + 0.06f)};
             const Vec2 p1{32 + r * std::cos(a1 - 0.06f), 32 + r * std::sin(a1 - 0.06f)};
-            if (i == 0) gear.moveTo(p0); else gear.lineTo(p0);
+            if (i == 0)
+                gear.moveTo(p0);
+            else
+                gear.lineTo(p0);
             gear.lineTo(p1);
         }
         gear.close();
         gear.addCircle({32, 32}, 8);
-        c.fill(gear, Paint::linear({0, 5}, Color::rgb(0xE6EBF0), {0, 59}, Color::rgb(0x9AA4AE)), FillRule::EvenOdd);
+        c.fill(gear, Paint::linear({0, 5}, Color::rgb(0xE6EBF0), {0, 59}, Color::rgb(0x9AA4AE)),
+               FillRule::EvenOdd);
         c.stroke(gear, 1.2f, Color::rgb(0x5D6770));
     } else if (name == "back") {
         roundBase(c, 0x56A8F0, 0x1F62C4);

@@ -13,7 +13,7 @@ namespace gr {
 bool isButtonColour(std::string_view colour);
 Image makeButton(std::string_view colour, bool pressed);
 
-Image makePanel();        // dark, translucent, rounded, light border: HUD and list panels
+Image makePanel();             // dark, translucent, rounded, light border: HUD and list panels
 Image makeDialogBackground();  // cream card with gold border and a header band
 Image makeToastBackground();   // small dark pill
 Image makeFelt(int variant);   // 0 green, 1 blue, 2 wine; 1280 x 720 canvas units at one pixel each

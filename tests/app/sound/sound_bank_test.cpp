@@ -47,7 +47,7 @@ TEST(SoundBank, EveryEffectIsAudibleShortAndUnclipped) {
         EXPECT_GE(clip->seconds(), 0.03);
         EXPECT_LE(clip->seconds(), 2.5);
         const Level level = levelOf(clip->samples);
-        EXPECT_GT(level.peak, 32767 * 3 / 10);  // clearly audible
+        EXPECT_GT(level.peak, 32767 * 3 / 10);    // clearly audible
         EXPECT_LT(level.peak, 32767 * 95 / 100);  // headroom: never at full scale
         EXPECT_GT(level.rms, 1000);
         // Starts and ends on silence, so playing it never clicks.
@@ -100,7 +100,8 @@ TEST(SoundBank, MusicLoopRunsIntoItsStartWithoutAClick) {
     EXPECT_LE(seam, largestStep);
     EXPECT_LT(seam, 32767 / 50);
     // The seam also continues the slope: the step across it is like the steps beside it.
-    const int before = s[s.size() - 1] - s[s.size() - 2], across = s[0] - s[s.size() - 1], after = s[1] - s[0];
+    const int before = s[s.size() - 1] - s[s.size() - 2], across = s[0] - s[s.size() - 1],
+              after = s[1] - s[0];
     EXPECT_LT(std::abs(across - (before + after) / 2), 32767 / 100);
     // Never silent: every second of the loop carries sound, and nothing clips.
     for (std::size_t second = 0; second + 1 <= static_cast<std::size_t>(music->seconds()); ++second) {

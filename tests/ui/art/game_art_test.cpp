@@ -15,11 +15,18 @@ namespace gr {
 namespace {
 
 // The card red (252, 13, 36) give or take anti-aliasing against white.
-bool isCardRed(const std::uint8_t* p) { return p[3] > 200 && p[0] > 200 && p[1] < 70 && p[2] < 90; }
-bool isDark(const std::uint8_t* p) { return p[3] > 200 && p[0] < 60 && p[1] < 60 && p[2] < 70; }
-bool isGold(const std::uint8_t* p) { return p[3] > 200 && p[0] > 190 && p[1] > 140 && p[2] < 110 && p[0] > p[2] + 100; }
+bool isCardRed(const std::uint8_t* p) {
+    return p[3] > 200 && p[0] > 200 && p[1] < 70 && p[2] < 90;
+}
+bool isDark(const std::uint8_t* p) {
+    return p[3] > 200 && p[0] < 60 && p[1] < 60 && p[2] < 70;
+}
+bool isGold(const std::uint8_t* p) {
+    return p[3] > 200 && p[0] > 190 && p[1] > 140 && p[2] < 110 && p[0] > p[2] + 100;
+}
 
-int count(const Image& image, bool (*test)(const std::uint8_t*), int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+int count(const Image& image, bool (*test)(const std::uint8_t*), int x0 = 0, int y0 = 0, int x1 = -1,
+          int y1 = -1) {
     if (x1 < 0) x1 = image.width;
     if (y1 < 0) y1 = image.height;
     int n = 0;
@@ -41,10 +48,13 @@ double difference(const Image& a, const Image& b) {
     return static_cast<double>(differing) / static_cast<double>(a.rgba.size() / 4);
 }
 
-constexpr int kCardPx = static_cast<int>(kCardWidth) * kArtScale, kCardPy = static_cast<int>(kCardHeight) * kArtScale;
+constexpr int kCardPx = static_cast<int>(kCardWidth) * kArtScale,
+              kCardPy = static_cast<int>(kCardHeight) * kArtScale;
 const char kSuits[] = "DCHS";
 
-std::string face(char suit, int rank) { return "card/" + std::string(1, suit) + std::to_string(rank); }
+std::string face(char suit, int rank) {
+    return "card/" + std::string(1, suit) + std::to_string(rank);
+}
 
 TEST(GameArt, EveryCardFaceHasTheCardSize) {
     GameArt art;
@@ -115,7 +125,8 @@ TEST(GameArt, BlankCardAndBackCarryNoSuitColour) {
     const Image& glow = *art.picture("card/glow");
     EXPECT_EQ(glow.width, static_cast<int>(kCardWidth + 2 * kGlowMargin) * kArtScale);
     EXPECT_LT(glow.rgba[3], 10);  // fades out toward its edge
-    EXPECT_GT(glow.rgba[static_cast<std::size_t>(((glow.height / 2) * glow.width + glow.width / 2) * 4 + 3)], 200);
+    EXPECT_GT(glow.rgba[static_cast<std::size_t>(((glow.height / 2) * glow.width + glow.width / 2) * 4 + 3)],
+              200);
 }
 
 TEST(GameArt, AvatarsArePairwiseDifferent) {
@@ -150,11 +161,32 @@ TEST(GameArt, AliasesShareTheCanonicalPicture) {
 
 TEST(GameArt, UnknownNamesDrawNothing) {
     GameArt art;
-    for (const char* name : {"", "card/", "card/X5", "card/D0", "card/D14", "card/D012", "card/d12", "card/1,d,",
-                             "card/a,x,", "card/a,d", "card/11,d,", "card/q,d,x,", "avatar/0", "avatar/17", "0",
-                             "avatar/-1", "ui/button_pink", "ui/button_", "ui/button_green_", "icon/nothing",
-                             "icon/timer_ring_101", "icon/timer_ring_05", "table/bg3", "card/figure_AB",
-                             "card/suit_X", "ui/panel2"}) {
+    for (const char* name : {"",
+                             "card/",
+                             "card/X5",
+                             "card/D0",
+                             "card/D14",
+                             "card/D012",
+                             "card/d12",
+                             "card/1,d,",
+                             "card/a,x,",
+                             "card/a,d",
+                             "card/11,d,",
+                             "card/q,d,x,",
+                             "avatar/0",
+                             "avatar/17",
+                             "0",
+                             "avatar/-1",
+                             "ui/button_pink",
+                             "ui/button_",
+                             "ui/button_green_",
+                             "icon/nothing",
+                             "icon/timer_ring_101",
+                             "icon/timer_ring_05",
+                             "table/bg3",
+                             "card/figure_AB",
+                             "card/suit_X",
+                             "ui/panel2"}) {
         EXPECT_EQ(art.picture(name), nullptr) << name;
     }
     EXPECT_EQ(art.cachedCount(), 0u);
@@ -168,7 +200,8 @@ TEST(GameArt, InterfacePicturesDiffer) {
     EXPECT_GT(difference(*art.picture("icon/sfx_on"), *art.picture("icon/sfx_off")), 0.1);
     EXPECT_GT(difference(*art.picture("table/bg0"), *art.picture("table/bg1")), 0.9);
     auto opaque = [](const std::uint8_t* p) { return p[3] > 128; };
-    EXPECT_GT(count(*art.picture("icon/timer_ring_70"), opaque), count(*art.picture("icon/timer_ring_30"), opaque));
+    EXPECT_GT(count(*art.picture("icon/timer_ring_70"), opaque),
+              count(*art.picture("icon/timer_ring_30"), opaque));
     EXPECT_NE(art.picture("icon/timer_ring_0"), nullptr);
 }
 

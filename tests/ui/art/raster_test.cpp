@@ -15,11 +15,17 @@ constexpr float kPi = 3.14159265f;
 struct Sheet {
     Image image = makeImage(32, 32);
     Canvas canvas{image};
-    float at(const std::vector<float>& cov, int x, int y) const { return cov[static_cast<std::size_t>(y * 32 + x)]; }
-    const std::uint8_t* px(int x, int y) const { return &image.rgba[static_cast<std::size_t>((y * 32 + x) * 4)]; }
+    float at(const std::vector<float>& cov, int x, int y) const {
+        return cov[static_cast<std::size_t>(y * 32 + x)];
+    }
+    const std::uint8_t* px(int x, int y) const {
+        return &image.rgba[static_cast<std::size_t>((y * 32 + x) * 4)];
+    }
 };
 
-float total(const std::vector<float>& cov) { return std::accumulate(cov.begin(), cov.end(), 0.0f); }
+float total(const std::vector<float>& cov) {
+    return std::accumulate(cov.begin(), cov.end(), 0.0f);
+}
 
 TEST(Raster, SquareCoversInsideNotOutsideAndHalfOnAHalfPixelEdge) {
     Sheet s;
@@ -28,8 +34,9 @@ TEST(Raster, SquareCoversInsideNotOutsideAndHalfOnAHalfPixelEdge) {
         int x, y;
         float expected;
     };
-    for (const Case& c : {Case{15, 15, 1.0f}, Case{5, 5, 0.0f}, Case{25, 15, 0.0f}, Case{10, 15, 0.5f},
-                          Case{20, 15, 0.5f}, Case{15, 10, 0.75f}, Case{15, 20, 0.25f}, Case{10, 10, 0.375f}}) {
+    for (const Case& c :
+         {Case{15, 15, 1.0f}, Case{5, 5, 0.0f}, Case{25, 15, 0.0f}, Case{10, 15, 0.5f}, Case{20, 15, 0.5f},
+          Case{15, 10, 0.75f}, Case{15, 20, 0.25f}, Case{10, 10, 0.375f}}) {
         EXPECT_NEAR(s.at(cov, c.x, c.y), c.expected, 0.02f) << c.x << "," << c.y;
     }
     EXPECT_NEAR(total(cov), 100.0f, 0.1f);
@@ -120,8 +127,8 @@ TEST(Raster, CompositesSourceOverStraightAlpha) {
     Image image = makeImage(4, 1);
     Canvas c(image);
     c.fill(Path().addRect({0, 0, 4, 1}), Color::rgb(0x0000FF));
-    c.fill(Path().addRect({0, 0, 1, 1}), Color::rgb(0xFF0000));           // opaque replaces
-    c.fill(Path().addRect({1, 0, 1, 1}), Color{1, 1, 1, 0.5f});           // half white over blue
+    c.fill(Path().addRect({0, 0, 1, 1}), Color::rgb(0xFF0000));  // opaque replaces
+    c.fill(Path().addRect({1, 0, 1, 1}), Color{1, 1, 1, 0.5f});  // half white over blue
     const std::uint8_t* p = image.rgba.data();
     EXPECT_EQ(p[0], 255);
     EXPECT_EQ(p[2], 0);
@@ -153,7 +160,8 @@ TEST(Raster, ClipLimitsDrawingUntilRestored) {
 
 TEST(Raster, LinearGradientRunsBetweenItsEnds) {
     Image image = makeImage(32, 1);
-    Canvas(image).fill(Path().addRect({0, 0, 32, 1}), Paint::linear({0, 0}, Color::black(), {32, 0}, Color::white()));
+    Canvas(image).fill(Path().addRect({0, 0, 32, 1}),
+                       Paint::linear({0, 0}, Color::black(), {32, 0}, Color::white()));
     EXPECT_LT(image.rgba[0], 10);
     EXPECT_NEAR(image.rgba[16 * 4], 136, 6);
     EXPECT_GT(image.rgba[31 * 4], 245);
