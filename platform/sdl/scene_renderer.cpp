@@ -250,7 +250,7 @@ void SceneRenderer::drawRectangle(const DrawItem& item, const RectangleContent& 
 }
 
 void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color,
-                             bool flipU) {
+                             bool flipU, bool opaque) {
     const SDL_Color c = toSdl(color);
     const Affine2& m = item.world;
     const float lengthX = std::hypot(m.a, m.b), lengthY = std::hypot(m.c, m.d);
@@ -273,6 +273,9 @@ void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const R
         const bool flip = mirrored != flipU;
         SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(texture, c.a);
+        // A software renderer blends a scaled copy slowly; an opaque background needs no blending.
+        SDL_SetTextureBlendMode(
+            texture, opaque && c.a == 255 && angle == 0.0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderCopyExF(&renderer_, texture, nullptr, &destination, angle, nullptr,
                           flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
         return;
@@ -288,6 +291,7 @@ void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const R
                                  1, 32);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     std::vector<SDL_Vertex> vertices;
     vertices.reserve(static_cast<std::size_t>((cells + 1) * (cells + 1)));
     for (int j = 0; j <= cells; ++j) {
@@ -310,8 +314,8 @@ void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const R
                        indices.data(), static_cast<int>(indices.size()));
 }
 
-SDL_Texture* SceneRenderer::pictureTexture(const std::string& name) {
-    if (auto it = pictures_.find(name); it != pictures_.end()) return it->second.get();
+SceneRenderer::PictureTexture* SceneRenderer::pictureTexture(const std::string& name) {
+    if (auto it = pictures_.find(name); it != pictures_.end()) return &it->second;
     const Image* image = source_.picture(name);
     // An unknown name is asked again next time: a loaded picture (an avatar) may arrive later.
     if (image == nullptr || image->empty() ||
@@ -325,9 +329,9 @@ SDL_Texture* SceneRenderer::pictureTexture(const std::string& name) {
     TexturePtr texture(SDL_CreateTextureFromSurface(&renderer_, surface.get()));
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    SDL_Texture* raw = texture.get();
-    pictures_.emplace(name, std::move(texture));
-    return raw;
+    bool opaque = true;
+    for (std::size_t i = 3; i < image->rgba.size() && opaque; i += 4) opaque = image->rgba[i] == 255;
+    return &pictures_.emplace(name, PictureTexture{std::move(texture), opaque}).first->second;
 }
 
 void SceneRenderer::drawPicture(const DrawItem& item, const PictureContent& picture) {
@@ -337,13 +341,14 @@ void SceneRenderer::drawPicture(const DrawItem& item, const PictureContent& pict
     if (!(r.width > 0 && r.height > 0)) return;
     const bool useBack = item.showsBack && !picture.backPicture.empty();
     const std::string& name = useBack ? picture.backPicture : picture.picture;
-    SDL_Texture* texture = name.empty() ? nullptr : pictureTexture(name);
+    PictureTexture* texture = name.empty() ? nullptr : pictureTexture(name);
     if (texture == nullptr) {
         if (!name.empty()) ++missing_;
         return;
     }
     // The turn mirrors the node; the back picture is the face seen from behind, so it is shown unmirrored.
-    drawQuad(item, texture, r, color, useBack && item.world.determinant() < 0);
+    drawQuad(item, texture->texture.get(), r, color, useBack && item.world.determinant() < 0,
+             texture->opaque);
 }
 
 SceneRenderer::TextTexture* SceneRenderer::textTexture(const TextContent& text, Vec2 box) {

@@ -74,9 +74,15 @@ private:
     void drawPicture(const DrawItem& item, const PictureContent& picture);
     void drawText(const DrawItem& item, const TextContent& text);
     // A texture over the local rectangle, its u axis flipped when asked.
-    void drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color, bool flipU);
+    // opaque: the texture has no transparent pixel, so an unrotated, unfaded copy may skip blending.
+    void drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color, bool flipU,
+                  bool opaque = false);
     void applyClip(const DrawItem& item);
-    SDL_Texture* pictureTexture(const std::string& name);
+    struct PictureTexture {
+        TexturePtr texture;
+        bool opaque = false;
+    };
+    PictureTexture* pictureTexture(const std::string& name);
     TextTexture* textTexture(const TextContent& text, Vec2 box);
     Vec2 toPixel(const DrawItem& item, Vec2 local) const;
 
@@ -88,7 +94,7 @@ private:
     std::uint64_t frame_ = 0;
     bool clipping_ = false;
     int missing_ = 0;
-    std::map<std::string, TexturePtr, std::less<>> pictures_;
+    std::map<std::string, PictureTexture, std::less<>> pictures_;
     std::map<std::string, TextTexture, std::less<>> texts_;
 };
 

@@ -211,6 +211,27 @@ TEST_F(SceneRenderTest, CanvasSizedPicturesDrawOnEveryPath) {
     }
 }
 
+TEST_F(SceneRenderTest, OpaquePictureStillBlendsWhenFadedOrRotated) {
+    // One opaque texture shown three ways in one frame: plain, faded over white, and rotated (whose
+    // corners must leave the background alone).
+    pictures_.addSolid("opaque", 64, 64, kBlue);
+    rectangle({300, 360}, {200, 200}, Color::white());
+    for (float x : {100.0f, 300.0f, 600.0f}) {
+        Node& node = layer_->createChild("opaque");
+        node.setPosition({x, 360});
+        node.setSize({100, 100});
+        node.setContent(PictureContent{"opaque", "", Color::white()});
+        if (x == 300) node.setAlpha(0.5f);
+        if (x == 600) node.setRotation(45);
+    }
+    const Image image = render();
+    EXPECT_TRUE(near(at(image, 100, 360), kBlue));
+    const Rgba faded = at(image, 300, 360);
+    EXPECT_TRUE(near(faded, Rgba{128, 128, 255, 255}, 4)) << describe(faded);
+    EXPECT_TRUE(near(at(image, 600, 360), kBlue));
+    EXPECT_TRUE(near(at(image, 555, 405), kBackground)) << "outside the rotated square's corner";
+}
+
 TEST_F(SceneRenderTest, BackPictureOfATurnedCardIsNotMirrored) {
     pictures_.addHalves("back2", 40, 60, kGreen, kYellow);
     Node& node = card({640, 360}, "back2");

@@ -13,7 +13,7 @@
 namespace {
 
 class FixedMeasurer final : public gr::TextMeasurer {
-  public:
+public:
     int width(std::string_view text, const gr::MarkupStyle& style) override {
         int characters = 0;
         for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (run.x < 0 || run.x + run.width > layout.width) std::abort();
             text += run.text;
         }
-        if (overflow == gr::TextOverflow::Wrap && breakWidth > 0 && line.width > breakWidth && codepoints(text) > 1)
+        if (overflow == gr::TextOverflow::Wrap && breakWidth > 0 && line.width > breakWidth &&
+            codepoints(text) > 1)
             std::abort();
     }
     if (top != layout.height) std::abort();
