@@ -163,7 +163,7 @@ private:
     FirstAdNetwork& admob_;
     SecondAdNetwork& vidra_;
     AdsDevice device_;
-    std::shared_ptr<VidraListener> vidraListener_;
+    std::shared_ptr<SecondNetworkListener> vidraListener_;  // a VidraListener
 
     std::string _admobBannerID;
     std::string _admobInterstitialID;
