@@ -78,7 +78,7 @@ void AdsManager::requestAds() {
     requestRewardAds();
 }
 
-AdsManager::AdmobAd& AdsManager::attach(AdmobAd& slot, std::unique_ptr<FirstNetworkAd> ad) {
+AdsManager::FirstNetworkSlot& AdsManager::attach(FirstNetworkSlot& slot, std::unique_ptr<FirstNetworkAd> ad) {
     if (slot.ad) slot.ad->setHandlers({});
     slot.handlers = std::make_unique<Lifetime>();  // notices of the old object die here
     slot.ad = std::move(ad);
@@ -91,7 +91,8 @@ void AdsManager::requestBannerAds() {
         const double inches = DeviceDiagonalSizeInInches(device_);
         log("Getting device inches: " + std::to_string(inches));
         const AdSize size = inches > 6.5 ? AdSize::IABBanner : AdSize::Banner;
-        AdmobAd& slot = attach(_bannerView, admob_.createBanner(_admobBannerID, size, AdPosition::Bottom));
+        FirstNetworkSlot& slot =
+            attach(_bannerView, admob_.createBanner(_admobBannerID, size, AdPosition::Bottom));
         AdHandlers handlers;
         handlers.onAdLoaded = onClientThread<>(*slot.handlers, std::function<void()>([this] {
             _admobBannerLoaded = true;
@@ -118,12 +119,12 @@ Routine AdsManager::RequestVidraBannerAd() {
     vidra_.BannerLoad(std::string(VIDRABANNER));
 }
 
-void AdsManager::requestAdmobInterstitial() {
-    AdmobAd& slot = attach(_interstitial, admob_.createInterstitial(_admobInterstitialID));
+void AdsManager::requestFirstInterstitial() {
+    FirstNetworkSlot& slot = attach(_interstitial, admob_.createInterstitial(_admobInterstitialID));
     AdHandlers handlers;
     // A shown interstitial is spent: the next one loads as soon as this one closes.
     handlers.onAdClosed =
-        onClientThread<>(*slot.handlers, std::function<void()>([this] { requestAdmobInterstitial(); }));
+        onClientThread<>(*slot.handlers, std::function<void()>([this] { requestFirstInterstitial(); }));
     handlers.onAdFailedToLoad = onClientThread<const std::string&>(
         *slot.handlers, std::function<void(const std::string&)>([this](const std::string& message) {
             log("OnInterstitialAdFailedToLoadEvent " + message);
@@ -132,23 +133,24 @@ void AdsManager::requestAdmobInterstitial() {
     slot.ad->load();
 }
 
-void AdsManager::requestAdmobExitInterstitial() {
-    AdmobAd& slot = attach(_exitInterstitialAndroid, admob_.createInterstitial(_admobExitInterstitialID));
+void AdsManager::requestFirstExitInterstitial() {
+    FirstNetworkSlot& slot =
+        attach(_exitInterstitialAndroid, admob_.createInterstitial(_admobExitInterstitialID));
     slot.ad->load();
 }
 
 void AdsManager::requestInterstitialAds() {
     if (!_didInitializeAdsManager || startFailed_) return;
-    requestAdmobInterstitial();
-    requestAdmobExitInterstitial();
+    requestFirstInterstitial();
+    requestFirstExitInterstitial();
     if (usesVidra()) {
         vidra_.Load(std::string(VIDRAVIDEO));
         vidra_.Load(std::string(VIDRAVIDEO_EXIT));
     }
 }
 
-void AdsManager::requestAdmobReward() {
-    AdmobAd& slot = attach(_rewardBasedVideo, admob_.createRewarded(_admmobRewardID));
+void AdsManager::requestFirstReward() {
+    FirstNetworkSlot& slot = attach(_rewardBasedVideo, admob_.createRewarded(_admmobRewardID));
     AdHandlers handlers;
     handlers.onAdLoaded =
         onClientThread<>(*slot.handlers, std::function<void()>([this] { HandleRewardBasedVideoLoaded(); }));
@@ -163,7 +165,7 @@ void AdsManager::requestAdmobReward() {
         *slot.handlers, std::function<void(const std::string&)>([this](const std::string& message) {
             log("HandleRewardBasedVideoFailedToShow " + message);
             deliverReward(false);
-            requestAdmobReward();
+            requestFirstReward();
         }));
     slot.ad->setHandlers(std::move(handlers));
     slot.ad->load();
@@ -171,7 +173,7 @@ void AdsManager::requestAdmobReward() {
 
 void AdsManager::requestRewardAds() {
     if (!_didInitializeAdsManager || startFailed_) return;
-    requestAdmobReward();
+    requestFirstReward();
     if (usesVidra()) vidra_.Load(std::string(VIDRAREWARDVIDEO));
 }
 
@@ -199,7 +201,7 @@ void AdsManager::HandleRewardBasedAdClosed() {
     log("HandleRewardBasedAdClosed ");
     // Closed before the reward: the show still gets its one call.
     deliverReward(false);
-    requestAdmobReward();
+    requestFirstReward();
 }
 
 void AdsManager::deliverReward(bool completed) {

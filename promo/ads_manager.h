@@ -122,7 +122,7 @@ private:
 
     // One first-network ad object with the lifetime of the handlers attached to it: replacing the object
     // ends that lifetime, so notices still on their way from the old one are dropped.
-    struct AdmobAd {
+    struct FirstNetworkSlot {
         std::unique_ptr<FirstNetworkAd> ad;
         std::unique_ptr<Lifetime> handlers;
         bool loaded() const { return ad && ad->isLoaded(); }
@@ -135,10 +135,10 @@ private:
     template <typename... Args>
     std::function<void(Args...)> onClientThread(const Lifetime& slot, std::function<void(Args...)> fn);
 
-    AdmobAd& attach(AdmobAd& slot, std::unique_ptr<FirstNetworkAd> ad);
-    void requestAdmobInterstitial();
-    void requestAdmobExitInterstitial();
-    void requestAdmobReward();
+    FirstNetworkSlot& attach(FirstNetworkSlot& slot, std::unique_ptr<FirstNetworkAd> ad);
+    void requestFirstInterstitial();
+    void requestFirstExitInterstitial();
+    void requestFirstReward();
     Routine RequestVidraBannerAd();
     void showVidraBanner();
     // Hands the stored callback its one call and forgets it.
@@ -172,11 +172,11 @@ private:
     std::string _admobAppOpenID;
     std::string vidraAppID_;
 
-    AdmobAd _interstitial;
-    AdmobAd _exitInterstitialAndroid;
-    AdmobAd _bannerView;
-    AdmobAd _rewardBasedVideo;
-    AdmobAd _appOpenAd;  // this build carries no app-open ad
+    FirstNetworkSlot _interstitial;
+    FirstNetworkSlot _exitInterstitialAndroid;
+    FirstNetworkSlot _bannerView;
+    FirstNetworkSlot _rewardBasedVideo;
+    FirstNetworkSlot _appOpenAd;  // this build carries no app-open ad
 
     bool _useTestAds = false;
     bool _didInitializeAdsManager = false;
