@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/sound/client_sound.h"
 #include "app/sound/sound_bank.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/store/map_preference_store.h"
+#include "tests/app/test_client.h"
 
 namespace gr {
 namespace {
@@ -208,6 +210,20 @@ TEST(SoundManager, TwoClientsKeepTheirOwnSwitches) {
     EXPECT_EQ(two.played(), (Names{"FX/MessagePing"}));
     EXPECT_TRUE(one.audio.played().empty());
     EXPECT_TRUE(two.musicEvents.empty());
+}
+
+TEST(ClientSound, PlaysTheSkinsMusicAndEffectsThroughTheClientsAudio) {
+    testing::TestClient client;
+    ClientSound sound(*client);
+    sound.SoundManager.Start();
+    EXPECT_EQ(sound.SoundManager.musicSource().clip, client->currentGameData().backgroundMusicClip);
+    EXPECT_TRUE(client.audio.musicEnabled());
+    ASSERT_NE(sound.bank.load(client->currentGameData().backgroundMusicClip), nullptr);
+    sound.SoundManager.PlayOneShot(AudioClips::LevelWin, 1.0f);
+    ASSERT_EQ(client.audio.played().size(), 1u);
+    EXPECT_EQ(client.audio.played()[0].clip, "FX/LevelWin");
+    sound.SoundManager.ToggleMusic();
+    EXPECT_FALSE(client->PlayerPreference.isMusicEnabled());  // stored in the client's own preferences
 }
 
 }  // namespace
