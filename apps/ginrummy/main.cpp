@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/context.h"
+#include "app/sound/client_sound.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -199,6 +200,18 @@ int main(int argc, char** argv) {
                                    .displaySize = displaySize,
                                    .gameSkins = std::nullopt});
         context.GameManager.Awake();
+        gr::ClientSound sound(context);
+        if (deviceAudio) {
+            // Clips are synthesised when first played, not all at start.
+            deviceAudio->setLoader(
+                [&sound](std::string_view name) -> std::optional<gr::PcmSound> {
+                    const gr::SoundClip* clip = sound.bank.load(name);
+                    if (clip == nullptr) return std::nullopt;
+                    return gr::PcmSound{clip->sampleRate, clip->channels, clip->samples};
+                },
+                sound.bank.musicClip());
+        }
+        sound.SoundManager.Start();
         buildBackdrop(tree);
 
         if (window) {
@@ -234,6 +247,7 @@ int main(int argc, char** argv) {
         }
         context.OnApplicationQuit();
         tree.clear();
+        if (deviceAudio) deviceAudio->setLoader({});  // the bank goes with this scope
         // Quitting flushes the store; a store that cannot be written is worth a failing exit status.
         if (!context.PlayerPreference.save()) status = 1;
     }

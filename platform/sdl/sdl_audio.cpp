@@ -124,7 +124,16 @@ bool SdlAudio::setMusic(const PcmSound& loop) {
     return true;
 }
 
+void SdlAudio::setLoader(SoundLoader loader, std::string musicName) {
+    loader_ = std::move(loader);
+    musicName_ = std::move(musicName);
+    updateMusic();
+}
+
 void SdlAudio::playEffect(std::string_view clip, float volume) {
+    if (!hasEffect(clip) && loader_ && asked_.insert(std::string(clip)).second) {
+        if (auto sound = loader_(clip)) addEffect(std::string(clip), *sound);
+    }
     if (!hasEffect(clip)) {
         if (reportedMissing_.insert(std::string(clip)).second)
             logger_.log("No sound named " + std::string(clip));
@@ -150,6 +159,14 @@ void SdlAudio::setMusicEnabled(bool enabled) {
 
 void SdlAudio::updateMusic() {
     if (!open_) return;
+    if (musicEnabled_ && !muted_ && !music_ && loader_ && !musicName_.empty() &&
+        asked_.insert(musicName_).second) {
+        auto loop = loader_(musicName_);
+        if (loop) {
+            if (ChunkPtr chunk = load(*loop)) music_ = std::move(chunk);
+        }
+        if (!music_) logger_.log("No music named " + musicName_);
+    }
     const bool wanted = musicEnabled_ && !muted_ && music_;
     if (!wanted) {
         Mix_HaltChannel(kMusicChannel);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +32,9 @@ struct PcmSound {
 // sound is not usable (no samples, a channel count other than 1 or 2, a rate outside 8..192 kHz).
 std::vector<std::uint8_t> wavBytes(const PcmSound& sound);
 
+// The sound of a resource name, made or loaded on request; nothing when there is no such sound.
+using SoundLoader = std::function<std::optional<PcmSound>(std::string_view name)>;
+
 class SdlAudio final : public Audio {
 public:
     static constexpr int kChannels = 16;  // the music channel plus fifteen for effects
@@ -49,6 +54,11 @@ public:
     bool hasEffect(std::string_view name) const;
     // The music loop; it starts when music is enabled.
     bool setMusic(const PcmSound& loop);
+
+    // Where clips come from that were not added: each name is asked for once, on its first play, so the
+    // sound module synthesises only what the game plays. The music is fetched under musicName when music
+    // is first enabled without a loop.
+    void setLoader(SoundLoader loader, std::string musicName = {});
 
     // Plays the named effect once at volume (clamped to 0..1) times the effect volume; an unknown name is
     // logged once and otherwise ignored. When every effect channel is busy the oldest sound gives way.
@@ -84,6 +94,9 @@ private:
     std::map<std::string, ChunkPtr, std::less<>> effects_;
     std::set<std::string, std::less<>> effectNames_;
     std::set<std::string, std::less<>> reportedMissing_;
+    std::set<std::string, std::less<>> asked_;
+    SoundLoader loader_;
+    std::string musicName_;
     ChunkPtr music_;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
 
 #include "platform/sdl/sdl_audio.h"
 #include "render_helpers.h"
@@ -75,6 +77,33 @@ TEST_F(AudioTest, MutedOrUnknownEffectsPlayNothing) {
     int reports = 0;
     for (const std::string& line : logger_.lines()) reports += line == "No sound named FX/Nothing" ? 1 : 0;
     EXPECT_EQ(reports, 1) << "an unknown clip is reported once, not every time";
+}
+
+TEST_F(AudioTest, LoaderIsAskedOncePerNameOnFirstPlay) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    std::map<std::string, int> asked;
+    audio.setLoader(
+        [&](std::string_view name) -> std::optional<PcmSound> {
+            ++asked[std::string(name)];
+            if (name == "FX/CoinTick") return tone(5);
+            if (name == "Music/Loop") return tone(2, 2, 44100);
+            return std::nullopt;
+        },
+        "Music/Loop");
+    EXPECT_TRUE(asked.empty()) << "nothing is made before it is played";
+    for (int i = 0; i < 3; ++i) audio.playEffect("FX/CoinTick", 1);
+    for (int i = 0; i < 3; ++i) audio.playEffect("FX/Unknown", 1);
+    EXPECT_EQ(asked["FX/CoinTick"], 1);
+    EXPECT_EQ(asked["FX/Unknown"], 1);
+    EXPECT_EQ(audio.playingEffects(), 3);
+    EXPECT_EQ(asked.count("Music/Loop"), 0u);
+    audio.setMusicEnabled(true);
+    EXPECT_EQ(asked["Music/Loop"], 1);
+    EXPECT_TRUE(audio.musicPlaying());
+    audio.setMusicEnabled(false);
+    audio.setMusicEnabled(true);
+    EXPECT_EQ(asked["Music/Loop"], 1) << "the loop is kept";
 }
 
 TEST_F(AudioTest, UnusableSoundsAreRefused) {
