@@ -21,17 +21,24 @@ Card* bestThrowable(const CardList& hand) {
     if (!mask || hand.size() != kMaxArrangeCards) return nullptr;
     Card* choice = nullptr;
     int choiceDeadwood = 0;
+    int choiceBit = -1;
     for (Card* card : hand) {
         if (!card->mCanDiscard) continue;
         const auto bit = bitOf(*card);
         if (!bit) return nullptr;
         const auto kept = bestMelds(*mask & ~bitMask(*bit));
         if (!kept) return nullptr;
-        // Equal deadwood: throw the higher card, it would cost more if the other seat knocks.
-        if (!choice || kept->deadwood < choiceDeadwood ||
-            (kept->deadwood == choiceDeadwood && cardPoints(*card) > cardPoints(*choice))) {
+        // Equal deadwood: throw the higher card, it would cost more if the other seat knocks. The last tie
+        // is broken by the card itself, never by its place in the hand, so a rearranged hand keeps its throw.
+        const bool better =
+            !choice || kept->deadwood < choiceDeadwood ||
+            (kept->deadwood == choiceDeadwood &&
+             (cardPoints(*card) > cardPoints(*choice) ||
+              (cardPoints(*card) == cardPoints(*choice) && *bit > choiceBit)));
+        if (better) {
             choice = card;
             choiceDeadwood = kept->deadwood;
+            choiceBit = *bit;
         }
     }
     return choice;

@@ -2,6 +2,8 @@
 
 #include "app/context.h"
 #include "table/arrange_action.h"
+#include "platform/scene/scene_tree.h"
+#include "table/card_node.h"
 #include "table/game_scene.h"
 
 namespace gr {
@@ -42,33 +44,61 @@ bool ScriptedPlayer::act() {
     if (mayTake && hint.takeDiscard) {
         take(top);
     } else if (me->mIsFirstPick) {
-        table_.onPass();
+        tap(table_.view().mPassButton, {0, 0}, [&] { table_.onPass(); });
         if (!me->mIsFirstPick) ++counts_.passes;
     } else {
-        table_.onDeckTap();
+        tap(table_.view().mDeckStack, {0, 0}, [&] { table_.onDeckTap(); });
         if (me->mIsCardTaken) ++counts_.stockDraws;
     }
     return true;
 }
 
+void ScriptedPlayer::tap(Node* node, Vec2 local, const std::function<void()>& direct) {
+    SceneTree* tree = node ? node->tree() : nullptr;
+    if (!options_.pointerTaps || !tree || !node->activeInHierarchy()) {
+        direct();
+        return;
+    }
+    const Vec2 at = node->localToWorld(local);
+    Node* hit = tree->hitTest(at);
+    if (!hit || (hit != node && !hit->isDescendantOf(*node))) {
+        ++counts_.missedTaps;
+        direct();
+        return;
+    }
+    tree->pointerDown(at);
+    tree->pointerUp(at);
+}
+
+namespace {
+// The part of a hand card the next card leaves visible.
+constexpr Vec2 kVisibleCardPart{-kCardSize.x / 2 + 15, 0};
+}  // namespace
+
 void ScriptedPlayer::take(Card* top) {
     // A tap on the pile's card takes it.
-    table_.onCardTap(top);
+    tap(cardNode(*top), {0, 0}, [&] { table_.onCardTap(top); });
     if (table_.pileTop() != top) ++counts_.upcardsTaken;
 }
 
 void ScriptedPlayer::throwOrKnock() {
     Player& me = *table_.seat(GameScene::YOU);
-    if (options_.arrange) counts_.drags += arrangeLocalHand(table_);
+    if (options_.arrange) {
+        const int drags = arrangeLocalHand(table_);
+        counts_.drags += drags;
+        // The cards glide to their new places; the next move waits for them, as a person's eye would.
+        if (drags > 0) return;
+    }
     if (options_.knock && table_.view().mKnockButton && table_.view().mKnockButton->isActive()) {
-        table_.onKnock();
+        tap(table_.view().mKnockButton, {0, 0}, [&] { table_.onKnock(); });
         if (me.mIsKnocked) ++counts_.knocks;
         return;
     }
     Card* card = bestThrowable(me.mCards);
     if (!card) return;
-    if (!card->mSelected) table_.onCardTap(card);
-    table_.onDiscardPileTap();
+    if (!card->mSelected) tap(cardNode(*card), kVisibleCardPart, [&] { table_.onCardTap(card); });
+    // The pile's top card covers the pile; a tap on it discards as well once the hand has drawn.
+    tap(table_.view().mDiscardTarget, {0, 0}, [&] { table_.onDiscardPileTap(); });
     if (me.mCards.size() < GameScene::NUM_OF_CARDS + 1) ++counts_.discards;
 }
 

@@ -22,12 +22,13 @@ struct RoundStart {
 
 class Match {
 public:
-    explicit Match(std::uint64_t seed) : client(gr::testing::skinsWith(GameMode::Offline), seed) {
+    explicit Match(std::uint64_t seed, bool pointerTaps = false)
+        : client(gr::testing::skinsWith(GameMode::Offline), seed) {
         table = std::make_unique<GameScene>(
             TableServices{*client.context, tree.addLayer("Scene", 0), dialogs, hud, ads, nullptr});
         panel = std::make_unique<UIGameOverPanel>(*table, tree.addLayer("Screens", 1));
         table->setResultPanel(panel.get());
-        player = std::make_unique<ScriptedPlayer>(*table);
+        player = std::make_unique<ScriptedPlayer>(*table, ScriptedPlayerOptions{.pointerTaps = pointerTaps});
         countdown = table->newGameCountdownEvent().subscribe([this](int sec) { seconds.push_back(sec); });
         startCoins = client->PlayerProfile.totalCoins();
     }
@@ -119,10 +120,15 @@ public:
     int startCoins = 0;
 };
 
-class WholeMatch : public ::testing::TestWithParam<std::uint64_t> {};
+struct MatchCase {
+    std::uint64_t seed;
+    bool pointerTaps;  // the scripted player taps through the scene tree's pointer input
+};
+
+class WholeMatch : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(WholeMatch, ScriptedPlayerAgainstTheComputerToTheMatchPoints) {
-    Match m(GetParam());
+    Match m(GetParam().seed, GetParam().pointerTaps);
     ASSERT_TRUE(m.play(4 * 3600.0)) << "no winner after four virtual hours";
     EXPECT_EQ(m.failures, std::vector<std::string>{});
 
@@ -166,9 +172,17 @@ TEST_P(WholeMatch, ScriptedPlayerAgainstTheComputerToTheMatchPoints) {
     const auto& c = m.player->counts();
     EXPECT_GT(c.stockDraws + c.upcardsTaken, 0);
     EXPECT_GT(c.discards + c.knocks, 0);
+    EXPECT_EQ(c.missedTaps, 0) << "a tap at a node's place on screen reached another node";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WholeMatch, ::testing::Values(1u, 2u, 3u, 17u, 2024u));
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeMatch,
+                         ::testing::Values(MatchCase{1, false}, MatchCase{2, false}, MatchCase{3, false},
+                                           MatchCase{17, false}, MatchCase{2024, false}, MatchCase{5, true},
+                                           MatchCase{9, true}),
+                         [](const auto& param) {
+                             return "Seed" + std::to_string(param.param.seed) +
+                                    (param.param.pointerTaps ? "ByPointer" : "");
+                         });
 
 TEST(WholeMatchTeardown, TheTableGoingAwayInTheMiddleOfAResultLeavesThePanelSafe) {
     Match m(5);

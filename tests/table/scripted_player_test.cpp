@@ -48,6 +48,7 @@ TEST_F(Helpers, ArrangeAfterTheDrawOffersTheKnockTheDealtOrderHid) {
     ASSERT_EQ(seat(0).mCards.size(), 11u);
     EXPECT_FALSE(t().view().mKnockButton->isActive());
     EXPECT_GT(arrangeLocalHand(t()), 0);
+    EXPECT_EQ(arrangeLocalHand(t()), 0) << "arranged hands stay arranged";
     EXPECT_EQ(shownDeadwood(), 11);
     EXPECT_TRUE(t().view().mKnockButton->isActive());
     EXPECT_EQ(names({seat(0).mCards.back()}), "Kd") << "the card to throw goes last";
@@ -89,6 +90,9 @@ TEST_P(HintTest, SuggestsTheThrowAndJudgesThePileCard) {
     EXPECT_EQ(hint.takeDiscard, c.takeDiscard);
     EXPECT_EQ(hint.discard ? names({hint.discard}) : std::string(), c.discard);
     EXPECT_EQ(hint.deadwood, c.deadwood);
+    // The hand's order plays no part: a rearranged hand keeps its throw (else arranging never settles).
+    CardList reversed(hand.rbegin(), hand.rend());
+    EXPECT_EQ(getHint(reversed, top).discard, hint.discard);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +139,7 @@ TEST_F(Scripted, TakesAUsefulUpcardByTappingItAndThrowsAnotherCard) {
     advance(0.3);
     EXPECT_EQ(player->counts().upcardsTaken, 1);
     EXPECT_EQ(upcard->mPlayerID, GameScene::YOU);
-    advance(1.0);
+    advance(1.5);  // it arranges, waits for the glide, then throws
     EXPECT_EQ(player->counts().discards, 1);
     ASSERT_NE(t().pileTop(), nullptr);
     EXPECT_TRUE(names({t().pileTop()}) == "Kc" || names({t().pileTop()}) == "Qd") << names({t().pileTop()});
