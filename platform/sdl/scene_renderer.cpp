@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/sdl/text_painter.h"
+#include "platform/sdl/text_painter.h"  // SurfacePtr
 
 namespace gr {
 
@@ -23,99 +23,7 @@ SDL_Color toSdl(Color c) {
 }
 
 // FNV-1a over the bytes of what a frame is made of.
-class Hasher {
-public:
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            value_ ^= p[i];
-            value_ *= 1099511628211ull;
-        }
-    }
-    void add(float f) { bytes(&f, sizeof f); }
-    void add(int i) { bytes(&i, sizeof i); }
-    void add(bool b) { add(b ? 1 : 0); }
-    void add(std::uint64_t u) { bytes(&u, sizeof u); }
-    void add(Vec2 v) {
-        add(v.x);
-        add(v.y);
-    }
-    void add(Color c) {
-        add(c.r);
-        add(c.g);
-        add(c.b);
-        add(c.a);
-    }
-    void add(const std::string& s) {
-        add(static_cast<std::uint64_t>(s.size()));
-        bytes(s.data(), s.size());
-    }
-    std::uint64_t value() const { return value_; }
-
-private:
-    std::uint64_t value_ = 1469598103934665603ull;
-};
-
-void hashContent(Hasher& h, const NodeContent& content) {
-    h.add(static_cast<int>(content.index()));
-    if (const auto* r = std::get_if<RectangleContent>(&content)) {
-        h.add(r->fill);
-        h.add(r->cornerRadius);
-    } else if (const auto* p = std::get_if<PictureContent>(&content)) {
-        h.add(p->picture);
-        h.add(p->backPicture);
-        h.add(p->tint);
-    } else if (const auto* t = std::get_if<TextContent>(&content)) {
-        h.add(t->text);
-        h.add(t->font);
-        h.add(t->fontSize);
-        h.add(t->color);
-        h.add(static_cast<int>(t->hAlign));
-        h.add(static_cast<int>(t->vAlign));
-        h.add(t->underline);
-        h.add(static_cast<int>(t->overflow));
-        h.add(t->wrapWidth);
-    }
-}
-
-std::string textKey(const TextContent& text, int boxPixels, int breakPixels, float scale) {
-    std::string key = text.text;
-    key += '\x1f';
-    key += text.font;
-    key += '\x1f';
-    const float numbers[] = {text.fontSize, text.color.r, text.color.g, text.color.b, text.color.a, scale};
-    for (float f : numbers) key += std::to_string(f) + ',';
-    const int flags[] = {static_cast<int>(text.hAlign), static_cast<int>(text.overflow),
-                         text.underline ? 1 : 0, boxPixels, breakPixels};
-    for (int i : flags) key += std::to_string(i) + ',';
-    return key;
-}
-
 }  // namespace
-
-std::uint64_t sceneFingerprint(const SceneTree& tree, Vec2 targetSize) {
-    Hasher h;
-    h.add(targetSize);
-    tree.visit([&](const DrawItem& item) {
-        h.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&item.node)));
-        const float m[] = {item.world.a, item.world.b,  item.world.c,
-                           item.world.d, item.world.tx, item.world.ty};
-        for (float f : m) h.add(f);
-        h.add(item.tint);
-        h.add(item.showsBack);
-        h.add(item.clip.has_value());
-        if (item.clip) {
-            h.add(item.clip->x);
-            h.add(item.clip->y);
-            h.add(item.clip->width);
-            h.add(item.clip->height);
-        }
-        h.add(item.node.size());
-        h.add(item.node.pivot());
-        hashContent(h, item.node.content());
-    });
-    return h.value();
-}
 
 void SceneRenderer::TextureFree::operator()(SDL_Texture* texture) const {
     if (texture != nullptr) SDL_DestroyTexture(texture);
@@ -349,58 +257,6 @@ void SceneRenderer::drawPicture(const DrawItem& item, const PictureContent& pict
     // The turn mirrors the node; the back picture is the face seen from behind, so it is shown unmirrored.
     drawQuad(item, texture->texture.get(), r, color, useBack && item.world.determinant() < 0,
              texture->opaque);
-}
-
-SceneRenderer::TextTexture* SceneRenderer::textTexture(const TextContent& text, Vec2 box) {
-    const float scale = fit_.scale;
-    const int boxPixels = static_cast<int>(std::lround(std::max(0.0f, box.x) * scale));
-    const float breakUnits =
-        text.overflow == TextOverflow::Wrap && text.wrapWidth > 0 ? text.wrapWidth : box.x;
-    const int breakPixels = text.overflow == TextOverflow::Overflow
-                                ? 0
-                                : static_cast<int>(std::lround(std::max(0.0f, breakUnits) * scale));
-    std::string key = textKey(text, boxPixels, breakPixels, scale);
-    if (auto it = texts_.find(key); it != texts_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.texture ? &it->second : nullptr;
-    }
-    TextTexture entry;
-    entry.lastUsed = frame_;
-    TtfMeasurer measurer(fonts_, faceFromName(text.font));
-    LayoutRequest request;
-    request.markup = text.text;
-    request.base = baseStyle(text);
-    request.overflow = text.overflow;
-    request.boxWidth = boxPixels;
-    request.breakWidth = breakPixels;
-    request.pixelsPerUnit = scale;
-    const TextLayout layout = layoutText(request, measurer);
-    if (SurfacePtr surface = paintText(layout, measurer)) {
-        entry.texture.reset(SDL_CreateTextureFromSurface(&renderer_, surface.get()));
-        if (entry.texture) SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
-        entry.width = surface->w;
-        entry.height = surface->h;
-    }
-    // An empty text is remembered as such, so it costs no layout on the next frames.
-    auto inserted = texts_.emplace(std::move(key), std::move(entry)).first;
-    return inserted->second.texture ? &inserted->second : nullptr;
-}
-
-void SceneRenderer::drawText(const DrawItem& item, const TextContent& text) {
-    // The runs carry their own colours (markup included); the node's tint and alpha go over all of them.
-    if (text.text.empty() || !(item.tint.a > 0)) return;
-    const Rect r = item.node.localRect();
-    TextTexture* texture = textTexture(text, {r.width, r.height});
-    if (texture == nullptr || !(fit_.scale > 0)) return;
-    const float w = static_cast<float>(texture->width) / fit_.scale;
-    const float h = static_cast<float>(texture->height) / fit_.scale;
-    float x = r.x;
-    if (text.hAlign == HAlign::Center) x = r.x + (r.width - w) / 2;
-    if (text.hAlign == HAlign::Right) x = r.x + r.width - w;
-    float y = r.y + (r.height - h) / 2;
-    if (text.vAlign == VAlign::Top) y = r.y + r.height - h;
-    if (text.vAlign == VAlign::Bottom) y = r.y;
-    drawQuad(item, texture->texture.get(), {x, y, w, h}, item.tint, false);
 }
 
 }  // namespace gr
