@@ -1,6 +1,7 @@
 // Lays a text content out in pixels: its markup turned into styled runs, the runs broken into lines (one
 // per paragraph, wrapped at a width, or one line cut with "..."), each line placed by its alignment. The
-// measuring is behind an interface so the line breaking can be checked without fonts.
+// measuring is behind an interface so the line breaking can be checked without fonts. Justified lines are
+// set flush left.
 #pragma once
 
 #include <string>
