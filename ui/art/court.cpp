@@ -56,17 +56,15 @@ Path line(Vec2 a, Vec2 b) {
 
 void drawRobe(Canvas& c, const Palette& pal, CardSymbols suit) {
     Path robe;
-    robe.moveTo({0, 52})
-        .lineTo({0, 44})
-        .cubicTo({2, 36}, {14, 32}, {23, 31})
+    robe.moveTo({6, 52})
+        .cubicTo({6, 40}, {12, 33}, {23, 31})
         .lineTo({39, 31})
-        .cubicTo({48, 32}, {60, 36}, {62, 44})
-        .lineTo({62, 52})
+        .cubicTo({50, 33}, {56, 40}, {56, 52})
         .close();
     c.fill(robe, Paint::linear({0, 31}, pal.robe, {0, 52}, pal.robeDark));
     Path trim;
-    trim.moveTo({1, 45}).cubicTo({3, 38}, {14, 34}, {23, 33.5f});
-    trim.moveTo({39, 33.5f}).cubicTo({48, 34}, {59, 38}, {61, 45});
+    trim.moveTo({8, 50}).cubicTo({8.5f, 40}, {14, 35}, {23, 33.5f});
+    trim.moveTo({39, 33.5f}).cubicTo({48, 35}, {53.5f, 40}, {54, 50});
     c.stroke(trim, 1.6f, pal.gold);
     Path band;
     band.addRect({25, 31, 12, 21});
@@ -76,7 +74,7 @@ void drawRobe(Canvas& c, const Palette& pal, CardSymbols suit) {
     for (float y : {37.0f, 47.0f}) c.fill(Path().addCircle({31, y}, 1.4f), pal.gold);
     c.fill(suitPath(suit, {31, 42.2f}, 6.5f), pal.gold);
     // Chevrons down the robe's sides.
-    for (float x : {8.0f, 16.0f, 46.0f, 54.0f}) {
+    for (float x : {13.0f, 19.0f, 43.0f, 49.0f}) {
         Path chevron;
         chevron.moveTo({x - 2.5f, 44}).lineTo({x, 47}).lineTo({x + 2.5f, 44});
         c.stroke(chevron, 1.0f, pal.gold);
