@@ -30,11 +30,10 @@ Card* bestThrowable(const CardList& hand) {
         if (!kept) return nullptr;
         // Equal deadwood: throw the higher card, it would cost more if the other seat knocks. The last tie
         // is broken by the card itself, never by its place in the hand, so a rearranged hand keeps its throw.
-        const bool better =
-            !choice || kept->deadwood < choiceDeadwood ||
-            (kept->deadwood == choiceDeadwood &&
-             (cardPoints(*card) > cardPoints(*choice) ||
-              (cardPoints(*card) == cardPoints(*choice) && *bit > choiceBit)));
+        const bool better = !choice || kept->deadwood < choiceDeadwood ||
+                            (kept->deadwood == choiceDeadwood &&
+                             (cardPoints(*card) > cardPoints(*choice) ||
+                              (cardPoints(*card) == cardPoints(*choice) && *bit > choiceBit)));
         if (better) {
             choice = card;
             choiceDeadwood = kept->deadwood;

@@ -142,7 +142,9 @@ void ResultItem::hideBonusPoints() {
     mBonusPointsText->setActive(false);
 }
 
-void ResultItem::showKnockIndicator() { mKnockIndicator->setActive(true); }
+void ResultItem::showKnockIndicator() {
+    mKnockIndicator->setActive(true);
+}
 
 void ResultItem::setWinner() {
     mWinAnim->setActive(true);

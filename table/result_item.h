@@ -52,6 +52,7 @@ public:
     // The cards this row shows; a card laid out in another row is forgotten here (see forget).
     const CardList& shownCards() const { return shown_; }
     void forget(const Card* card);
+    void forgetAll() { shown_.clear(); }
 
     static void setLabel(Node* node, const std::string& text);
     static std::string labelOf(const Node* node);

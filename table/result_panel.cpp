@@ -35,7 +35,8 @@ UIGameOverPanel::UIGameOverPanel(ResultPanelHost& host, Node& parent)
       scheduler_(host.context().scheduler),
       ctx_(host.context()),
       motion_(scheduler_),
-      root_(&parent.createChild("GameOverPanel")) {
+      root_(&parent.createChild("GameOverPanel")),
+      rootWatch_(root_->lifetime().watch()) {
     root_->setPosition({640, 360});
     root_->setSize({1280, 720});
     mRoundText = &textNode(*root_, "RoundText", {-480, 300}, 30);
@@ -62,7 +63,8 @@ UIGameOverPanel::UIGameOverPanel(ResultPanelHost& host, Node& parent)
     // The countdown is heard only while the panel is on screen.
     root_->setOnEnable([this] {
         if (hostAlive())
-            countdown_ = host_.newGameCountdownEvent().subscribe([this](int sec) { onNewGameEventRecvd(sec); });
+            countdown_ =
+                host_.newGameCountdownEvent().subscribe([this](int sec) { onNewGameEventRecvd(sec); });
     });
     root_->setOnDisable([this] { countdown_.reset(); });
 }
@@ -72,18 +74,20 @@ UIGameOverPanel::~UIGameOverPanel() {
     routine_.stop();
     scheduler_.cancelAll(lifetime_);
     // The rows forget their cards: the table owns them and clears them with the hand.
+    if (!rootWatch_.alive()) return;
     root_->setOnEnable({});
     root_->setOnDisable({});
     root_->destroy();
 }
 
 void UIGameOverPanel::Init(bool /*won*/, bool /*showNewGame*/, int round) {
+    if (!rootWatch_.alive()) return;
     mNewGameBtn->setActive(false);
     mNewGameNoticeText->setActive(false);
     ResultItem::setLabel(mRoundText, "#" + std::to_string(round));
     ResultItem::setLabel(mMatchPointsText, " " + std::to_string(ctx_.GameConsts.MATCH_POINT));
     resetResItems();
-    if (!hostAlive()) return;
+    if (!live()) return;
     routine_ = scheduler_.start(lifetime_, populateResultScreen());
 }
 
@@ -93,6 +97,11 @@ void UIGameOverPanel::resetResItems() {
     scheduler_.cancelInvoke(lifetime_, "invokeDisconnected");
     settled_ = false;
     meldTarget = nullptr;
+    if (!rootWatch_.alive()) {
+        // The rows' nodes are gone with the screen; the cards stay the table's to clear.
+        for (auto& item : mResItems) item->forgetAll();
+        return;
+    }
     for (auto& item : mResItems) {
         item->reset(hostAlive());
         item->mCardsArea->setActive(true);
@@ -134,12 +143,12 @@ void UIGameOverPanel::fillRow(int rowIndex, Player& seat) {
 }
 
 Routine UIGameOverPanel::populateResultScreen() {
-    if (!hostAlive()) co_return;
+    if (!live()) co_return;
     const std::size_t n = std::min<std::size_t>(host_.resultSeats().size(), kRows);
     for (std::size_t i = 0; i < n; ++i) {
         fillRow(static_cast<int>(i), *host_.resultSeats()[i]);
         co_await nextFrame();
-        if (!hostAlive()) co_return;
+        if (!live()) co_return;
     }
     const Player* knocker = findKnocker(host_.resultSeats());
     if (!knocker) {
@@ -157,7 +166,7 @@ Routine UIGameOverPanel::populateResultScreen() {
 
 Routine UIGameOverPanel::checkLayoff() {
     co_await wait(kLayoffWait);
-    if (!hostAlive()) co_return;
+    if (!live()) co_return;
     Player* knocker = findKnocker(host_.resultSeats());
     Player* defender = findDefender(host_.resultSeats());
     const std::optional<LayOffs> layOffs = host_.makeLayOffs(meldTarget);
@@ -171,7 +180,7 @@ Routine UIGameOverPanel::checkLayoff() {
     layOut(knockerRow, meldCards(layOffs->melds), true, true);
     layOut(defenderRow, defender->mDeadWoodList, false, true);
     co_await wait(kLayoffSettle);
-    if (!hostAlive()) co_return;
+    if (!live()) co_return;
 
     ResultItem& item = row(knockerRow);
     Node* area = item.mDeadwoodTarget;
@@ -180,7 +189,7 @@ Routine UIGameOverPanel::checkLayoff() {
                            [area](Vec2 p) { area->setPosition(p); });
     layOut(knockerRow, knocker->mDeadWoodList, false, true);
     co_await nextFrame();
-    if (!hostAlive()) co_return;
+    if (!live()) co_return;
     updateScore();
 }
 
@@ -223,7 +232,8 @@ void UIGameOverPanel::finish() {
         mNewGameBtn->setActive(false);
         ResultItem::setLabel(mNewGameNoticeText, kNotEnoughCoins);
         mNewGameNoticeText->setActive(true);
-        scheduler_.invoke(lifetime_, "invokeDisconnected", kDisconnectDelay, [this] { invokeDisconnected(); });
+        scheduler_.invoke(lifetime_, "invokeDisconnected", kDisconnectDelay,
+                          [this] { invokeDisconnected(); });
         return;
     }
     const bool friends = ctx_.GameConsts.PLAY_MODE == PlayMode::PlayWithFriends;
@@ -231,6 +241,7 @@ void UIGameOverPanel::finish() {
 }
 
 void UIGameOverPanel::onNewGameEventRecvd(int sec) {
+    if (!rootWatch_.alive()) return;
     ResultItem::setLabel(mNewGameNoticeText,
                          ctx_.Game.GetLocTxt(LKeys::NEWGAMESTARTS) + kCountdownMarkup + std::to_string(sec));
     mNewGameNoticeText->setActive(true);

@@ -59,6 +59,8 @@ public:
 
 private:
     bool hostAlive() const { return hostWatch_.alive(); }
+    // Both the table and the panel's own nodes are there: what every step of the routines needs.
+    bool live() const { return hostWatch_.alive() && rootWatch_.alive(); }
     // The row showing seat, among the first kRows seats of the host's list; -1 when none does.
     int rowOf(const Player* seat) const;
     // Lays cards out in one row and makes the other rows forget them (a laid-off card changes rows).
@@ -75,6 +77,7 @@ private:
     ClientContext& ctx_;
     CardMotion motion_;
     Node* root_;
+    LifetimeWatch rootWatch_;  // the screen layer may be torn down before the panel
     Subscription countdown_;
     RoutineHandle routine_;
     bool settled_ = false;

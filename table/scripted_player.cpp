@@ -1,8 +1,8 @@
 #include "table/scripted_player.h"
 
 #include "app/context.h"
-#include "table/arrange_action.h"
 #include "platform/scene/scene_tree.h"
+#include "table/arrange_action.h"
 #include "table/card_node.h"
 #include "table/game_scene.h"
 
@@ -10,7 +10,8 @@ namespace gr {
 
 ScriptedPlayer::ScriptedPlayer(GameScene& table, ScriptedPlayerOptions options)
     : table_(table), tableWatch_(table.lifetime().watch()), options_(options) {
-    update_ = table.context().scheduler.onUpdate(lifetime_, UpdateOrder::Late, [this](double dt) { onFrame(dt); });
+    update_ =
+        table.context().scheduler.onUpdate(lifetime_, UpdateOrder::Late, [this](double dt) { onFrame(dt); });
 }
 
 void ScriptedPlayer::onFrame(double dt) {

@@ -21,7 +21,8 @@ namespace {
 
 class QuietDialogs final : public TableDialogs {
 public:
-    void showOneButtonDialog(const std::string&, const std::string&, const std::string&, DialogCallback) override {}
+    void showOneButtonDialog(const std::string&, const std::string&, const std::string&,
+                             DialogCallback) override {}
     void showTwoButtonDialog(const std::string&, const std::string&, const std::string&, const std::string&,
                              DialogCallback) override {}
     void closeDialog() override {}
@@ -69,12 +70,12 @@ GameSkinsSettings offlineSkins() {
 struct MatchTable {
     explicit MatchTable(std::uint64_t seed)
         : context(std::make_unique<ClientContext>(ClientServices{.preferences = store,
-                                                                  .logger = logger,
-                                                                  .network = network,
-                                                                  .audio = audio,
-                                                                  .randomSeed = seed,
-                                                                  .displaySize = std::nullopt,
-                                                                  .gameSkins = offlineSkins()})) {
+                                                                 .logger = logger,
+                                                                 .network = network,
+                                                                 .audio = audio,
+                                                                 .randomSeed = seed,
+                                                                 .displaySize = std::nullopt,
+                                                                 .gameSkins = offlineSkins()})) {
         context->GameManager.Awake();
         clock = std::make_unique<VirtualClock>(context->scheduler);
         table = std::make_unique<GameScene>(
@@ -133,8 +134,8 @@ void wholeMatches(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["frames_per_match"] =
-        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(std::max<std::int64_t>(1, state.iterations())));
+    state.counters["frames_per_match"] = benchmark::Counter(
+        static_cast<double>(frames) / static_cast<double>(std::max<std::int64_t>(1, state.iterations())));
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ public:
         if (inFlight > 1) fail("more than one card outside the hands and the pile");
         for (int i = 0; i < table->numSeats(); ++i) {
             const std::size_t n = table->seat(i)->mCards.size();
-            if (n != 10 && !(n == 11 && i == table->currentPosition())) fail("a hand of " + std::to_string(n));
+            if (n != 10 && !(n == 11 && i == table->currentPosition()))
+                fail("a hand of " + std::to_string(n));
         }
     }
 
@@ -142,7 +143,8 @@ TEST_P(WholeMatch, ScriptedPlayerAgainstTheComputerToTheMatchPoints) {
     ASSERT_GE(m.starts.size(), 2u);
     for (std::size_t i = 0; i < m.starts.size(); ++i) {
         EXPECT_EQ(m.starts[i].round, static_cast<int>(i) + 1);
-        EXPECT_EQ(m.starts[i].firstPosition, m.starts[i].round % 2 == 1 ? 0 : 1) << "round " << m.starts[i].round;
+        EXPECT_EQ(m.starts[i].firstPosition, m.starts[i].round % 2 == 1 ? 0 : 1)
+            << "round " << m.starts[i].round;
     }
     EXPECT_EQ(m.handsEnded, static_cast<int>(m.starts.size()));
     // Every hand but the last counted down from 15 to 1 before the next was dealt.
@@ -166,7 +168,8 @@ TEST_P(WholeMatch, ScriptedPlayerAgainstTheComputerToTheMatchPoints) {
     EXPECT_FALSE(m.panel->row(youWon ? 1 : 0).mWinnerTag->isActive());
     EXPECT_TRUE(m.panel->mNewGameBtn->isActive());
     EXPECT_EQ(ResultItem::labelOf(m.panel->row(0).mTotalPointsText), std::to_string(you.getTotalPoints()));
-    EXPECT_EQ(ResultItem::labelOf(m.panel->row(1).mTotalPointsText), std::to_string(computer.getTotalPoints()));
+    EXPECT_EQ(ResultItem::labelOf(m.panel->row(1).mTotalPointsText),
+              std::to_string(computer.getTotalPoints()));
 
     // The scripted player played through the table's inputs.
     const auto& c = m.player->counts();

@@ -11,11 +11,11 @@
 
 #include "cards/scoring.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/scene/text_markup.h"
 #include "table/card_node.h"
+#include "table/result_panel.h"
 #include "table/result_panel_host.h"
 #include "tests/app/test_client.h"
-#include "table/result_panel.h"
-#include "platform/scene/text_markup.h"
 
 #include <gtest/gtest.h>
 
@@ -189,8 +189,8 @@ TEST_F(PanelTest, RowsShowMeldsThenDeadwoodAtSmallScaleAndTheKnocker) {
     ctx.scheduler.update(1.0 / 60);  // one row per frame
     ctx.scheduler.update(1.0 / 60);
     ResultItem& you = panel->row(0);
-    EXPECT_EQ(layout(*you.mMeldTarget), (Layout{{"4,c,", 0}, {"5,c,", 40}, {"6,c,", 80}, {"q,s,", 120},
-                                               {"q,c,", 160}, {"q,d,", 200}}));
+    EXPECT_EQ(layout(*you.mMeldTarget),
+              (Layout{{"4,c,", 0}, {"5,c,", 40}, {"6,c,", 80}, {"q,s,", 120}, {"q,c,", 160}, {"q,d,", 200}}));
     EXPECT_FLOAT_EQ(you.lastMeldCardPos, 200);
     EXPECT_FLOAT_EQ(you.mDeadwoodTarget->position().x, 300);
     EXPECT_EQ(you.mDeadwoodTarget->childCount(), 4u);
@@ -259,23 +259,25 @@ TEST_P(BonusTest, GinHandsScoreAtOnceAndBonusLabelsGoOnTheRightRow) {
     for (Card* card : host->seat(1).mDeadWoodList) EXPECT_TRUE(card->mRankIndicatorShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hands, BonusTest,
-    ::testing::Values(
-        // Gin: ten cards melded; defender deadwood 65 -> 65 + 25.
-        BonusCase{"Gin", "2c 3c 4c 7h 8h 9h Ks Kd Kh Kc", "Jd Qs Ts As 2d 4s 5d 6s 8c 9d", "Gin +25", "", 90, 0},
-        // Big gin: eleven cards melded.
-        BonusCase{"BigGin", "2c 3c 4c 5c 7h 8h 9h Ks Kd Kh Kc", "Jd Qs Ts As 2d 4s 5d 6s 8c 9d", "BigGin +31",
-                  "", 96, 0},
-        // Undercut: knocker deadwood 8, defender 5 -> 8 - 5 + 25 to the defender.
-        BonusCase{"Undercut", "2c 3c 4c 7h 8h 9h Ks Kd Kh 8d", "Js Jd Jh 5s 6s 7s Qc Qd Qh 5d", "",
-                  "Undercut +25", 0, 28},
-        // Plain knock: deadwood difference.
-        BonusCase{"Knock", "2c 3c 4c 7h 8h 9h Ks Kd Kh 6d", "Js Jd Jh 5s 6s 7s Qc Qd 4h Ad", "", "", 19, 0}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hands, BonusTest,
+                         ::testing::Values(
+                             // Gin: ten cards melded; defender deadwood 65 -> 65 + 25.
+                             BonusCase{"Gin", "2c 3c 4c 7h 8h 9h Ks Kd Kh Kc",
+                                       "Jd Qs Ts As 2d 4s 5d 6s 8c 9d", "Gin +25", "", 90, 0},
+                             // Big gin: eleven cards melded.
+                             BonusCase{"BigGin", "2c 3c 4c 5c 7h 8h 9h Ks Kd Kh Kc",
+                                       "Jd Qs Ts As 2d 4s 5d 6s 8c 9d", "BigGin +31", "", 96, 0},
+                             // Undercut: knocker deadwood 8, defender 5 -> 8 - 5 + 25 to the defender.
+                             BonusCase{"Undercut", "2c 3c 4c 7h 8h 9h Ks Kd Kh 8d",
+                                       "Js Jd Jh 5s 6s 7s Qc Qd Qh 5d", "", "Undercut +25", 0, 28},
+                             // Plain knock: deadwood difference.
+                             BonusCase{"Knock", "2c 3c 4c 7h 8h 9h Ks Kd Kh 6d",
+                                       "Js Jd Jh 5s 6s 7s Qc Qd 4h Ad", "", "", 19, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
-// Knocker (runs are found first): run 5-6-7 of hearts, three queens, run 2-3-4 of clubs, deadwood the ace of spades. Defender:
-// the four and eight of hearts continue the run at both ends, the queen of hearts completes the set.
+// Knocker (runs are found first): run 5-6-7 of hearts, three queens, run 2-3-4 of clubs, deadwood the ace of
+// spades. Defender: the four and eight of hearts continue the run at both ends, the queen of hearts completes
+// the set.
 constexpr const char* kLayoffKnocker = "5h 6h 7h Qs Qc Qd 2c 3c 4c As";
 constexpr const char* kLayoffDefender = "4h 8h Qh Kd Js 9d 2d 3s 7c Ts";
 
@@ -303,8 +305,8 @@ TEST_F(PanelTest, LayoffsGoOntoRunsAtBothEndsAndOntoASetOnTheClock) {
     EXPECT_EQ(host->scoreCalls, 1);
     std::vector<std::string> meldOrder;
     for (const auto& [code, x] : layout(*knocker.mMeldTarget)) meldOrder.push_back(code);
-    EXPECT_EQ(meldOrder, (std::vector<std::string>{"2,c,", "3,c,", "4,c,", "4,h,", "5,h,", "6,h,", "7,h,", "8,h,",
-                                                   "q,s,", "q,c,", "q,d,", "q,h,"}));
+    EXPECT_EQ(meldOrder, (std::vector<std::string>{"2,c,", "3,c,", "4,c,", "4,h,", "5,h,", "6,h,", "7,h,",
+                                                   "8,h,", "q,s,", "q,c,", "q,d,", "q,h,"}));
     for (std::size_t i = 0; i < knocker.mMeldTarget->childCount(); ++i)
         EXPECT_FLOAT_EQ(knocker.mMeldTarget->child(i).position().x, 40.0f * static_cast<float>(i));
     EXPECT_FLOAT_EQ(knocker.lastMeldCardPos, 440);
@@ -355,7 +357,8 @@ TEST_F(PanelTest, CountdownNoticeShowsTheSecondsLargeAndOnlyWhileThePanelIsShown
     EXPECT_EQ(label(panel->mNewGameNoticeText), expected);
     panel->root().setActive(true);
     host->countdown.raise(13);
-    EXPECT_EQ(label(panel->mNewGameNoticeText), ctx.Game.GetLocTxt(LKeys::NEWGAMESTARTS) + " <size=35><#FFFF00>13");
+    EXPECT_EQ(label(panel->mNewGameNoticeText),
+              ctx.Game.GetLocTxt(LKeys::NEWGAMESTARTS) + " <size=35><#FFFF00>13");
 }
 
 struct EndCase {
@@ -415,7 +418,8 @@ TEST_P(GameEndTest, TheWinnerIsMarkedAndTheNewGameButtonFollowsTheCoins) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, GameEndTest,
     ::testing::Values(EndCase{"LocalWinsOffline", 0, PlayMode::Offline, 1000, true, LKeys::NEWGAME},
-                      EndCase{"LocalWinsWithFriends", 0, PlayMode::PlayWithFriends, 1000, true, LKeys::REMATCH},
+                      EndCase{"LocalWinsWithFriends", 0, PlayMode::PlayWithFriends, 1000, true,
+                              LKeys::REMATCH},
                       EndCase{"ComputerWins", 1, PlayMode::Online, 500, true, LKeys::NEWGAME},
                       EndCase{"TooFewCoinsLeft", 1, PlayMode::Online, 99, false, LKeys::NEWGAME}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -484,6 +488,23 @@ TEST_F(PanelTest, TheTableGoingAwayMidAnimationLeavesNothingThatTouchesIt) {
         EXPECT_FALSE(panel->running()) << at;
         panel.reset();
     }
+}
+
+TEST_F(PanelTest, TheScreenLayerGoingAwayFirstLeavesThePanelInert) {
+    host->give(0, kLayoffKnocker);
+    host->give(1, kLayoffDefender);
+    host->endHand(0);
+    open();
+    advance(ctx, 1.2);  // cards laid off and moving in the rows
+    ASSERT_TRUE(tree.removeLayer("Screens"));
+    advance(ctx, 3.0);
+    EXPECT_EQ(host->scoreCalls, 0);
+    host->countdown.raise(9);
+    panel->resetResItems();
+    panel->Init(true, false, 2);
+    EXPECT_EQ(host->destroyed, 0) << "the table clears its own cards";
+    panel.reset();
+    EXPECT_EQ(host->cardsAlive(), 20u);
 }
 
 TEST_F(PanelTest, ThePanelGoingAwayMidAnimationLeavesTheTableItsCards) {

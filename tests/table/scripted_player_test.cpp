@@ -32,7 +32,8 @@ TEST_F(Helpers, ArrangeDragsTheHandIntoItsBestMelds) {
     // The cards glide to the slots of their new order.
     advance(0.5);
     for (size_t i = 0; i < seat(0).mCards.size(); ++i)
-        EXPECT_FLOAT_EQ(cardNode(*seat(0).mCards[i])->position().x, GameScene::handSlotX(static_cast<int>(i)));
+        EXPECT_FLOAT_EQ(cardNode(*seat(0).mCards[i])->position().x,
+                        GameScene::handSlotX(static_cast<int>(i)));
 }
 
 TEST_F(Helpers, ArrangeAfterTheDrawOffersTheKnockTheDealtOrderHid) {
@@ -69,10 +70,10 @@ TEST_F(Helpers, TheLocalHintOnlyOffersThePileCardWhenItMayBeTaken) {
 struct HintCase {
     const char* name;
     const char* hand;
-    const char* top;        // "" for an empty pile
+    const char* top;  // "" for an empty pile
     bool takeDiscard;
-    const char* discard;    // "" for none
-    const char* stuck;      // a card that may not be thrown this turn, or ""
+    const char* discard;  // "" for none
+    const char* stuck;    // a card that may not be thrown this turn, or ""
     int deadwood;
 };
 
