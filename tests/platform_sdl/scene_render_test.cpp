@@ -2,6 +2,10 @@
 // rotation and the card turn with its back side.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "platform/sdl/software_renderer.h"
 #include "render_helpers.h"
 
@@ -246,6 +250,21 @@ TEST_F(SceneRenderTest, UnknownPictureDrawsNothingAndIsAskedAgain) {
     node.setContent(PictureContent{"missing", "", Color::white()});
     const Image image = render();
     EXPECT_EQ(testing::inkIn(image, 0, 0, 1280, 720, kBackground), 0);
+}
+
+TEST_F(SceneRenderTest, PngFileHoldsTheFrame) {
+    rectangle({640, 360}, {100, 100}, Color::white());
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "gr-frame.png";
+    std::filesystem::remove(file);
+    ASSERT_TRUE(renderToPng(tree_, pictures_, 320, 180, file));
+    std::ifstream in(file, std::ios::binary);
+    std::string signature(8, '\0');
+    in.read(signature.data(), 8);
+    EXPECT_EQ(signature, "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(std::filesystem::file_size(file), 100u);
+    std::filesystem::remove(file);
+    EXPECT_FALSE(
+        renderToPng(tree_, pictures_, 320, 180, file.parent_path() / "no-such-folder" / "frame.png"));
 }
 
 TEST_F(SceneRenderTest, ClippingParentCutsItsChildren) {
