@@ -60,6 +60,12 @@ void SceneRenderer::draw(const SceneTree& tree) {
 
     SDL_RenderSetClipRect(&renderer_, nullptr);
     clipping_ = false;
+    for (auto it = shapes_.begin(); it != shapes_.end();) {
+        if (frame_ - it->second.lastUsed > kTextKeepFrames)
+            it = shapes_.erase(it);
+        else
+            ++it;
+    }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsed > kTextKeepFrames)
             it = texts_.erase(it);
@@ -117,6 +123,20 @@ void SceneRenderer::drawRectangle(const DrawItem& item, const RectangleContent& 
         SDL_RenderFillRectF(&renderer_, &box);
         return;
     }
+    const Affine2& m = item.world;
+    const float lengthX = std::hypot(m.a, m.b) * fit_.scale, lengthY = std::hypot(m.c, m.d) * fit_.scale;
+    const bool staysRectangle =
+        std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * std::hypot(m.a, m.b) * std::hypot(m.c, m.d);
+    if (radius > 0 && staysRectangle) {
+        // Round corners drawn once per pixel size with smooth edges, then copied like a picture.
+        const int w = static_cast<int>(std::ceil(r.width * lengthX));
+        const int h = static_cast<int>(std::ceil(r.height * lengthY));
+        if (SDL_Texture* shape = roundedTexture(w, h, static_cast<int>(std::lround(radius * lengthX)),
+                                                static_cast<int>(std::lround(radius * lengthY)))) {
+            drawQuad(item, shape, r, color, false);
+            return;
+        }
+    }
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     auto add = [&](Vec2 local) {
@@ -155,6 +175,51 @@ void SceneRenderer::drawRectangle(const DrawItem& item, const RectangleContent& 
     }
     SDL_RenderGeometry(&renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()),
                        indices.data(), static_cast<int>(indices.size()));
+}
+
+SDL_Texture* SceneRenderer::roundedTexture(int width, int height, int cornerX, int cornerY) {
+    constexpr int kMaxSide = 4096;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
+    cornerX = std::clamp(cornerX, 0, width / 2);
+    cornerY = std::clamp(cornerY, 0, height / 2);
+    if (cornerX < 1 || cornerY < 1) return nullptr;
+    const auto key = std::make_tuple(width, height, cornerX, cornerY);
+    if (auto it = shapes_.find(key); it != shapes_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture.get();
+    }
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!surface) return nullptr;
+    const float rx = static_cast<float>(cornerX), ry = static_cast<float>(cornerY);
+    const float soft = std::min(rx, ry);
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+        const float py = static_cast<float>(y) + 0.5f;
+        const float dy = std::max({0.0f, ry - py, py - (static_cast<float>(height) - ry)});
+        for (int x = 0; x < width; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float dx = std::max({0.0f, rx - px, px - (static_cast<float>(width) - rx)});
+            float coverage = 1;
+            if (dx > 0 && dy > 0) {
+                // Distance outside the corner's ellipse, in pixels, blended over one pixel.
+                const float d = (std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry)) - 1) * soft;
+                coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
+            }
+            std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<std::uint8_t>(std::lround(coverage * 255));
+        }
+    }
+    TexturePtr texture(SDL_CreateTextureFromSurface(&renderer_, surface.get()));
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    TextTexture& entry = shapes_[key];
+    entry.texture = std::move(texture);
+    entry.width = width;
+    entry.height = height;
+    entry.lastUsed = frame_;
+    return entry.texture.get();
 }
 
 void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color,

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "platform/geometry.h"
 #include "platform/picture.h"
@@ -71,6 +72,8 @@ private:
 
     void drawItem(const DrawItem& item);
     void drawRectangle(const DrawItem& item, const RectangleContent& rect);
+    // A white rounded rectangle with smooth edges at this pixel size, or nullptr when it cannot be made.
+    SDL_Texture* roundedTexture(int width, int height, int cornerX, int cornerY);
     void drawPicture(const DrawItem& item, const PictureContent& picture);
     void drawText(const DrawItem& item, const TextContent& text);
     // A texture over the local rectangle, its u axis flipped when asked.
@@ -96,6 +99,8 @@ private:
     int missing_ = 0;
     std::map<std::string, PictureTexture, std::less<>> pictures_;
     std::map<std::string, TextTexture, std::less<>> texts_;
+    // Smooth-edged rounded rectangles by (width, height, corner width, corner height) in pixels.
+    std::map<std::tuple<int, int, int, int>, TextTexture> shapes_;
 };
 
 }  // namespace gr

@@ -78,6 +78,21 @@ TEST_F(SceneRenderTest, RoundedCornersLeaveTheCornerOut) {
     EXPECT_TRUE(near(at(image, 498, 448), kBackground)) << "top-right corner";
     EXPECT_TRUE(near(at(image, 400, 352), Rgba{255, 255, 255, 255})) << "bottom edge middle";
     EXPECT_TRUE(near(at(image, 302, 400), Rgba{255, 255, 255, 255})) << "left edge middle";
+    // The curve is smooth: pixels along it are partly covered.
+    int partial = 0;
+    for (int y = 720 - 380; y < 720 - 350; ++y)
+        for (int x = 300; x < 330; ++x)
+            partial += pixel(image, x, y).r > 20 && pixel(image, x, y).r < 235 ? 1 : 0;
+    EXPECT_GT(partial, 10);
+}
+
+TEST_F(SceneRenderTest, RotatedRoundedRectangleKeepsItsShape) {
+    Node& node = rectangle({640, 360}, {200, 100}, Color::white(), 30);
+    node.setRotation(90);
+    const Image image = render();
+    EXPECT_TRUE(near(at(image, 640, 450), Rgba{255, 255, 255, 255})) << "now tall";
+    EXPECT_TRUE(near(at(image, 700, 360), kBackground)) << "and narrow";
+    EXPECT_TRUE(near(at(image, 592, 458), kBackground)) << "a rounded corner";
 }
 
 TEST_F(SceneRenderTest, AlphaFoldsDownTheTreeAndZeroDrawsNothing) {
