@@ -181,6 +181,9 @@ Routine UIGameOverPanel::checkLayoff() {
     layOut(defenderRow, defender->mDeadWoodList, false, true);
     co_await wait(kLayoffSettle);
     if (!live()) co_return;
+    // Looked up again after the wait: nothing of the table is held across it.
+    knocker = findKnocker(host_.resultSeats());
+    if (!knocker || rowOf(knocker) != knockerRow) co_return;
 
     ResultItem& item = row(knockerRow);
     Node* area = item.mDeadwoodTarget;
