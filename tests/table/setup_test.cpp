@@ -207,6 +207,55 @@ TEST_F(Setup, ARoomGameTurningLocalMidHandDealsTheFreshSeatsAFullHand) {
     EXPECT_TRUE(t().isLocalTurn() || t().currentPosition() == 1);
 }
 
+class ScriptedBackend final : public TableBackend {
+public:
+    void getFriendList(std::function<void(std::vector<FriendRecord>)> onDone) override {
+        friendAnswers.push_back(std::move(onDone));
+    }
+    void requestProfilePicture(const std::string& playfabID, const std::string&,
+                               std::function<void(const std::string&)> onLoaded) override {
+        pictures.push_back({playfabID, std::move(onLoaded)});
+    }
+    std::string profileURL() const override { return "avatar://me"; }
+    void submitStatistic(const std::string& name, int value) override { statistics.push_back({name, value}); }
+
+    std::vector<std::function<void(std::vector<FriendRecord>)>> friendAnswers;
+    std::vector<std::pair<std::string, std::function<void(const std::string&)>>> pictures;
+    std::vector<std::pair<std::string, int>> statistics;
+};
+
+TEST_F(Setup, TheBackendsFriendsPicturesAndStatisticsReachTheTable) {
+    ScriptedBackend backend;
+    table = std::make_unique<GameScene>(
+        TableServices{*client.context, tree.addLayer("Scene2", 0), dialogs, hud, ads, &backend});
+    client->GameConsts.PLAY_MODE = PlayMode::Online;
+    t().setSession(&session);
+    t().start();
+    ASSERT_EQ(backend.friendAnswers.size(), 1u);
+    backend.friendAnswers[0]({FriendRecord{"PF-2", "Bo"}});
+    EXPECT_TRUE(t().isFriendAlready("PF-2"));
+    t().getFriendList();
+    backend.friendAnswers[1]({});
+    EXPECT_TRUE(t().isFriendAlready("PF-2")) << "an empty answer keeps the list";
+    t().initPlayers();
+    t().updateJoinedPlayers({TableMember{1, true, true}, TableMember{2, false, true}}, true);
+    advance(0.6);
+    EXPECT_TRUE(session.count("broadcastProfile 1"));
+    t().updateOtherPlayerInfo(2, "Bo", "url", 100, "PF-2");
+    ASSERT_EQ(backend.pictures.size(), 1u);
+    EXPECT_EQ(backend.pictures[0].first, "PF-2");
+    const std::string before = t().profile(1).avatar();
+    backend.pictures[0].second("");  // a failed load leaves the previous picture
+    EXPECT_EQ(t().profile(1).avatar(), before);
+    backend.pictures[0].second("picture/PF-2");
+    EXPECT_EQ(t().profile(1).avatar(), "picture/PF-2");
+    t().updatePlayerStats(true);
+    EXPECT_EQ(backend.statistics, (std::vector<std::pair<std::string, int>>{{"HighScoreLeaderboard", 1},
+                                                                            {"WeeklyLeaderboard", 1}}));
+    table.reset();
+    backend.pictures[0].second("late");  // an answer after the table is gone touches nothing
+}
+
 TEST_F(Setup, TheResultScreenHandsThreeSeatsOverInTheOrderOneZeroTwo) {
     client->GameConsts.NUM_OF_PLAYERS = 3;
     t().initPlayers();
