@@ -216,6 +216,9 @@ int main(int argc, char** argv) {
 
         if (window) {
             // Going to the background flushes the store, as on a phone.
+            // The interface reads the drawable size (the camera's, in its terms) when it lays itself out.
+            gr::Subscription resize = window->input().onResize.subscribe(
+                [&](gr::Vec2) { context.displaySize = window->drawableSize(); });
             gr::Subscription pause =
                 window->onPause.subscribe([&](bool paused) { context.OnApplicationPause(paused); });
             const double setupMs = millisecondsSince(started);
