@@ -10,6 +10,7 @@
 
 #include "ui/art/avatar_art.h"
 #include "ui/art/card_art.h"
+#include "ui/art/raster.h"
 
 namespace gr {
 namespace {
@@ -85,6 +86,45 @@ TEST(GameArt, RedSuitsShowTheCardRedAndBlackSuitsNone) {
                 EXPECT_GT(count(image, isDark, 0, 0, ix, iy), 150);
             }
         }
+}
+
+// The rank letter's own box in the corner, above the small suit symbol.
+Image letterBox(const Image& card) {
+    const int x0 = 2 * kArtScale, y0 = 4 * kArtScale, w = 20 * kArtScale, h = 20 * kArtScale;
+    Image box = makeImage(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 4; ++k)
+                box.rgba[static_cast<std::size_t>((y * w + x) * 4 + k)] =
+                    card.rgba[static_cast<std::size_t>(((y0 + y) * card.width + x0 + x) * 4 + k)];
+    return box;
+}
+
+TEST(GameArt, EveryRankHasItsOwnLetterInBothCorners) {
+    GameArt art;
+    for (char suit : {'H', 'S'}) {
+        std::vector<Image> letters;
+        for (int rank = 1; rank <= 13; ++rank) {
+            const Image& card = *art.picture(face(suit, rank));
+            letters.push_back(letterBox(card));
+            EXPECT_GT(count(letters.back(), suit == 'H' ? isCardRed : isDark), 120) << face(suit, rank);
+            // The bottom-right corner is the top-left one turned half round.
+            int mismatched = 0;
+            for (int y = 0; y < 44 * kArtScale; ++y)
+                for (int x = 0; x < 24 * kArtScale; ++x) {
+                    const std::uint8_t* a = &card.rgba[static_cast<std::size_t>((y * card.width + x) * 4)];
+                    const std::uint8_t* b = &card.rgba[static_cast<std::size_t>(
+                        ((card.height - 1 - y) * card.width + card.width - 1 - x) * 4)];
+                    if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 90)
+                        ++mismatched;
+                }
+            EXPECT_LT(mismatched, 40) << face(suit, rank);
+        }
+        for (std::size_t i = 0; i < letters.size(); ++i)
+            for (std::size_t j = i + 1; j < letters.size(); ++j)
+                EXPECT_GT(difference(letters[i], letters[j]), 0.03)
+                    << suit << " ranks " << i + 1 << " and " << j + 1;
+    }
 }
 
 TEST(GameArt, CourtCardsShowAFigureAndNumberCardsTheBigSymbol) {
