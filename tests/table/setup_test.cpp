@@ -178,6 +178,12 @@ TEST_F(Setup, MovesAndTurnsThatNameNothingValidChangeNothing) {
     t().dropACard(9, "2,h,", false);
     t().onAddNewCardToPlayer(9, "", GameConsts::CARD_FROM_DECK);
     EXPECT_EQ(t().stockCount(), 31);
+    // Our own moves are never replayed from outside: a message naming the local seat changes nothing.
+    t().onAddNewCardToPlayer(0, "", GameConsts::CARD_FROM_DISCARD_PILE);
+    t().dropACard(0, seat(0).mCards[0]->mCardStr, false);
+    EXPECT_EQ(seat(0).mCards.size(), 10u);
+    EXPECT_EQ(t().mDiscardPile.size(), 1u);
+    EXPECT_EQ(t().stockCount(), 31);
     std::vector<std::string> bad = t().mCardsDeck.mDeck;
     bad[0] = bad[1];
     EXPECT_FALSE(t().updateDeck(bad));
