@@ -211,7 +211,6 @@ int main(int argc, char** argv) {
                 },
                 sound.bank.musicClip());
         }
-        sound.SoundManager.Start();
         buildBackdrop(tree);
 
         if (window) {
@@ -225,6 +224,8 @@ int main(int argc, char** argv) {
             gr::RealClock clock;
             gr::MainLoopOptions loop;
             loop.maxFrames = frames;
+            // The music loop is synthesised when it first plays; the window shows before that.
+            loop.afterFirstFrame = [&sound] { sound.SoundManager.Start(); };
             const gr::MainLoopStats stats = runMainLoop(*window, context.scheduler, clock, loop);
             if (frames && stats.firstFrameSeconds)
                 std::printf("frames %llu, drawn %llu, first frame %.1f ms after start\n",
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
                             static_cast<unsigned long long>(stats.drawn),
                             setupMs + *stats.firstFrameSeconds * 1000);
         } else {
+            sound.SoundManager.Start();
             gr::VirtualClock clock(context.scheduler);
             clock.step(
                 static_cast<int>(std::min<std::uint64_t>(frames.value_or(kScriptedStartFrames), 1u << 30)));

@@ -13,7 +13,10 @@ MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& c
         const bool drew = window.renderIfChanged();
         if (drew) {
             ++stats.drawn;
-            if (!stats.firstFrameSeconds) stats.firstFrameSeconds = clock.sinceStart();
+            if (!stats.firstFrameSeconds) {
+                stats.firstFrameSeconds = clock.sinceStart();
+                if (options.afterFirstFrame) options.afterFirstFrame();
+            }
         }
         // A present with vsync has already waited for the display; otherwise keep to the frame rate,
         // waking early for input.

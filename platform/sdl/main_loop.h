@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/clock.h"
@@ -15,6 +16,8 @@ namespace gr {
 struct MainLoopOptions {
     std::optional<std::uint64_t> maxFrames;  // stop after this many frames (scripted runs)
     double frameTime = 1.0 / 60.0;
+    // Runs once, right after the first frame is shown: start-up work that need not delay the window.
+    std::function<void()> afterFirstFrame;
 };
 
 struct MainLoopStats {

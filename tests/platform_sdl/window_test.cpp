@@ -95,7 +95,9 @@ TEST_F(GameWindowTest, CloseRequestEndsTheLoop) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    const MainLoopStats stats = runMainLoop(window, scheduler, clock, {.maxFrames = 100});
+    MainLoopOptions options;
+    options.maxFrames = 100;
+    const MainLoopStats stats = runMainLoop(window, scheduler, clock, options);
     EXPECT_EQ(stats.frames, 0u);
     EXPECT_EQ(scheduler.frameCount(), 0u);
 }
@@ -111,7 +113,18 @@ TEST_F(GameWindowTest, LoopUpdatesEveryFrameAndDrawsOnlyChanges) {
         if (scheduler.frameCount() == 3 || scheduler.frameCount() == 4)
             square_->setPosition(square_->position() + Vec2{5, 0});
     });
-    const MainLoopStats stats = runMainLoop(window, scheduler, clock, {.maxFrames = 6, .frameTime = 0.001});
+    int afterFirst = 0;
+    std::uint64_t drawnBeforeIt = 99;
+    MainLoopOptions options;
+    options.maxFrames = 6;
+    options.frameTime = 0.001;
+    options.afterFirstFrame = [&] {
+        ++afterFirst;
+        drawnBeforeIt = window.framesDrawn();
+    };
+    const MainLoopStats stats = runMainLoop(window, scheduler, clock, options);
+    EXPECT_EQ(afterFirst, 1);
+    EXPECT_EQ(drawnBeforeIt, 1u) << "runs once the first frame is shown";
     EXPECT_EQ(stats.frames, 6u);
     EXPECT_EQ(scheduler.frameCount(), 6u);
     EXPECT_EQ(stats.drawn, 3u) << "the first frame and the two that moved";
