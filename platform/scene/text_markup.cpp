@@ -215,6 +215,13 @@ class Parser {
 
     // Applies one tag; false when it is not a well-formed tag of ours (then it stays text).
     bool apply(std::string_view body, std::string_view& insert) {
+        // The short colour form <#RRGGBB> opens a colour that </color> closes.
+        if (!body.empty() && body.front() == '#') {
+            const auto color = parseColor(body);
+            if (!color) return false;
+            colors_.push_back(*color);
+            return true;
+        }
         const auto tag = splitTag(body);
         if (!tag) return false;
         const std::string_view name = tag->name;
