@@ -238,6 +238,7 @@ void Canvas::rasterise(const std::vector<std::vector<Vec2>>& contours, FillRule 
     std::vector<const Edge*> active;
     std::vector<std::pair<float, int>> crossings;
     std::size_t nextEdge = 0;
+    float nextExpiry = 1e30f;  // the lowest end of an active edge
     constexpr float weight = 1.0f / kSubRows;
 
     int rowLo = span, rowHi = 0;  // the cells this row touched, relative to bx0
@@ -264,13 +265,25 @@ void Canvas::rasterise(const std::vector<std::vector<Vec2>>& contours, FillRule 
         rowLo = span, rowHi = 0;
         for (int s = 0; s < kSubRows; ++s) {
             const float sy = static_cast<float>(y) + (static_cast<float>(s) + 0.5f) * weight;
-            while (nextEdge < edges.size() && edges[nextEdge].y0 <= sy) active.push_back(&edges[nextEdge++]);
-            std::erase_if(active, [sy](const Edge* e) { return e->y1 <= sy; });
+            while (nextEdge < edges.size() && edges[nextEdge].y0 <= sy) {
+                active.push_back(&edges[nextEdge]);
+                nextExpiry = std::min(nextExpiry, edges[nextEdge++].y1);
+            }
+            if (sy >= nextExpiry) {  // only sweep the active list when some edge has ended
+                std::erase_if(active, [sy](const Edge* e) { return e->y1 <= sy; });
+                nextExpiry = 1e30f;
+                for (const Edge* e : active) nextExpiry = std::min(nextExpiry, e->y1);
+            }
             crossings.clear();
-            for (const Edge* e : active)
-                if (e->y0 <= sy) crossings.push_back({e->x0 + (sy - e->y0) * e->slope, e->dir});
+            for (const Edge* e : active) crossings.push_back({e->x0 + (sy - e->y0) * e->slope, e->dir});
             if (crossings.size() < 2) continue;
-            std::sort(crossings.begin(), crossings.end());
+            if (crossings.size() <= 8) {  // the usual case: an insertion sort beats std::sort here
+                for (std::size_t i = 1; i < crossings.size(); ++i)
+                    for (std::size_t j = i; j > 0 && crossings[j].first < crossings[j - 1].first; --j)
+                        std::swap(crossings[j], crossings[j - 1]);
+            } else {
+                std::sort(crossings.begin(), crossings.end());
+            }
             int winding = 0;
             float start = 0;
             for (const auto& [x, dir] : crossings) {
