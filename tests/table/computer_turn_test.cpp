@@ -13,6 +13,7 @@ const std::string kComputer = "2c 3c 4c 5h 5s 5d 9d Td Jd 4h";  // deadwood 4h
 
 class ComputerTurn : public ::testing::Test, public TableFixture {
 protected:
+    CardBox box;  // card text to codes
     // Round 2: the computer begins and passes the upcard, the local seat passes, the computer draws.
     void toComputerDraw(const std::string& computer, const std::string& stockTop) {
         startOffline(dealOrder(kLocal, computer, "Ks", stockTop), 1);
@@ -110,6 +111,46 @@ TEST_F(ComputerTurn, ItsStepsAfterTheThrowStillRunWhenTheHandEnded) {
     advance(1.0);
     EXPECT_EQ(t().phase(), TablePhase::RoundOver);
     EXPECT_TRUE(nine->mCanDiscard);
+}
+
+TEST_F(ComputerTurn, AtThreeSeatsEachComputerDecidesOnItsOwnHand) {
+    // Seat 1 holds deadwood of 4 and would knock on any turn; seat 2's deadwood is high. Seat 2's turns
+    // must be decided on seat 2's hand, so nobody knocks before seat 1 plays.
+    client->GameConsts.NUM_OF_PLAYERS = 3;
+    const CardList h0 = box.hand("Ac Ah As 7s 8s Kc Qc Jh 6c 2d");
+    const CardList h1 = box.hand("2c 3c 4c 5h 5s 5d 9d Td Jd 4h");
+    const CardList h2 = box.hand("Kh Qs Jc 9c 7h 2s 6d 8h Ks Qd");
+    std::vector<std::string> order;
+    for (size_t i = 0; i < 10; ++i)
+        for (const CardList* h : {&h0, &h1, &h2}) order.push_back((*h)[i]->mCardStr);
+    for (const char* c : {"3d", "Kd", "7c", "8c"}) order.push_back(codeOf(c));
+    for (const std::string& code : packCodes())
+        if (std::find(order.begin(), order.end(), code) == order.end()) order.push_back(code);
+    startOffline(order);
+    std::vector<int> turns;
+    for (int frame = 0; frame < 60 * 60 && turns.size() < 6; ++frame) {
+        if (turns.empty() || turns.back() != t().currentPosition()) {
+            turns.push_back(t().currentPosition());
+            if (t().currentPosition() == 1) {
+                EXPECT_FALSE(seat(1).mIsKnocked) << "seat 1 knocked in seat 2's turn";
+                EXPECT_FALSE(seat(2).mIsKnocked);
+                EXPECT_NE(t().phase(), TablePhase::RoundOver);
+            }
+        }
+        if (t().isLocalTurn()) {
+            Player& me = seat(0);
+            if (me.mIsFirstPick) {
+                t().onPass();
+            } else if (!me.mIsCardTaken) {
+                t().onDeckTap();
+            } else {
+                t().onCardTap(me.mCards.back());
+                t().onDiscardPileTap();
+            }
+        }
+        clock.step();
+    }
+    EXPECT_EQ(turns, (std::vector<int>{0, 2, 1, 0, 2, 1}));
 }
 
 class LeavingPlayer : public ::testing::Test, public TableFixture {
