@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/sdl/text_painter.h"  // SurfacePtr
@@ -22,7 +22,6 @@ SDL_Color toSdl(Color c) {
     return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
 }
 
-// FNV-1a over the bytes of what a frame is made of.
 }  // namespace
 
 void SceneRenderer::TextureFree::operator()(SDL_Texture* texture) const {
@@ -60,18 +59,10 @@ void SceneRenderer::draw(const SceneTree& tree) {
 
     SDL_RenderSetClipRect(&renderer_, nullptr);
     clipping_ = false;
-    for (auto it = shapes_.begin(); it != shapes_.end();) {
-        if (frame_ - it->second.lastUsed > kTextKeepFrames)
-            it = shapes_.erase(it);
-        else
-            ++it;
-    }
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        if (frame_ - it->second.lastUsed > kTextKeepFrames)
-            it = texts_.erase(it);
-        else
-            ++it;
-    }
+    std::erase_if(shapes_,
+                  [this](const auto& entry) { return frame_ - entry.second.lastUsed > kTextKeepFrames; });
+    std::erase_if(texts_,
+                  [this](const auto& entry) { return frame_ - entry.second.lastUsed > kTextKeepFrames; });
 }
 
 Vec2 SceneRenderer::toPixel(const DrawItem& item, Vec2 local) const {
