@@ -117,6 +117,34 @@ TEST_F(Timers, TheFirstTurnAfterAPauseAsksTheMasterForTheElapsedTime) {
     EXPECT_FALSE(t().timer(1).coolingDown) << "the others' timers stop when a turn starts";
 }
 
+TEST_F(Timers, AfterAPauseReceivedDrawsArePlacedAtOnce) {
+    connectedTable();
+    session.masterActor = 1;
+    ASSERT_TRUE(t().updateDeck(t().getShuffledDeck()));
+    advance(5.1);
+    seat(0).mIsFirstPick = seat(1).mIsFirstPick = false;
+    t().setTurn(2);
+    struct Case {
+        bool paused;
+        bool atOnce;
+    };
+    for (Case c : {Case{false, false}, Case{true, true}}) {
+        if (c.paused) {
+            t().OnApplicationPause(true);
+            t().OnApplicationPause(false);
+        }
+        t().onAddNewCardToPlayer(2, "", GameConsts::CARD_FROM_DECK);
+        Node* drawn = cardNode(*seat(1).mCards.back());
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->parent(), t().view().mLeftPlayerTarget);
+        EXPECT_EQ(drawn->position() == Vec2(0, 0), c.atOnce) << (c.paused ? "paused" : "not paused");
+        advance(0.6);
+        EXPECT_EQ(drawn->position(), Vec2(0, 0));
+        t().dropACard(2, seat(1).mCards.front()->mCardStr, false);
+        advance(0.6);
+    }
+}
+
 TEST_F(Timers, APauseAtATableWithComputerSeatsChangesNothing) {
     connectedTable();
     session.playingWithAi = true;
