@@ -59,6 +59,27 @@ protected:
     testing::TestPictures pictures_;
 };
 
+TEST_F(SceneRenderTest, OneTreeOfEveryKindDrawsEachWhereItIs) {
+    rectangle({200, 500}, {120, 80}, Color::rgb(0x336699), 10);
+    card({500, 500});
+    Node& turned = card({800, 500});
+    turned.setRotation(15);
+    turned.setTurn(130);
+    Node& label = layer_->createChild("label");
+    label.setPosition({640, 200});
+    label.setSize({400, 60});
+    TextContent text;
+    text.text = "Gin <#FFFF00>+25";
+    text.hAlign = HAlign::Center;
+    label.setContent(text);
+    const Image image = render();
+    EXPECT_TRUE(near(at(image, 200, 500), Rgba{0x33, 0x66, 0x99, 255}));
+    EXPECT_TRUE(near(at(image, 480, 500), kRed));
+    EXPECT_TRUE(near(at(image, 800, 500), kGreen)) << "turned past 90: the back";
+    EXPECT_GT(testing::inkIn(image, 440, 490, 840, 550, kBackground), 300) << "the text";
+    EXPECT_EQ(testing::inkIn(image, 0, 0, 1280, 100, kBackground), 0) << "nothing drawn where no node is";
+}
+
 TEST_F(SceneRenderTest, RectangleFillsItsBoxAndNothingElse) {
     rectangle({200, 300}, {100, 50}, Color::rgb(0x336699));
     const Image image = render();
