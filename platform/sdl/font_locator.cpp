@@ -114,8 +114,8 @@ std::optional<std::filesystem::path> fcMatchFile(const std::string& pattern) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "fc-match", format = "-f", spec = "%{file}", query = pattern;
-    std::array<char*, 5> argv{program.data(), format.data(), spec.data(), query.data(), nullptr};
+    std::string program = "fc-match", formatFlag = "-f", fileField = "%{file}", query = pattern;
+    std::array<char*, 5> argv{program.data(), formatFlag.data(), fileField.data(), query.data(), nullptr};
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, "fc-match", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
