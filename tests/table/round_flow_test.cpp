@@ -37,6 +37,19 @@ TEST_F(RoundFlow, DealTurnsUpTheFirstCardAt2_7sAndStartsTheTurnAt4_5sAfterTheRou
     EXPECT_EQ(hand(0), "Ac 2c 3c 7d 8d 9d 6h Kh 4s Qs") << "sorted by suit of first appearance, then rank";
 }
 
+TEST_F(RoundFlow, ADealStartedWhileTheHandIsDealtOnlyTurnsUpACard0_7sLater) {
+    startOffline(dealOrder(kHand0, kHand1, kUpcard));
+    ASSERT_TRUE(t().mDealing);
+    const int stock = t().stockCount();
+    t().dealCards(0);
+    advance(0.65);
+    EXPECT_EQ(t().stockCount(), stock);
+    advance(0.1);
+    EXPECT_EQ(t().stockCount(), stock - 1);
+    EXPECT_EQ(seat(0).mCards.size(), 10u) << "no hand is dealt again";
+    EXPECT_EQ(seat(1).mCards.size(), 10u);
+}
+
 TEST_F(RoundFlow, TheSeatsTakeTurnsBeginningAndRoundsAlternate) {
     // Round 1 begins with the local seat, round 2 with the computer, round 3 with the local seat again.
     struct Case {
