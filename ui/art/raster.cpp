@@ -226,10 +226,14 @@ void Canvas::rasterise(const std::vector<std::vector<Vec2>>& contours, FillRule 
     }
     if (edges.empty()) return;
     const int W = image_.width, H = image_.height;
-    const int bx0 = std::max(0, static_cast<int>(std::floor(minX)));
-    const int bx1 = std::min(W, static_cast<int>(std::ceil(maxX)) + 1);
-    const int by0 = std::max(0, static_cast<int>(std::floor(minY)));
-    const int by1 = std::min(H, static_cast<int>(std::ceil(maxY)) + 1);
+    // Clamp before converting: a far-off point must not overflow the integer bounds.
+    auto cell = [](float v, int limit) {
+        return static_cast<int>(std::clamp(v, -1.0f, static_cast<float>(limit) + 1));
+    };
+    const int bx0 = std::max(0, cell(std::floor(minX), W));
+    const int bx1 = std::min(W, cell(std::ceil(maxX), W) + 1);
+    const int by0 = std::max(0, cell(std::floor(minY), H));
+    const int by1 = std::min(H, cell(std::ceil(maxY), H) + 1);
     if (bx0 >= bx1 || by0 >= by1) return;
 
     std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.y0 < r.y0; });
@@ -391,7 +395,7 @@ void Canvas::fill(const Path& path, const Paint& paint, FillRule rule) {
 // ends, all wound the same way so the non-zero rule merges them without seams.
 void Canvas::stroke(const Path& path, float width, const Paint& paint) {
     const float half = width * transform().scaleFactor() / 2;
-    if (half <= 0) return;
+    if (!(half > 0) || !std::isfinite(half)) return;
     std::vector<std::vector<Vec2>> pieces;
     auto addPiece = [&](std::vector<Vec2> poly) {
         float area = 0;

@@ -180,5 +180,19 @@ TEST(Raster, BlurSpreadsAlphaButKeepsColour) {
     EXPECT_EQ(at(0, 0, 3), 0);
 }
 
+TEST(Raster, FarOffAndBrokenGeometryDrawsNothingOutsideTheImage) {
+    Image image = makeImage(8, 8);
+    Canvas c(image);
+    c.fill(Path().addPolygon({{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}}), Color{0, 0, 0, 0.0f});
+    c.fill(Path().addPolygon({{-1e5f, -1e5f}, {1e5f, -1e5f}, {1e5f, 1e5f}}), Color::black());
+    c.fill(Path().addRect({100, 100, 5, 5}), Color::black());
+    c.stroke(Path().moveTo({1, 1}).lineTo({6, 6}), std::nanf(""), Color::black());
+    c.stroke(Path().moveTo({1, 1}).lineTo({6, 6}), -2, Color::black());
+    c.fill(Path().moveTo({1, 1}).lineTo({std::nanf(""), 4}).lineTo({6, 6}), Color::black());
+    // The huge triangle covers the image's upper-right half; nothing else drew.
+    EXPECT_EQ(image.rgba[(0 * 8 + 7) * 4 + 3], 255);
+    EXPECT_EQ(image.rgba[(7 * 8 + 0) * 4 + 3], 0);
+}
+
 }  // namespace
 }  // namespace gr
