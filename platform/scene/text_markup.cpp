@@ -149,7 +149,11 @@ std::optional<Tag> splitTag(std::string_view body) {
     std::string_view rest = body.substr(n);
     if (rest.empty() || rest == "/") return tag;
     if (rest.front() != '=' || tag.closing) return std::nullopt;
-    tag.value = rest.substr(1);
+    // The game writes values as <align="right" >: blanks before '>' and quotes around the value are allowed.
+    std::string_view value = rest.substr(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    tag.value = value;
     return tag;
 }
 

@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"colour_hash_tag", " <size=35><#FF0000>15", {{" "}, {"15", 35, "", kRed}}},
         Case{"colour_hash_tag_closed", "<#f00>a</color>b", {{"a", 24, "", kRed}, {"b"}}},
         Case{"bad_hash_tag_kept", "<#12345>x", {{"<#12345>x"}}},
+        Case{"quoted_value_and_blank", "<align=\"right\" >9</align>", {{"9", 24, "", Color::white(), HAlign::Right}}},
         Case{"nested",
              "<b>Big<i>Gin <size=30>+31</size></i></b>!",
              {{"Big", 24, "b"}, {"Gin ", 24, "bi"}, {"+31", 30, "bi"}, {"!"}}},
