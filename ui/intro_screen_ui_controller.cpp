@@ -1,14 +1,399 @@
 #include "ui/intro_screen_ui_controller.h"
 
+#include <charconv>
 #include <string>
 
-#include "app/game.h"
+#include "app/context.h"
+#include "platform/scene/node.h"
 #include "platform/scheduler.h"
 #include "ui/dialog_box.h"
+#include "ui/menu/fortune_wheel_manager.h"
+#include "ui/menu/menu_rules.h"
 #include "ui/ui_environment.h"
+#include "ui/ui_flash_animation.h"
 #include "ui/ui_page.h"
 
 namespace gr::LumoUiFramework {
+
+namespace {
+const char* boolText(bool v) { return v ? "True" : "False"; }
+}  // namespace
+
+IntroScreenUIController::~IntroScreenUIController() = default;
+
+void IntroScreenUIController::attach(MenuServices services) { services_.emplace(std::move(services)); }
+
+ClientContext& IntroScreenUIController::context() const {
+    assert(services_.has_value());
+    return services_->context;
+}
+
+GameMode IntroScreenUIController::gameMode() const {
+    const GameMode configured = env_.game.currentGameData().gameMode;
+    // Signing in needs a backend client; without one the menu runs on the local record.
+    if (configured == GameMode::Online && (!services_ || services_->backend == nullptr)) return GameMode::Offline;
+    return configured;
+}
+
+std::string IntroScreenUIController::loc(LKeys key) const { return env_.game.GetLocTxt(key); }
+
+bool IntroScreenUIController::reachable() const { return env_.game.isConnectedToInternet(); }
+
+void IntroScreenUIController::alert(LKeys body) {
+    if (dialogBox_ == nullptr) return;
+    dialogBox_->Show(loc(LKeys::ALERT), loc(body), loc(LKeys::OK), {});
+}
+
+int& IntroScreenUIController::avatarIndexSlot() {
+    if (services_ && services_->backend != nullptr) return services_->backend->guestAvatarIndex;
+    return localGuestAvatarIndex_;
+}
+
+int IntroScreenUIController::guestAvatarIndex() const {
+    if (services_ && services_->backend != nullptr) return services_->backend->guestAvatarIndex;
+    return localGuestAvatarIndex_;
+}
+
+std::string IntroScreenUIController::textOf(const Node* node) {
+    return node != nullptr && node->text() != nullptr ? node->text()->text : std::string();
+}
+
+void IntroScreenUIController::setText(Node* node, const std::string& text) {
+    if (node == nullptr) return;
+    TextContent content;
+    if (const TextContent* old = node->text()) content = *old;
+    content.text = text;
+    node->setContent(content);
+}
+
+void IntroScreenUIController::onEnable() {
+    if (services_) {
+        ClientContext& ctx = context();
+        activeSubscriptions_.push_back(ctx.PlayerProfile.onPlayerNameUpdatedEvent.subscribe(
+            [this](const std::string& name) { setText(mainMenuProfileNameLabel, ExtensionUtils::Truncate(name, 8)); }));
+        activeSubscriptions_.push_back(ctx.PlayerPreference.OnPlayerOfflineCoinsUpdatedEvent.subscribe(
+            [this](int prev, int cur) { OnPlayerCoinsUpdated(prev, cur); }));
+        if (MenuBackend* backend = services_->backend) {
+            activeSubscriptions_.push_back(backend->OnPlayerCoinsUpdatedEvent.subscribe(
+                [this](int prev, int cur) { OnPlayerCoinsUpdated(prev, cur); }));
+            activeSubscriptions_.push_back(backend->onProfilePictureEvent.subscribe([this](const std::string& p) {
+                if (!p.empty() && mainMenuProfileImage != nullptr) mainMenuProfileImage->setContent(PictureContent{p, {}, Color::white()});
+            }));
+            activeSubscriptions_.push_back(backend->onLoginEvent.subscribe(
+                [this](bool ok, LoginType type, bool isNew, const std::string& error) { OnLogin(ok, type, isNew, error); }));
+        }
+        if (services_->ads != nullptr)
+            activeSubscriptions_.push_back(
+                services_->ads->onRewardAdLoadedEvent().subscribe([this](bool loaded) { OnRewardAdLoaded(loaded); }));
+    }
+    UIController::onEnable();
+}
+
+void IntroScreenUIController::onDisable() {
+    activeSubscriptions_.clear();
+    UIController::onDisable();
+}
+
+// ---------------------------------------------------------------- start
+
+void IntroScreenUIController::InitApp() {
+    UIController::InitApp();
+    if (!services_) return;
+    setText(versionLabel, "V " + services_->applicationVersion);
+    // GameManager's registry slot names a controller type outside the interface namespace, so the menu
+    // is not registered there; the sign-in flow reaches the splash status through splashScreenStatusLabel.
+    if (services_->backend != nullptr && services_->backend->loggedInToCurrentSession()) {
+        ContinueToMainMenu();
+    } else {
+        ShowScreen(UIScreens::SplashScreen);
+        env_.scheduler.invoke(lifetime(), "CloseSplashScreen", splashScreenDisplayDuration,
+                              [this] { CloseSplashScreen(); });
+    }
+    SetupGuestAvatars();
+}
+
+void IntroScreenUIController::SetupGuestAvatars() {
+    // The avatar buttons themselves are made with the page (they need the page's nodes); here they start
+    // deselected and the list starts a little scrolled so its later slide shows there is more.
+    paintAvatars(guestAvatars, nullptr);
+    avatarScroll = kAvatarScrollStart;
+}
+
+void IntroScreenUIController::CloseSplashScreen() {
+    const GameMode mode = gameMode();
+    const bool online = reachable();
+    PlayerPreference& prefs = context().PlayerPreference;
+    MenuBackend* backend = services_->backend;
+    if (mode == GameMode::Online && online) {
+        setupComplete_ = backend->onPlayfabSetupCompleteEvent.subscribe([this](bool ok) { OnPlayfabSetupComplete(ok); });
+        env_.game.Log(std::string("PlayerPreference.isLoggedIn ") + boolText(prefs.isLoggedIn()));
+    }
+    const bool session = backend != nullptr && backend->loggedInToCurrentSession();
+    switch (decideStart(mode, online, session, prefs.isLoggedIn())) {
+        case StartStep::CloseSplashAndContinue:
+            HideScreen(UIScreens::SplashScreen, false, guarded([this] { ContinueToMainMenu(); }));
+            break;
+        case StartStep::LoginWithStoredType:
+            backend->Login(prefs.loginType());
+            break;
+        case StartStep::ShowLoginScreen:
+            env_.game.Log("ShowScreenLoginScreen ");
+            ShowScreen(UIScreens::LoginScreen, guarded([this] {
+                           paintAvatars(guestAvatars, nullptr);
+                           ShowLoginScreenButtons();
+                       }),
+                       false);
+            break;
+        case StartStep::NoNetworkQuit:
+            if (dialogBox_ != nullptr)
+                dialogBox_->Show(loc(LKeys::NONET), loc(LKeys::CHECKCONNECTION), loc(LKeys::OK),
+                                 [&env = env_](bool, bool) {
+                                     if (env.quitApplication) env.quitApplication();
+                                 });
+            break;
+        case StartStep::ShowGuestLoginWindow:
+            ShowWindow(UIWindows::GuestLoginWindow, guarded([this] { paintAvatars(guestAvatars, nullptr); }));
+            break;
+        case StartStep::ContinueToMainMenu:
+            ContinueToMainMenu();
+            break;
+    }
+}
+
+void IntroScreenUIController::ShowLoginScreenButtons() {
+    const bool chosen = services_ && context().PlayerPreference.defaultLangSelected();
+    if (loginButtons != nullptr) loginButtons->setActive(chosen);
+    if (selectLangButtons != nullptr) selectLangButtons->setActive(!chosen);
+}
+
+void IntroScreenUIController::OnLogin(bool success, LoginType, bool, const std::string&) {
+    if (success || context().PlayerPreference.isLoggedIn()) return;
+    env_.game.Log("aw login screen again");
+    ShowScreen(UIScreens::LoginScreen, guarded([this] { ShowLoginScreenButtons(); }), false);
+}
+
+void IntroScreenUIController::OnPlayfabSetupComplete(bool success) {
+    env_.game.Log(std::string("OnPlayfabSetupComplete. Continue to game ") + boolText(success));
+    setupComplete_.reset();
+    ContinueToMainMenu();
+    if (freeRewardManager != nullptr) freeRewardManager->Init();
+    if (MenuBackend* backend = services_->backend) {
+        backend->GetUserData(Game::PLAYERDATA_GAMESPLAYEDCOUNT,
+                             [this, alive = lifetime().watch(), backend](bool ok, const std::string& value) {
+                                 if (!alive.alive()) return;
+                                 PlayerProfile& profile = context().PlayerProfile;
+                                 if (!ok) {
+                                     profile.setGamesPlayed(0);
+                                     backend->UpdateUserData(Game::PLAYERDATA_GAMESPLAYEDCOUNT, "0", true);
+                                     return;
+                                 }
+                                 int count = 0;
+                                 const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+                                 if (ec != std::errc() || ptr != value.data() + value.size()) count = 0;
+                                 profile.setGamesPlayed(count);
+                             });
+    }
+    if (success && services_->checkForHouseAd)
+        env_.scheduler.invoke(lifetime(), "CheckForPebbleAds", kHouseAdDelay,
+                              [this] { services_->checkForHouseAd(); });
+}
+
+void IntroScreenUIController::ChangeLanguage(LanguageCode langCode) {
+    PlayerPreference& prefs = context().PlayerPreference;
+    prefs.setDefaultLangSelected(true);
+    prefs.setDefaultSelectedLangCode(langCode);
+    env_.sound(AudioClips::ButtonTap);
+    const std::string code(toString(langCode));
+    if (auto error = env_.localization.setLanguage(code)) env_.game.Log("ChangeLanguage " + *error, LogType::Warning);
+    UpdateSelectedLangColor();
+    sendEvent("ChangeLanguage", "ChangeLanguage", code);
+}
+
+void IntroScreenUIController::ShowGuestLoginWindow() {
+    const bool ok = CheckIfConnectedToInternet(true, [&env = env_] {
+        if (env.quitApplication) env.quitApplication();
+    });
+    if (!ok) return;
+    ShowWindow(UIWindows::GuestLoginWindow, guarded([this] { scrollAvatars(avatarScroll); }));
+}
+
+void IntroScreenUIController::scrollAvatars(float& scroll) {
+    scroll = kAvatarScrollStart;
+    env_.scheduler.tween<float>(lifetime(), kAvatarScrollStart, 0.0f, 1.0, Ease::InOutCirc,
+                                [&scroll](float v) { scroll = v; });
+}
+
+void IntroScreenUIController::paintAvatars(std::vector<UIGuestAvatar>& avatars, const UIGuestAvatar* selected) {
+    for (auto& a : avatars)
+        if (a.bgSprite != nullptr)
+            a.bgSprite->setColor(&a == selected ? guestAvatarSelectedColor : guestAvatarDeselectedColor);
+}
+
+void IntroScreenUIController::SelectAvatar(Node* spriteBG, int index) {
+    const UIGuestAvatar* chosen = nullptr;
+    for (auto& a : guestAvatars)
+        if (a.bgSprite == spriteBG || (spriteBG == nullptr && a.index == index)) chosen = &a;
+    paintAvatars(guestAvatars, chosen);
+    avatarIndexSlot() = index;
+    context().PlayerPreference.setAvatarIndex(index);
+}
+
+void IntroScreenUIController::SubmitUserName() {
+    // Offline sign-up needs no network; only the online one talks to the backend.
+    if (gameMode() == GameMode::Online && !reachable()) {
+        if (dialogBox_ != nullptr) dialogBox_->Show(loc(LKeys::NONET), loc(LKeys::CHECKCONNECTION), loc(LKeys::OK), {});
+        return;
+    }
+    SubmitUserName(textOf(guestNameInputField));
+}
+
+void IntroScreenUIController::SubmitUserName(const std::string& rawName) {
+    const std::string name = CleanGuestName(rawName);
+    ClientContext& ctx = context();
+    MenuBackend* backend = services_->backend;
+    const auto keepName = [&] {
+        if (backend != nullptr) backend->guestname = name;
+        ctx.PlayerProfile.setPlayerName(name);
+        ctx.PlayerPreference.setPlayerName(name);
+    };
+    if (gameMode() == GameMode::Offline) {
+        if (name.size() < kMinGuestNameLength) {
+            alert(LKeys::PLAYERNAMEERROR);
+            return;
+        }
+        keepName();
+        ctx.PlayerPreference.setIsLoggedIn(true);
+        HideWindow(UIWindows::GuestLoginWindow);
+        ContinueToMainMenu();
+        return;
+    }
+    env_.game.Log("SubmitUserName " + std::to_string(guestAvatarIndex()) + " name " + name);
+    if (guestAvatarIndex() == -1) {
+        alert(LKeys::CHOOSESUITABLEAVATAR);
+        return;
+    }
+    if (name.size() < kMinGuestNameLength) {
+        alert(LKeys::PLAYERNAMEERROR);
+        return;
+    }
+    keepName();
+    HideWindow(UIWindows::GuestLoginWindow, guarded([this, backend] {
+                   ShowScreen(UIScreens::SplashScreen, {}, false);
+                   backend->Login(LoginType::Guest);
+               }));
+}
+
+void IntroScreenUIController::LoginToFacebook() {
+    MenuBackend* backend = services_ ? services_->backend : nullptr;
+    if (backend == nullptr) return;
+    HideWindow(UIWindows::GuestLoginWindow, guarded([this, backend] {
+                   ShowScreen(UIScreens::SplashScreen, {}, false);
+                   backend->Login(LoginType::Facebook);
+               }));
+}
+
+void IntroScreenUIController::LoadGameScene() {
+    if (!services_ || services_->sceneLoader == nullptr) return;
+    services_->sceneLoader->LoadScene(Game::GAMESCENENAME, false);
+    services_->sceneLoader->LoadScene(Game::GAMESCENEHUDNAME, true);
+}
+
+// ---------------------------------------------------------------- main menu
+
+std::string IntroScreenUIController::localProfilePicture() const {
+    if (services_->backend != nullptr) return services_->backend->profilePicture();
+    const auto& avatars = env_.game.currentGameData().guestAvatars;
+    const int index = context().PlayerPreference.avatarIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= avatars.size()) return {};
+    return avatars[static_cast<std::size_t>(index)];
+}
+
+void IntroScreenUIController::refreshMenuPicture() {
+    const std::string picture = localProfilePicture();
+    if (!picture.empty() && mainMenuProfileImage != nullptr)
+        mainMenuProfileImage->setContent(PictureContent{picture, {}, Color::white()});
+}
+
+void IntroScreenUIController::ContinueToMainMenu() {
+    if (!services_) return;
+    if (dialogBox_ != nullptr) dialogBox_->HideLoadingScreen();
+    refreshMenuPicture();
+    ShowScreen(UIScreens::MainMenuScreen, guarded([this] {
+                   env_.scheduler.cancelInvoke(lifetime(), "Rate");
+                   env_.scheduler.invoke(lifetime(), "Rate", kRateDelay, [this] { Rate(); });
+                   OnRewardAdLoaded(services_->ads != nullptr && services_->ads->rewardVideoReady());
+               }),
+               false);
+    const bool offline = gameMode() == GameMode::Offline;
+    for (Node* b : {shareOnFacebookButton, achievementsButton, storeButton, leaderboardButton})
+        if (b != nullptr) b->setActive(!offline);
+    if (friendsButton != nullptr) friendsButton->setActive(false);
+    if (playerProfileButton != nullptr) playerProfileButton->setActive(!offline);
+    if (inviteFriendsButton != nullptr) inviteFriendsButton->setActive(false);
+    ClientContext& ctx = context();
+    setText(mainMenuProfileNameLabel, HeaderName(ctx.PlayerProfile.playerName()));
+    setText(mainMenuCoinsLabel, std::to_string(ctx.PlayerProfile.totalCoins()));
+    if (services_->ads != nullptr) services_->ads->requestAds();
+    if (reachable()) {
+        env_.scheduler.cancelInvoke(lifetime(), "LaunchInterstitial");
+        env_.scheduler.invoke(lifetime(), "LaunchInterstitial", kLaunchInterstitialDelay,
+                              [this] { showLaunchInterstitial(); });
+    }
+    if (services_->checkNewVersion) services_->checkNewVersion();
+}
+
+void IntroScreenUIController::showLaunchInterstitial() {
+    Game& game = env_.game;
+    const int launchCount = context().PlayerPreference.launchCount();
+    MenuAds* ads = services_->ads;
+    const bool ready = ads != nullptr && ads->interstitialAdReady();
+    if (ShouldShowLaunchInterstitial(game.showedInterstitialAdOnlaunch, game.showInterstitialOnLaunch, launchCount,
+                                     ready, game.interstitialLaunchFrequncy)) {
+        if (dialogBox_ != nullptr) dialogBox_->ShowLoadingScreen(kLoadingAdText, false);
+        env_.scheduler.invoke(lifetime(), "ShowLaunchInterstitial", kLaunchInterstitialShowDelay, [this] {
+            env_.game.Log("Showing interstitial on launch");
+            if (services_->ads != nullptr) services_->ads->ShowInterstitial();
+            if (dialogBox_ != nullptr) dialogBox_->HideLoadingScreen();
+        });
+    }
+    game.showedInterstitialAdOnlaunch = true;
+}
+
+void IntroScreenUIController::OnPlayerCoinsUpdated(int prevBalance, int curBalance) {
+    env_.game.Log("OnPlayerCoinsUpdated prevBal " + std::to_string(prevBalance) + " curbal " +
+                  std::to_string(curBalance));
+    coinTween_.kill();
+    TweenOptions options;
+    options.delay = 0.1;
+    coinTween_ = env_.scheduler.tween<float>(
+        lifetime(), static_cast<float>(prevBalance), static_cast<float>(curBalance), 1.0, Ease::OutCubic,
+        [this](float v) { setText(mainMenuCoinsLabel, std::to_string(static_cast<int>(v))); }, {}, options);
+    const bool playing = chipsAnimation != nullptr && chipsAnimation->isPlaying();
+    if (prevBalance != curBalance && !playing) {
+        chipsSequence = curBalance > prevBalance ? "com_coin_add" : "com_coin_deduct";
+        if (chipsAnimation != nullptr) chipsAnimation->Play(chipsSequence, false);
+    }
+}
+
+void IntroScreenUIController::setFreeChips(const char* sequence) {
+    freeChipsSequence = sequence;
+    if (freeChipsAnimation != nullptr) freeChipsAnimation->Play(sequence, true);
+}
+
+void IntroScreenUIController::OnRewardAdLoaded(bool loaded) {
+    if (env_.game.uiScreen() != UIScreens::MainMenuScreen) return;
+    setFreeChips(loaded ? "FreeChips" : "DisableFreeChips");
+}
+
+void IntroScreenUIController::sendEvent(std::string_view name, std::string_view key, std::string_view value) {
+    if (services_ && services_->backend != nullptr) services_->backend->SendEvent(name, key, value);
+}
+
+void IntroScreenUIController::incrementAchievement(std::string_view id) {
+    if (services_ && services_->backend != nullptr) services_->backend->IncrementAchievement(id, 1);
+}
+
+// ---------------------------------------------------------------- back key
 
 void IntroScreenUIController::HandleBack() {
     Game& game = env_.game;
