@@ -1,18 +1,49 @@
 #include "cards/computer.h"
 
+#include <algorithm>
+#include <array>
+
+#include "cards/card_mask.h"
+#include "cards/fast_hand.h"
 #include "cards/spread.h"
 
 namespace gr {
 
 TakeDecision evaluateTake(Card* inCard, const Player& p) {
     if (!inCard) return TakeDecision::NotUseful;
-    CardList group = p.mCards;
-    group.push_back(inCard);
-    for (const Meld& run : Spread::getSequence(group, 3)) {
-        if (run.containsCard(inCard)) return TakeDecision::TakeForSeq;
+    fast::HandIndex index;
+    std::optional<int> inBit = bitOf(*inCard);
+    if (inBit && inCard->mRank == inCard->mFaceValue && index.build(p.mCards) &&
+        !(index.mask & bitMask(*inBit))) {
+        // Distinct pack cards: the card is in a run of the group exactly when its suit's stretch through
+        // it holds three or more.
+        if (fast::runCover(index.mask | bitMask(*inBit)) & bitMask(*inBit)) return TakeDecision::TakeForSeq;
+    } else {
+        CardList group = p.mCards;
+        group.push_back(inCard);
+        for (const Meld& run : Spread::getSequence(group, 3)) {
+            if (run.containsCard(inCard)) return TakeDecision::TakeForSeq;
+        }
     }
-    for (const Meld& set : Spread::getSets(group)) {
-        if (set.containsCard(inCard)) return TakeDecision::TakeForSet;
+    // The set search of the take decision, on the hand plus the card, without touching the hand.
+    std::array<Card*, fast::kMaxListCards> group, found;
+    std::array<int, fast::kMaxListCards> ends;
+    if (p.mCards.size() + 1 > group.size()) {
+        CardList cards = p.mCards;
+        cards.push_back(inCard);
+        for (const Meld& set : Spread::getSets(cards)) {
+            if (set.containsCard(inCard)) return TakeDecision::TakeForSet;
+        }
+        return TakeDecision::NotUseful;
+    }
+    int count = static_cast<int>(p.mCards.size());
+    std::copy(p.mCards.begin(), p.mCards.end(), group.begin());
+    group[static_cast<size_t>(count++)] = inCard;
+    fast::sortBySuitThenRank(group.data(), count);
+    int groups = fast::setsInPlace(group.data(), count, found.data(), ends.data());
+    int setCards = groups ? ends[static_cast<size_t>(groups - 1)] : 0;
+    for (int i = 0; i < setCards; ++i) {
+        if (found[static_cast<size_t>(i)] == inCard) return TakeDecision::TakeForSet;
     }
     return TakeDecision::NotUseful;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cards/fast_hand.h"
 #include "cards/spread.h"
 
 namespace gr {
@@ -101,7 +102,105 @@ std::vector<Meld> Player::lookForConsecutiveMelds(const std::vector<Meld>& candi
     return kept;
 }
 
+size_t Player::openMeld(size_t& used) {
+    if (used == mMelds.size()) {
+        if (mSpareMelds.melds.empty()) {
+            mMelds.emplace_back();
+        } else {
+            mMelds.push_back(std::move(mSpareMelds.melds.back()));
+            mSpareMelds.melds.pop_back();
+        }
+    }
+    mMelds[used].mCards.clear();
+    return used++;
+}
+
+void Player::closeMelds(size_t used) {
+    while (mMelds.size() > used) {
+        mSpareMelds.melds.push_back(std::move(mMelds.back()));
+        mMelds.pop_back();
+    }
+}
+
+// On every move of the local seat: the runs the meld finder lists, cut where their cards stop lying side
+// by side (ascending or descending), then the sets of what is left, cut the same way.
 int Player::updateMelds(bool isColor) {
+    fast::HandIndex index;
+    if (!index.build(mCards)) return updateMeldsAnyCards(isColor);
+    removeTintFromHand();
+    fast::RunList runs;
+    fast::findRuns(index, runs);
+    size_t used = 0;
+    CardMask melded = 0;
+    auto keep = [&](int fromBit, int toBit) {
+        Meld& meld = mMelds[openMeld(used)];
+        for (int bit = fromBit; bit < toBit; ++bit) {
+            Card* card = index.card(mCards, bit);
+            meld.addCard(card);
+            card->setHighlighted(getColorForSymbol(static_cast<int>(card->mSymbol)), true);
+        }
+        melded |= ((CardMask{1} << (toBit - fromBit)) - 1) << fromBit;
+    };
+    for (int k = 0; k < runs.count; ++k) {
+        const int low = runs.low[static_cast<size_t>(k)];
+        const int end = low + runs.length[static_cast<size_t>(k)];
+        int from = low;
+        for (int bit = low + 1; bit <= end; ++bit) {
+            int step = bit == end ? 0
+                                  : index.position[static_cast<size_t>(bit)] -
+                                        index.position[static_cast<size_t>(bit - 1)];
+            if (step == 1 || step == -1) continue;
+            if (bit - from >= 3) keep(from, bit);
+            from = bit;
+        }
+    }
+
+    const CardMask rest = index.mask & ~melded;
+    const unsigned triples = fast::tripleRanks(rest);
+    if (triples) {
+        // The hand places of each such rank's cards, and the ranks in order of their first card.
+        std::array<std::array<int, 4>, kRankCount> places;
+        std::array<int, kRankCount> placeCount{};
+        std::array<int, kRankCount> order;
+        int orderCount = 0;
+        const CardMask inSets = fast::allSuits(triples) & rest;
+        for (int i = 0; i < index.count; ++i) {
+            int bit = index.bitAt[static_cast<size_t>(i)];
+            if (!(inSets & bitMask(bit))) continue;
+            size_t rank = static_cast<size_t>(rankOfBit(bit) - 1);
+            if (placeCount[rank] == 0) order[static_cast<size_t>(orderCount++)] = static_cast<int>(rank);
+            places[rank][static_cast<size_t>(placeCount[rank]++)] = i;
+        }
+        for (int o = 0; o < orderCount; ++o) {
+            size_t rank = static_cast<size_t>(order[static_cast<size_t>(o)]);
+            const std::array<int, 4>& at = places[rank];
+            const int n = placeCount[rank];
+            int from = 0;
+            for (int k = 1; k <= n; ++k) {
+                if (k < n && at[static_cast<size_t>(k)] - at[static_cast<size_t>(k - 1)] == 1) continue;
+                if (k - from >= 3) {
+                    Meld& meld = mMelds[openMeld(used)];
+                    for (int m = from; m < k; ++m) {
+                        Card* card = mCards[static_cast<size_t>(at[static_cast<size_t>(m)])];
+                        meld.addCard(card);
+                        if (isColor) card->setHighlighted(getColorForSymbol(kSetMarker), true);
+                        melded |= bitMask(index.bitAt[static_cast<size_t>(at[static_cast<size_t>(m)])]);
+                    }
+                }
+                from = k;
+            }
+        }
+    }
+    closeMelds(used);
+    mDeadWoodList.clear();
+    for (int i = 0; i < index.count; ++i) {
+        if (!(melded & bitMask(index.bitAt[static_cast<size_t>(i)])))
+            mDeadWoodList.push_back(mCards[static_cast<size_t>(i)]);
+    }
+    return maskPoints(index.mask & ~melded);
+}
+
+int Player::updateMeldsAnyCards(bool isColor) {
     removeTintFromHand();
     std::vector<Meld> runs = lookForConsecutiveMelds(Spread::getSequence(mCards, 3), false);
     colorMelds(runs, false);
@@ -117,7 +216,52 @@ int Player::updateMelds(bool isColor) {
     return getCardSum(mDeadWoodList);
 }
 
+// For the computer and the end of a hand: every maximal run, then every rank held three or four times
+// among the rest; the sets in order of their rank's first card in the hand, cards in hand order.
 int Player::groupCards(bool isColor) {
+    fast::HandIndex index;
+    if (!index.build(mCards)) return groupCardsAnyCards(isColor);
+    fast::RunList runs;
+    fast::findRuns(index, runs);
+    size_t used = 0;
+    CardMask inRuns = 0;
+    for (int k = 0; k < runs.count; ++k) {
+        const int low = runs.low[static_cast<size_t>(k)];
+        const int length = runs.length[static_cast<size_t>(k)];
+        Meld& meld = mMelds[openMeld(used)];
+        for (int bit = low; bit < low + length; ++bit) {
+            Card* card = index.card(mCards, bit);
+            meld.addCard(card);
+            if (isColor) card->setHighlighted(getColorForSymbol(static_cast<int>(card->mSymbol)), true);
+        }
+        inRuns |= ((CardMask{1} << length) - 1) << low;
+    }
+    const CardMask rest = index.mask & ~inRuns;
+    const CardMask inSets = fast::allSuits(fast::tripleRanks(rest)) & rest;
+    if (inSets) {
+        std::array<int, kRankCount> slot;
+        slot.fill(-1);
+        for (int i = 0; i < index.count; ++i) {
+            int bit = index.bitAt[static_cast<size_t>(i)];
+            if (!(inSets & bitMask(bit))) continue;
+            int& at = slot[static_cast<size_t>(rankOfBit(bit) - 1)];
+            if (at < 0) at = static_cast<int>(openMeld(used));
+            Card* card = mCards[static_cast<size_t>(i)];
+            mMelds[static_cast<size_t>(at)].addCard(card);
+            if (isColor) card->setHighlighted(getColorForSymbol(kSetMarker), true);
+        }
+    }
+    closeMelds(used);
+    const CardMask melded = inRuns | inSets;
+    mDeadWoodList.clear();
+    for (int i = 0; i < index.count; ++i) {
+        if (!(melded & bitMask(index.bitAt[static_cast<size_t>(i)])))
+            mDeadWoodList.push_back(mCards[static_cast<size_t>(i)]);
+    }
+    return maskPoints(index.mask & ~melded);
+}
+
+int Player::groupCardsAnyCards(bool isColor) {
     mMelds = Spread::getSequence(mCards, 3);
     if (isColor) colorMelds(mMelds, false);
     CardList rest;
@@ -219,19 +363,26 @@ int Player::getCardSum(const CardList& cards) {
     return sum;
 }
 
+namespace {
+
+// The card a stable ascending rank sort puts last: the highest rank, the last listed among equals.
+Card* highestRanked(const CardList& cards) {
+    Card* top = nullptr;
+    for (Card* card : cards) {
+        if (!top || card->mRank >= top->mRank) top = card;
+    }
+    return top;
+}
+
+}  // namespace
+
 int Player::getCountForKnock() const {
-    CardList sorted = mDeadWoodList;
-    if (sorted.empty()) return 0;
-    std::stable_sort(sorted.begin(), sorted.end(), CardRankSort);
-    sorted.pop_back();
-    return getCardSum(sorted);
+    if (mDeadWoodList.empty()) return 0;
+    return getCardSum(mDeadWoodList) - cardPoints(*highestRanked(mDeadWoodList));
 }
 
 Card* Player::getDiscardCardOnKnock() const {
-    if (mDeadWoodList.empty()) return nullptr;
-    CardList sorted = mDeadWoodList;
-    std::stable_sort(sorted.begin(), sorted.end(), CardRankSort);
-    return sorted.back();
+    return highestRanked(mDeadWoodList);
 }
 
 bool Player::isGin() {
@@ -252,26 +403,44 @@ int Player::getTotalPoints() const {
 
 Card* Player::getCardToDiscard() {
     groupCards(false);
-    CardList deadwood = mDeadWoodList;
-    std::stable_sort(deadwood.begin(), deadwood.end(), CardRankSort);
-    std::vector<Meld> halfSequences = Spread::getHalfSequences(deadwood);
-    // What is left in `deadwood` is outside every half sequence, still in ascending rank.
-    for (Card* card : deadwood) {
-        if (card->mCanDiscard) return card;
-    }
-    for (const Meld& half : halfSequences) {
-        for (Card* card : half.mCards) {
+    std::array<Card*, fast::kMaxListCards> loose, halves;
+    std::array<int, fast::kMaxListCards> ends;
+    int looseCount = static_cast<int>(mDeadWoodList.size());
+    int halfCards = 0;
+    if (looseCount <= fast::kMaxListCards) {
+        std::copy(mDeadWoodList.begin(), mDeadWoodList.end(), loose.begin());
+        fast::sortByRank(loose.data(), looseCount);
+        int groups = fast::halfSequencesInPlace(loose.data(), looseCount, halves.data(), ends.data());
+        halfCards = groups ? ends[static_cast<size_t>(groups - 1)] : 0;
+    } else {
+        CardList deadwood = mDeadWoodList;
+        std::stable_sort(deadwood.begin(), deadwood.end(), CardRankSort);
+        std::vector<Meld> halfSequences = Spread::getHalfSequences(deadwood);
+        for (Card* card : deadwood) {
             if (card->mCanDiscard) return card;
         }
+        for (const Meld& half : halfSequences) {
+            for (Card* card : half.mCards) {
+                if (card->mCanDiscard) return card;
+            }
+        }
+        looseCount = 0;
     }
-    // Every deadwood card was just taken from the pile: throw the highest-ranked throwable card rather than
-    // leave the turn without a throw.
-    CardList hand = mCards;
-    std::stable_sort(hand.begin(), hand.end(), CardRankSort);
-    for (auto it = hand.rbegin(); it != hand.rend(); ++it) {
-        if ((*it)->mCanDiscard) return *it;
+    // What is left in `loose` is outside every half sequence, still in ascending rank; the half sequences'
+    // cards follow one another in `halves` in the order found.
+    for (int i = 0; i < looseCount; ++i) {
+        if (loose[static_cast<size_t>(i)]->mCanDiscard) return loose[static_cast<size_t>(i)];
     }
-    return nullptr;
+    for (int i = 0; i < halfCards; ++i) {
+        if (halves[static_cast<size_t>(i)]->mCanDiscard) return halves[static_cast<size_t>(i)];
+    }
+    // Every deadwood card was just taken from the pile: throw the highest-ranked throwable card (the last
+    // listed among equals) rather than leave the turn without a throw.
+    Card* choice = nullptr;
+    for (Card* card : mCards) {
+        if (card->mCanDiscard && (!choice || card->mRank >= choice->mRank)) choice = card;
+    }
+    return choice;
 }
 
 void Player::setDefaluts(bool isNewGame) {

@@ -14,7 +14,7 @@
 namespace gr {
 
 class Player {
-  public:
+public:
     // Meld tints: runs of hearts, diamonds, clubs, and runs of spades plus every set.
     static constexpr std::array<CardRgba, 4> kMeldColors = {
         CardRgba{115, 184, 225, 100}, CardRgba{222, 233, 113, 100}, CardRgba{111, 213, 107, 100},
@@ -128,10 +128,29 @@ class Player {
     std::vector<Meld> lookForConsecutiveMelds(const std::vector<Meld>& candidates, bool isSet) const;
     static std::vector<std::vector<int>> getConsecutiveSequences(const std::vector<int>& input);
 
-  private:
+private:
+    // Meld storage kept between evaluations, so that evaluating a hand again allocates nothing. Not part of
+    // the seat's value: copies start without it.
+    struct SpareMelds {
+        std::vector<Meld> melds;
+        SpareMelds() = default;
+        SpareMelds(const SpareMelds&) {}
+        SpareMelds(SpareMelds&&) = default;
+        SpareMelds& operator=(const SpareMelds&) { return *this; }
+        SpareMelds& operator=(SpareMelds&&) = default;
+    };
+    SpareMelds mSpareMelds;
+
     int positionOf(const Card* card) const;
     void removeTintFromHand();
     void collectDeadwood();
+    // Slot `used` of mMelds, emptied, reusing a spare meld's storage; advances `used`.
+    size_t openMeld(size_t& used);
+    // Ends an evaluation with `used` melds; the rest go back to the spares.
+    void closeMelds(size_t used);
+    // The evaluations for hands that are not distinct cards of one pack.
+    int updateMeldsAnyCards(bool isColor);
+    int groupCardsAnyCards(bool isColor);
 };
 
 // Orders a hand by suit, the suits in the order they first occur, each suit by ascending rank; equal keys

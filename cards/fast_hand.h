@@ -1,0 +1,72 @@
+// Allocation-free building blocks of the evaluations that run on every move (the seat's melds, the
+// computer's discard and take tests): a hand indexed by pack bit, runs found with shifts, sets with per-rank
+// masks, and the half-sequence and set searches on fixed arrays. Internal to the rules core.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cards/card_mask.h"
+
+namespace gr::fast {
+
+// Lists longer than this take the general list-based paths.
+inline constexpr int kMaxListCards = 64;
+
+// A hand of distinct pack cards by bit, with each card's place in the hand.
+struct HandIndex {
+    CardMask mask = 0;
+    int count = 0;
+    std::array<std::int8_t, kPackCards> position;  // hand index of each bit in `mask`
+    std::array<std::uint8_t, kPackCards> bitAt;    // bit of each hand index
+
+    // False when the list is not distinct cards of one pack (a missing or blank card, a second copy of a
+    // card, a rank that differs from the face value); the callers then take their general paths, which
+    // give the same results for such hands.
+    bool build(const CardList& cards);
+    Card* card(const CardList& cards, int bit) const { return cards[static_cast<size_t>(position[bit])]; }
+};
+
+// The maximal same-suit stretches of at least three consecutive ranks, as lowest bit and length, in the
+// order the meld finder lists them: by the rank of the lowest card, then by that card's place in the hand.
+struct RunList {
+    int count = 0;
+    std::array<std::uint8_t, 16> low;  // at most three stretches per suit
+    std::array<std::uint8_t, 16> length;
+};
+void findRuns(const HandIndex& hand, RunList& runs);
+
+// The cards of the mask that lie in a stretch of at least three of their suit.
+constexpr CardMask runCover(CardMask hand) {
+    CardMask cover = 0;
+    for (int suit = 0; suit < kSuitCount; ++suit) {
+        unsigned lane = suitLane(hand, suit);
+        unsigned starts = lane & (lane >> 1) & (lane >> 2);
+        cover |= CardMask{starts | (starts << 1) | (starts << 2)} << (suit * kRankCount);
+    }
+    return cover;
+}
+
+// The ranks held three or four times, as a 13-bit lane (ace in bit 0).
+constexpr unsigned tripleRanks(CardMask hand) {
+    unsigned a = suitLane(hand, 0), b = suitLane(hand, 1), c = suitLane(hand, 2), d = suitLane(hand, 3);
+    return (a & b & (c | d)) | (c & d & (a | b));
+}
+// Every card of the given ranks (a 13-bit lane) in all four suits.
+constexpr CardMask allSuits(unsigned ranks) {
+    CardMask lane = ranks;
+    return lane | (lane << kRankCount) | (lane << (2 * kRankCount)) | (lane << (3 * kRankCount));
+}
+
+// Stable insertion sorts of a short array of cards (no buffer, unlike std::stable_sort).
+void sortByRank(Card** cards, int count);
+void sortBySuitThenRank(Card** cards, int count);
+
+// The searches of Spread::getHalfSequences and Spread::getSets on an array of `count` cards: each found
+// group's cards go to `found`, groups one after another, and `ends` gets the end offset of each; the array
+// is left holding the cards of no group, and `count` their number. Returns the number of groups. `found`
+// and `ends` need room for `count` entries.
+int halfSequencesInPlace(Card** cards, int& count, Card** found, int* ends);
+int setsInPlace(Card** cards, int& count, Card** found, int* ends);
+
+}  // namespace gr::fast
