@@ -116,14 +116,21 @@ void IntroSceneEx::onChangeBetTap(PlayMode mode) {
 }
 
 void IntroSceneEx::onChooseBetAmount(int val) {
-    mIntroSceneComp.HideWindow(UIWindows::BetSelectionWindow);
     const PlayMode mode = ctx_.GameConsts.PLAY_MODE;
-    if (mode == PlayMode::Online) {
-        setOnlineBetAmount(ctx_, val);
-        loadGameSceneEx(PlayMode::Online);
-    } else if (mode == PlayMode::PlayWithFriends) {
+    if (mode == PlayMode::PlayWithFriends) {
         setPWFbetAmount(ctx_, val);
-        onPlayWithFriends();
+        // The create-or-join window opens once the stake window has closed: a window asked for while
+        // another is still closing would be dropped.
+        LifetimeWatch alive = lifetime().watch();
+        mIntroSceneComp.HideWindow(UIWindows::BetSelectionWindow, [this, alive] {
+            if (alive.alive()) onPlayWithFriends();
+        });
+    } else {
+        mIntroSceneComp.HideWindow(UIWindows::BetSelectionWindow);
+        if (mode == PlayMode::Online) {
+            setOnlineBetAmount(ctx_, val);
+            loadGameSceneEx(PlayMode::Online);
+        }
     }
     updateBetAmounts();
 }

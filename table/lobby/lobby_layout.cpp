@@ -29,9 +29,9 @@ LobbyToggle& toggle(Node& parent, ToggleGroup& group, const std::string& name, c
     n.setPosition(position);
     n.setSize({150, 64});
     n.setTag(tag);
-    n.setContent(PictureContent{"button_grey", {}, Color::white()});
+    n.setContent(PictureContent{"ui/button_grey", {}, Color::white()});
     n.setRaycastTarget(true);
-    layout::picture(n, "Checkmark", "button_green", {0, 0}, {150, 64});
+    layout::picture(n, "Checkmark", "ui/button_green", {0, 0}, {150, 64});
     layout::text(env, styles, n, "Caption", Styles::ButtonText, {0, 0}, {130, 48}, caption);
     auto& t = n.addComponent<LobbyToggle>(&group);
     n.pointer.onUp = [&t](const PointerEvent&) { t.tap(); };
@@ -75,7 +75,7 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     // The stake window.
     auto& bet = menu.createWindow(windowsParent, UIWindows::BetSelectionWindow, {900, 520});
     out.betWindow = &bet.node();
-    bet.node().setContent(PictureContent{"panel", {}, Color::white()});
+    bet.node().setContent(PictureContent{"ui/panel", {}, Color::white()});
     layout::localized(env, styles, bet.node(), "Title", Styles::TitleText, {0, 200}, {800, 64},
                       LKeys::CHOOSEBET);
     for (size_t i = 0; i < kStakeChoices.size(); ++i) {
@@ -91,7 +91,7 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     // The mode window: seat, knock and stake toggles, or the room-code entry.
     auto& modeWindow = menu.createWindow(windowsParent, UIWindows::GameModeSelWindow, {900, 560});
     out.modeWindow = &modeWindow.node();
-    modeWindow.node().setContent(PictureContent{"panel", {}, Color::white()});
+    modeWindow.node().setContent(PictureContent{"ui/panel", {}, Color::white()});
     auto& mode = modeWindow.node().addComponent<GameModeScreen>(context, env);
     out.modeScreen = &mode;
     Node& normal = modeWindow.node().createChild("NormalPanel");
@@ -123,7 +123,7 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     mode.mJoinRoomUI = &join;
     layout::localized(env, styles, join, "EnterCode", Styles::BodyText, {0, 190}, {800, 56},
                       LKeys::ENTERCODEMSG);
-    Node& fieldNode = layout::picture(join, "RoomCodeField", "panel", {0, 120}, {320, 72});
+    Node& fieldNode = layout::picture(join, "RoomCodeField", "ui/panel", {0, 120}, {320, 72});
     layout::text(env, styles, fieldNode, "Text", Styles::TitleText, {0, 0}, {300, 60});
     layout::localized(env, styles, fieldNode, "Placeholder", Styles::SmallText, {0, 0}, {300, 60},
                       LKeys::ENTERCODEHINT);
@@ -168,7 +168,7 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     // Create or join a private table.
     auto& friendsWindow = menu.createWindow(windowsParent, UIWindows::PlayWithFrndsWindow, {760, 420});
     out.friendsWindow = &friendsWindow.node();
-    friendsWindow.node().setContent(PictureContent{"panel", {}, Color::white()});
+    friendsWindow.node().setContent(PictureContent{"ui/panel", {}, Color::white()});
     layout::localized(env, styles, friendsWindow.node(), "Message", Styles::BodyText, {0, 110}, {680, 120},
                       LKeys::PVTROOMMSG);
     Node& create = layout::button(env, styles, friendsWindow.node(), "CreateRoomButton", Styles::GreenButton,

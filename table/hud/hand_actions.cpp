@@ -1,0 +1,114 @@
+#include "table/hud/hand_actions.h"
+
+#include <array>
+
+#include "platform/localization.h"
+#include "platform/scene/node.h"
+#include "table/arrange_action.h"
+#include "table/game_scene.h"
+
+namespace gr {
+
+namespace {
+
+struct BuiltInRow {
+    std::string_view key;
+    // en, fr, de, es, it, pt
+    std::array<std::string_view, 6> texts;
+};
+
+constexpr std::array<std::string_view, 6> kLanguages = {"en", "fr", "de", "es", "it", "pt"};
+constexpr std::array<BuiltInRow, 3> kBuiltIn = {{
+    {"SORT", {"Sort", "Trier", "Sortieren", "Ordenar", "Ordina", "Ordenar"}},
+    {"ARRANGE", {"Arrange", "Ranger", "Anordnen", "Organizar", "Sistema", "Organizar"}},
+    {"HINT", {"Hint", "Indice", "Tipp", "Pista", "Suggerimento", "Dica"}},
+}};
+
+}  // namespace
+
+std::string handActionText(const Localization& localization, std::string_view key) {
+    const std::string_view lang = localization.language();
+    if (localization.has(key, lang)) return localization.text(key);
+    for (const BuiltInRow& row : kBuiltIn) {
+        if (row.key != key) continue;
+        for (size_t i = 0; i < kLanguages.size(); ++i)
+            if (kLanguages[i] == lang) return std::string(row.texts[i]);
+        return localization.has(key, Localization::kDefaultLanguage) ? localization.text(key)
+                                                                     : std::string(row.texts[0]);
+    }
+    return localization.text(key);
+}
+
+HandActionLabel::HandActionLabel(Localization& localization, std::string key)
+    : localization_(localization), key_(std::move(key)) {}
+
+void HandActionLabel::onEnable() {
+    languageChanged_ = localization_.onLanguageChanged.subscribe([this] { refresh(); });
+    refresh();
+}
+
+void HandActionLabel::onDisable() {
+    languageChanged_.reset();
+}
+
+void HandActionLabel::refresh() {
+    if (TextContent* t = node().text()) t->text = handActionText(localization_, key_);
+}
+
+void HandActions::setTable(GameScene* table) {
+    table_ = table;
+    tableAlive_ = table != nullptr ? table->lifetime().watch() : LifetimeWatch();
+}
+
+GameScene* HandActions::table() const {
+    return tableAlive_.alive() ? table_ : nullptr;
+}
+
+bool HandActions::onSortTap() {
+    GameScene* t = table();
+    if (t == nullptr || t->numSeats() == 0 || t->mDealing || t->mDraggingCard != nullptr) return false;
+    if (t->seat(GameScene::YOU)->mCards.size() < 2) return false;
+    t->sort(GameScene::YOU);
+    t->sortAndSwapCardPositions();
+    return true;
+}
+
+int HandActions::onArrangeTap() {
+    GameScene* t = table();
+    return t == nullptr || t->numSeats() == 0 ? 0 : arrangeLocalHand(*t);
+}
+
+void HandActions::showMark(Node& target) {
+    if (hintMark == nullptr) return;
+    hintMark->setActive(true);
+    hintMark->setWorldPosition(target.worldPosition());
+    scheduler_.cancelInvoke(lifetime(), "hideHint");
+    Node* mark = hintMark;
+    LifetimeWatch markAlive = mark->lifetime().watch();
+    scheduler_.invoke(lifetime(), "hideHint", kHintTime, [mark, markAlive] {
+        if (markAlive.alive()) mark->setActive(false);
+    });
+}
+
+bool HandActions::onHintTap() {
+    GameScene* t = table();
+    if (t == nullptr || t->numSeats() == 0) return false;
+    const Hint hint = localHint(*t);
+    if (hint.discard != nullptr) {
+        if (Node* card = cardNode(*hint.discard)) {
+            showMark(*card);
+            return true;
+        }
+    }
+    if (hint.takeDiscard) {
+        Node* pile = t->pileTop() != nullptr ? cardNode(*t->pileTop()) : t->view().mDiscardTarget;
+        if (pile != nullptr) {
+            showMark(*pile);
+            return true;
+        }
+    }
+    if (hintMark != nullptr) hintMark->setActive(false);
+    return false;
+}
+
+}  // namespace gr
