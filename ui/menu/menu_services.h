@@ -103,6 +103,7 @@ public:
 
 // Everything the menu controller works with besides its environment; all borrowed.
 struct MenuServices {
+    explicit MenuServices(ClientContext& clientContext) : context(clientContext) {}
     ClientContext& context;
     MenuBackend* backend = nullptr;
     MenuAds* ads = nullptr;
