@@ -147,7 +147,7 @@ TEST_F(FortuneWheelTest, OneCoinShortDisablesThePaidTurnAndExplains) {
     EXPECT_EQ(textOf(dialogs->messageBox()->body), game().GetLocTxt(LKeys::CHANCETOEARNCOINS));
     dialogs->messageBox()->OnYesButton();
     advance(1.5);
-    EXPECT_TRUE(static_cast<bool>(ads.pendingReward) || !dialogs->showingDialog());
+    EXPECT_EQ(ads.rewardShows, 1);
 }
 
 TEST_F(FortuneWheelTest, FreeTurnCountsDownToReady) {

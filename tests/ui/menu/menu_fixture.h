@@ -50,7 +50,7 @@ class ScriptedMenuAds final : public MenuAds {
 public:
     bool interstitialReady = true;
     bool rewardReady = true;
-    int interstitials = 0, requests = 0;
+    int interstitials = 0, requests = 0, rewardShows = 0;
     RewardCallback pendingReward;
     Event<bool> loaded;
 
@@ -58,7 +58,10 @@ public:
     bool interstitialAdReady() const override { return interstitialReady; }
     void ShowInterstitial() override { ++interstitials; }
     bool rewardVideoReady() const override { return rewardReady; }
-    void ShowRewardVideo(RewardCallback callback) override { pendingReward = std::move(callback); }
+    void ShowRewardVideo(RewardCallback callback) override {
+        ++rewardShows;
+        pendingReward = std::move(callback);
+    }
     Event<bool>& onRewardAdLoadedEvent() override { return loaded; }
 };
 

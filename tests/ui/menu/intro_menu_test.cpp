@@ -1,0 +1,376 @@
+// The menu scene from launch: the start in the offline and online build modes, the login page's first
+// language press, guest sign-up, the main menu header and its prompts, settings, profile edit and logout.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/ui/menu/menu_fixture.h"
+#include "ui/menu/ui_boot_scene.h"
+#include "ui/ui_button.h"
+#include "ui/ui_screen.h"
+
+namespace gr::LumoUiFramework {
+namespace {
+
+using testing::MenuTest;
+using testing::textOf;
+
+class OfflineMenuTest : public MenuTest {
+protected:
+    OfflineMenuTest() : MenuTest(GameMode::Offline) {}
+};
+
+class OnlineMenuTest : public MenuTest {
+protected:
+    OnlineMenuTest() : MenuTest(GameMode::Online) {}
+};
+
+TEST_F(OfflineMenuTest, FirstStartOpensTheGuestWindowAndTakesANameWithoutAvatar) {
+    start(false);
+    EXPECT_EQ(game().activeScreen, menu.controller->GetScreen(UIScreens::SplashScreen));
+    afterSplash();
+    ASSERT_TRUE(windowOpen(UIWindows::GuestLoginWindow));
+
+    menu.controller->SubmitUserName("  ab  ");
+    advance(1.0);
+    EXPECT_TRUE(dialogShows(LKeys::PLAYERNAMEERROR));
+    EXPECT_FALSE(prefs().isLoggedIn());
+    pressOk();
+    EXPECT_TRUE(windowOpen(UIWindows::GuestLoginWindow)) << "a refused name leaves the window open";
+
+    IntroScreenUIController::setText(menu.controller->guestNameInputField, "Jean-Luc  Picard");
+    menu.controller->SubmitUserName();
+    advance(1.5);
+    EXPECT_TRUE(prefs().isLoggedIn());
+    EXPECT_EQ(prefs().playerName(), "JeanLuc Picard");
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+    EXPECT_FALSE(windowOpen(UIWindows::GuestLoginWindow));
+    EXPECT_EQ(textOf(menu.controller->mainMenuProfileNameLabel), "JeanLuc");
+    // Offline hides every online feature.
+    for (Node* b : {menu.controller->shareOnFacebookButton, menu.controller->achievementsButton,
+                    menu.controller->storeButton, menu.controller->friendsButton,
+                    menu.controller->playerProfileButton, menu.controller->leaderboardButton,
+                    menu.controller->inviteFriendsButton})
+        EXPECT_FALSE(b->isActive()) << b->name();
+}
+
+TEST_F(OfflineMenuTest, NextStartGoesStraightToTheMenuWithTheHeaderNameCut) {
+    prefs().setIsLoggedIn(true);
+    prefs().setPlayerName("Maximilianus Smith");
+    prefs().setCoins(1234);
+    start(false);
+    afterSplash();
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+    EXPECT_EQ(textOf(menu.controller->mainMenuProfileNameLabel), "Maximili");
+    EXPECT_EQ(textOf(menu.controller->mainMenuCoinsLabel), "1234");
+    EXPECT_EQ(textOf(menu.controller->versionLabel), "V 1.0");
+    EXPECT_EQ(menuAds.requests, 1);
+}
+
+TEST_F(OnlineMenuTest, OnlineBuildWithoutBackendDoesNotSignIn) {
+    start(false);
+    EXPECT_EQ(menu.controller->gameMode(), GameMode::Offline);
+    afterSplash();
+    EXPECT_TRUE(windowOpen(UIWindows::GuestLoginWindow));
+    EXPECT_TRUE(backend.logins.empty());
+}
+
+TEST_F(OnlineMenuTest, FirstLanguagePressStoresItAndOpensTheGuestWindow) {
+    start(true);
+    afterSplash();
+    ASSERT_EQ(game().uiScreen(), UIScreens::LoginScreen);
+    EXPECT_TRUE(menu.controller->selectLangButtons->isActive());
+    EXPECT_FALSE(menu.controller->loginButtons->isActive());
+    EXPECT_TRUE(logged("ShowScreenLoginScreen "));
+
+    Node* french = menu.controller->selectLangButtons->find("splashscreenLangButtonFrench");
+    ASSERT_NE(french, nullptr);
+    french->getComponent<UIButton>()->TriggerClick();
+    advance(1.5);
+    EXPECT_TRUE(prefs().defaultLangSelected());
+    EXPECT_EQ(prefs().defaultSelectedLangCode(), LanguageCode::fr);
+    EXPECT_EQ(client->localization.language(), "fr");
+    EXPECT_TRUE(windowOpen(UIWindows::GuestLoginWindow));
+    EXPECT_EQ(backend.events, (std::vector<std::string>{"ChangeLanguage ChangeLanguage=fr"}));
+
+    // The next start of the login page shows the login buttons directly.
+    menu.controller->ShowLoginScreenButtons();
+    EXPECT_TRUE(menu.controller->loginButtons->isActive());
+    EXPECT_FALSE(menu.controller->selectLangButtons->isActive());
+}
+
+TEST_F(OnlineMenuTest, GuestSignUpNeedsAnAvatarThenSignsIn) {
+    start(true);
+    afterSplash();
+    menu.controller->ShowGuestLoginWindow();
+    advance(1.5);
+    ASSERT_TRUE(windowOpen(UIWindows::GuestLoginWindow));
+    menu.controller->SubmitUserName("Robert");
+    advance(1.0);
+    EXPECT_TRUE(dialogShows(LKeys::CHOOSESUITABLEAVATAR));
+    pressOk();
+    EXPECT_TRUE(backend.logins.empty());
+
+    ASSERT_GE(menu.controller->guestAvatars.size(), 2u);
+    UIGuestAvatar& second = menu.controller->guestAvatars[1];
+    menu.controller->SelectAvatar(second.bgSprite, second.index);
+    EXPECT_EQ(backend.guestAvatarIndex, 1);
+    EXPECT_EQ(prefs().avatarIndex(), 1);
+    EXPECT_EQ(second.bgSprite->color(), menu.controller->guestAvatarSelectedColor);
+    EXPECT_EQ(menu.controller->guestAvatars[0].bgSprite->color(), menu.controller->guestAvatarDeselectedColor);
+
+    menu.controller->SubmitUserName(" Rob ");
+    advance(1.5);
+    EXPECT_EQ(backend.guestname, "Rob");
+    EXPECT_EQ(game().uiScreen(), UIScreens::SplashScreen);
+    EXPECT_EQ(backend.logins, (std::vector<LoginType>{LoginType::Guest}));
+
+    // The backend reports the record loaded: on to the menu, games played read back.
+    backend.loggedIn = true;
+    backend.onPlayfabSetupCompleteEvent.raise(true);
+    advance(1.5);
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+    EXPECT_TRUE(logged("OnPlayfabSetupComplete. Continue to game True"));
+}
+
+TEST_F(OnlineMenuTest, StoredLoginSignsInWithTheStoredTypeAndTheSplashStays) {
+    prefs().setIsLoggedIn(true);
+    prefs().setLoginType(LoginType::Guest);
+    start(true);
+    afterSplash();
+    EXPECT_EQ(backend.logins, (std::vector<LoginType>{LoginType::Guest}));
+    EXPECT_EQ(game().uiScreen(), UIScreens::SplashScreen);
+    // A failed login with a stored login keeps the splash.
+    backend.onLoginEvent.raise(false, LoginType::Guest, false, std::string("down"));
+    advance(1.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::SplashScreen);
+}
+
+TEST_F(OnlineMenuTest, FailedFirstLoginReturnsToTheLoginPage) {
+    start(true);
+    afterSplash();
+    backend.onLoginEvent.raise(false, LoginType::Guest, false, std::string("refused"));
+    advance(1.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::LoginScreen);
+    EXPECT_TRUE(logged("aw login screen again"));
+}
+
+TEST_F(OnlineMenuTest, SignedInSessionGoesStraightToTheMenu) {
+    backend.loggedIn = true;
+    start(true);
+    advance(1.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+    EXPECT_TRUE(menu.controller->playerProfileButton->isActive());
+    EXPECT_FALSE(menu.controller->friendsButton->isActive());
+}
+
+TEST_F(OnlineMenuTest, NoNetworkAtTheFirstStartEndsTheApplication) {
+    client.network.setReachable(false);
+    start(true);
+    afterSplash();
+    EXPECT_TRUE(dialogShows(LKeys::CHECKCONNECTION));
+    EXPECT_EQ(quits, 0);
+    pressOk();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(OnlineMenuTest, NoNetworkWithAStoredLoginOpensTheMenuOnLocalValues) {
+    client.network.setReachable(false);
+    prefs().setIsLoggedIn(true);
+    start(true);
+    afterSplash();
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+    EXPECT_TRUE(backend.logins.empty());
+}
+
+TEST_F(OfflineMenuTest, LaunchInterstitialFollowsTheFrequencyOncePerRun) {
+    prefs().setIsLoggedIn(true);
+    prefs().setLaunchCount(6);
+    game().showInterstitialOnLaunch = true;
+    game().interstitialLaunchFrequncy = 3;
+    start(false);
+    // The menu opens when the splash closes; the interstitial's overlay follows 2 s later.
+    advance(menu.controller->splashScreenDisplayDuration + 1.9);
+    EXPECT_FALSE(dialogs->showingLoadingScreen());
+    advance(0.2);
+    EXPECT_TRUE(dialogs->showingLoadingScreen());
+    EXPECT_EQ(menuAds.interstitials, 0);
+    advance(1.6);
+    EXPECT_EQ(menuAds.interstitials, 1);
+    EXPECT_FALSE(dialogs->showingLoadingScreen());
+    EXPECT_TRUE(game().showedInterstitialAdOnlaunch);
+    // Back to the menu in the same run: no second one.
+    menu.controller->ContinueToMainMenu();
+    advance(5.0);
+    EXPECT_EQ(menuAds.interstitials, 1);
+}
+
+TEST_F(OfflineMenuTest, LaunchInterstitialSkipsLaunchesOffTheFrequency) {
+    prefs().setIsLoggedIn(true);
+    prefs().setLaunchCount(7);
+    game().showInterstitialOnLaunch = true;
+    game().interstitialLaunchFrequncy = 3;
+    start(false);
+    afterSplash();
+    advance(4.0);
+    EXPECT_EQ(menuAds.interstitials, 0);
+    EXPECT_TRUE(game().showedInterstitialAdOnlaunch);
+}
+
+TEST_F(OfflineMenuTest, RateRequestOnceARunAndRateNowOpensTheStorePage) {
+    prefs().setIsLoggedIn(true);
+    prefs().setLaunchCount(10);
+    start(false);
+    afterSplash();
+    advance(3.0);
+    ASSERT_TRUE(dialogShows(LKeys::RATEUSREQUEST));
+    EXPECT_TRUE(game().didShowRateUsDialog);
+    menu.controller->Rate();  // a second ask in the same run is dropped
+    pressOk();
+    EXPECT_TRUE(prefs().didRate());
+    ASSERT_EQ(links.opened.size(), 1u);
+    EXPECT_EQ(links.opened[0].rfind("https://store.test/store/apps/details?id=", 0), 0u);
+}
+
+TEST_F(OfflineMenuTest, SettingsTogglesPersistInThePreferences) {
+    prefs().setIsLoggedIn(true);
+    start(false);
+    afterSplash();
+    const bool music = prefs().isMusicEnabled();
+    const bool sfx = prefs().isSFXEnabled();
+    menu.controller->ShowSettingsScreen();
+    advance(1.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::SettingsScreen);
+    EXPECT_EQ(menu.controller->toggleMusicTickMark->isActive(), music);
+    menu.controller->ToggleMusic();
+    EXPECT_EQ(prefs().isMusicEnabled(), !music);
+    EXPECT_EQ(menu.controller->toggleMusicTickMark->isActive(), !music);
+    menu.controller->ToggleSFX();
+    EXPECT_EQ(prefs().isSFXEnabled(), !sfx);
+    EXPECT_EQ(menu.controller->toggleSFXTickMark->isActive(), !sfx);
+    menu.controller->ToggleMusic();
+    EXPECT_EQ(prefs().isMusicEnabled(), music);
+    // The language button of the current language is highlighted.
+    menu.controller->ChangeLanguage(LanguageCode::de);
+    EXPECT_EQ(menu.controller->langButtondeutsch->color(), menu.controller->langSelectedColor);
+    EXPECT_EQ(menu.controller->langButtonEnglish->color(), menu.controller->langDeselectedColor);
+}
+
+TEST_F(OnlineMenuTest, LogoutReturnsToTheLoginPageAndTheNextLoginLeadsToTheMenu) {
+    backend.loggedIn = true;
+    prefs().setIsLoggedIn(true);
+    start(true);
+    advance(1.0);
+    menu.controller->ShowPlayerProfileWindow();
+    advance(1.0);
+    ASSERT_TRUE(windowOpen(UIWindows::ProfileWindow));
+    menu.controller->LogOutFromPlayfab();
+    advance(1.0);
+    ASSERT_TRUE(dialogShows(LKeys::AREYOUSURETOLOGOUT));
+    pressOk();
+    advance(1.0);
+    EXPECT_FALSE(prefs().isLoggedIn());
+    EXPECT_EQ(game().uiScreen(), UIScreens::LoginScreen);
+    EXPECT_FALSE(windowOpen(UIWindows::ProfileWindow));
+    EXPECT_TRUE(logged("Show login screen again"));
+    backend.onPlayfabSetupCompleteEvent.raise(true);
+    advance(1.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+}
+
+TEST_F(OnlineMenuTest, CancelledLogoutKeepsTheSession) {
+    backend.loggedIn = true;
+    prefs().setIsLoggedIn(true);
+    start(true);
+    advance(1.0);
+    menu.controller->LogOutFromPlayfab();
+    advance(1.0);
+    pressNo();
+    EXPECT_TRUE(prefs().isLoggedIn());
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+}
+
+TEST_F(OnlineMenuTest, ProfileEditCleansTheNameAndCloseRestoresTheAvatar) {
+    backend.loggedIn = true;
+    backend.guestAvatarIndex = 2;
+    start(true);
+    advance(1.0);
+    menu.controller->ShowPlayerProfileWindow();
+    advance(1.0);
+    menu.controller->ShowUpdateProfileWindow();
+    advance(1.5);
+    ASSERT_TRUE(windowOpen(UIWindows::UpdateProfileWindow));
+    menu.controller->SelectUpdateAvatar(nullptr, 4);
+    EXPECT_EQ(backend.profileURL, "4");
+    menu.controller->CloseUpdateProfileWindow();
+    advance(1.5);
+    EXPECT_EQ(backend.guestAvatarIndex, 2) << "closing without saving restores the avatar";
+    EXPECT_EQ(prefs().avatarIndex(), 4);
+
+    menu.controller->ShowUpdateProfileWindow();
+    advance(1.5);
+    menu.controller->UpdateProfile("Al!");
+    advance(1.0);
+    EXPECT_TRUE(dialogShows(LKeys::PLAYERNAMEERROR));
+    pressOk();
+    menu.controller->UpdateProfile("  Ada   Lovelace!! ");
+    advance(1.5);
+    EXPECT_EQ(backend.displayName, "Ada Lovelace");
+    EXPECT_EQ(backend.avatarUrl, "2");
+    EXPECT_EQ(prefs().playerName(), "Ada Lovelace");
+    EXPECT_TRUE(windowOpen(UIWindows::ProfileWindow));
+}
+
+TEST_F(OfflineMenuTest, FreeCoinsAreGrantedWhenTheDialogClosesByTheBackKey) {
+    prefs().setIsLoggedIn(true);
+    prefs().setCoins(100);
+    start(false);
+    afterSplash();
+    menu.controller->ShowRewardAd();
+    ASSERT_TRUE(static_cast<bool>(menuAds.pendingReward));
+    menuAds.pendingReward(true, 50);
+    advance(1.0);
+    ASSERT_TRUE(dialogs->showingDialog());
+    menu.controller->HandleBack();
+    advance(1.5);
+    EXPECT_EQ(client->PlayerProfile.totalCoins(), 150);
+    // An incomplete video gives nothing.
+    menu.controller->ShowRewardAd();
+    menuAds.pendingReward(false, 0);
+    advance(1.5);
+    EXPECT_EQ(client->PlayerProfile.totalCoins(), 150);
+}
+
+TEST_F(OfflineMenuTest, ShareCopiesTheTextAndSaysSo) {
+    prefs().setIsLoggedIn(true);
+    start(false);
+    afterSplash();
+    menu.controller->ShareOnFacebook();
+    ASSERT_EQ(links.copied.size(), 1u);
+    EXPECT_EQ(links.copied[0].rfind("Hi there,\n\nCheck this Game out. \n", 0), 0u);
+    EXPECT_NE(links.copied[0].find("\n\nThanks."), std::string::npos);
+}
+
+TEST_F(OfflineMenuTest, NewsLinksOpenOnlyWellFormedAddresses) {
+    start(false);
+    menu.controller->onNewsItemClick("Read <link=\"name\">https://example.org/news</link> now");
+    menu.controller->onNewsItemClick("<link=\"name\">not a link</link>");
+    menu.controller->onNewsItemClick("no link here");
+    EXPECT_EQ(links.opened, (std::vector<std::string>{"https://example.org/news"}));
+}
+
+TEST_F(OfflineMenuTest, BootPageLoadsTheMenuSceneAfterOneSecond) {
+    UIBootScene boot(client->scheduler, links);
+    boot.Start();
+    boot.Start();
+    advance(0.9);
+    EXPECT_TRUE(links.scenes.empty());
+    advance(0.2);
+    EXPECT_EQ(links.scenes, (std::vector<std::string>{"IntroScene"}));
+    start(false);
+    menu.controller->LoadGameScene();
+    EXPECT_EQ(links.scenes, (std::vector<std::string>{"IntroScene", "GameScene", "GameSceneHUD +"}));
+}
+
+}  // namespace
+}  // namespace gr::LumoUiFramework
