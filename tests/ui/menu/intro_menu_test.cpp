@@ -372,5 +372,51 @@ TEST_F(OfflineMenuTest, BootPageLoadsTheMenuSceneAfterOneSecond) {
     EXPECT_EQ(links.scenes, (std::vector<std::string>{"IntroScene", "GameScene", "GameSceneHUD +"}));
 }
 
+
+TEST_F(OfflineMenuTest, OfflineSignUpNeedsNoNetwork) {
+    client.network.setReachable(false);
+    start(false);
+    afterSplash();
+    IntroScreenUIController::setText(menu.controller->guestNameInputField, "Robin");
+    menu.controller->SubmitUserName();
+    advance(1.5);
+    EXPECT_TRUE(prefs().isLoggedIn());
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+}
+
+TEST_F(OnlineMenuTest, OnlineWindowsNeedTheSession) {
+    prefs().setIsLoggedIn(true);
+    client.network.setReachable(false);
+    start(true);
+    afterSplash();
+    menu.controller->ShowStoreWindow();
+    advance(1.0);
+    EXPECT_FALSE(windowOpen(UIWindows::StoreWindow));
+    EXPECT_TRUE(dialogShows(LKeys::CHECKCONNECTION));
+    pressOk();
+    client.network.setReachable(true);
+    menu.controller->ShowLeaderboardWindow();
+    advance(1.0);
+    EXPECT_FALSE(windowOpen(UIWindows::LeaderboardWindow)) << "not signed in";
+    EXPECT_TRUE(dialogs->showingDialog());
+    pressOk();
+    backend.loggedIn = true;
+    menu.controller->ShowLeaderboardWindow();
+    advance(1.0);
+    EXPECT_TRUE(windowOpen(UIWindows::LeaderboardWindow));
+}
+
+TEST_F(OnlineMenuTest, NewsFailureExplainsAndClosesTheWindow) {
+    backend.loggedIn = true;
+    start(true);
+    advance(1.0);
+    menu.controller->ShowTitleNewsWindow();
+    advance(1.5);
+    EXPECT_FALSE(dialogs->showingLoadingScreen());
+    ASSERT_TRUE(dialogShows(LKeys::NONEWS));
+    pressOk();
+    EXPECT_FALSE(windowOpen(UIWindows::TitleNewsWindow));
+}
+
 }  // namespace
 }  // namespace gr::LumoUiFramework
