@@ -32,14 +32,23 @@ GameSceneUIController::~GameSceneUIController() {
 void GameSceneUIController::setTable(GameScene* table) {
     table_ = table;
     tableAlive_ = table != nullptr ? table->lifetime().watch() : LifetimeWatch();
-    if (table == nullptr || table->numSeats() <= GameScene::LEFT) return;
+    wiredFriendButton_ = nullptr;
+    wireAddFriend();
+}
+
+void GameSceneUIController::wireAddFriend() {
+    GameScene* t = table();
     // Only the opponent's widget asks: the request names the seat at position 1.
-    if (Node* button = table->profile(GameScene::LEFT).root().findDescendant("mAddFriendBtn")) {
-        LifetimeWatch alive = lifetime().watch();
-        button->pointer.onUp = [this, alive](const PointerEvent&) {
-            if (alive.alive()) onAddFriend();
-        };
-    }
+    if (t == nullptr || t->numSeats() <= GameScene::LEFT ||
+        static_cast<int>(t->mPlayerProfiles.size()) <= GameScene::LEFT)
+        return;
+    Node* button = t->profile(GameScene::LEFT).root().findDescendant("mAddFriendBtn");
+    if (button == nullptr || button == wiredFriendButton_) return;
+    wiredFriendButton_ = button;
+    LifetimeWatch alive = lifetime().watch();
+    button->pointer.onUp = [this, alive](const PointerEvent&) {
+        if (alive.alive()) onAddFriend();
+    };
 }
 
 GameScene* GameSceneUIController::table() const {
@@ -116,6 +125,7 @@ void GameSceneUIController::OnMessageRecieved(const std::string& sender, const s
 }
 
 void GameSceneUIController::updateRound(int round) {
+    wireAddFriend();
     layout::setText(mRound, "#" + std::to_string(round));
 }
 

@@ -125,6 +125,8 @@ private:
     // Hides the pause screen, then leaves the room (leave), shows the wait and loads the menu scene.
     void quitTable(std::function<void()> leave);
     void loadMenuScene();
+    // Wires the opponent's add-friend button once the table has made its seat widgets.
+    void wireAddFriend();
 
     ClientContext& ctx_;
     SceneLoader& scenes_;
@@ -138,6 +140,7 @@ private:
     const Lifetime* persistentOwner_;
     GameScene* table_ = nullptr;
     bool friendRequestPending_ = false;  // one add-friend request at a time
+    Node* wiredFriendButton_ = nullptr;
     LifetimeWatch tableAlive_;
     CountingLabel coins_;
     CountingLabel pot_;

@@ -39,6 +39,7 @@ UIScreens GameSceneUIController::currentScreen() const {
 
 void GameSceneUIController::showScreen(UIScreens screen, std::function<void()> onShown) {
     if (screen != UIScreens::PauseScreen) gamePaused = false;
+    wireAddFriend();
     ShowScreen(screen, std::move(onShown), false);
 }
 
