@@ -418,5 +418,25 @@ TEST_F(OnlineMenuTest, NewsFailureExplainsAndClosesTheWindow) {
     EXPECT_FALSE(windowOpen(UIWindows::TitleNewsWindow));
 }
 
+
+TEST_F(OfflineMenuTest, CoinCounterCountsToTheNewBalance) {
+    prefs().setIsLoggedIn(true);
+    prefs().setCoins(100);
+    start(false);
+    afterSplash();
+    prefs().setCoins(300);
+    EXPECT_EQ(menu.controller->chipsSequence, "com_coin_add");
+    advance(0.05);
+    EXPECT_EQ(textOf(menu.controller->mainMenuCoinsLabel), "100") << "the count starts after 0.1 s";
+    advance(0.5);
+    const int midway = std::stoi(textOf(menu.controller->mainMenuCoinsLabel));
+    EXPECT_GT(midway, 200) << "cubic ease-out: most of the way in the first half";
+    EXPECT_LT(midway, 300);
+    advance(0.7);
+    EXPECT_EQ(textOf(menu.controller->mainMenuCoinsLabel), "300");
+    prefs().setCoins(250);
+    EXPECT_EQ(menu.controller->chipsSequence, "com_coin_deduct");
+}
+
 }  // namespace
 }  // namespace gr::LumoUiFramework
