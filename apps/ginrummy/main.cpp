@@ -1,6 +1,6 @@
-// The game program: one client on the player's own preference file, shown in a window (or drawn once into a
-// PNG file, or run without any display), with sound when the machine has a device. The store is flushed when
-// the game goes to the background and at quit.
+// The game program: one client on the player's own preference file at an offline table against the computer,
+// shown in a window with sound and ads (or drawn once into a PNG file after a scripted start, or run without
+// any display). The store is flushed when the game goes to the background and at quit.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,13 @@
 #include <string_view>
 
 #include "app/context.h"
+#include <SDL.h>
+
 #include "app/sound/client_sound.h"
+#include "apps/ginrummy/game/game_ads.h"
+#include "apps/ginrummy/game/interface_pictures.h"
+#include "apps/ginrummy/game/table_screen.h"
+#include "apps/ginrummy/game/table_script.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -30,21 +36,25 @@
 namespace {
 
 constexpr int kMaxSide = 16384;
-// A scripted start without a window runs this long on the virtual clock before the screenshot.
-constexpr std::uint64_t kScriptedStartFrames = 60;
+// A screenshot without a script shows the table after the deal.
+constexpr std::string_view kDefaultScript = "deal";
 
 void printUsage(std::FILE* out) {
     std::fputs(
-        "usage: ginrummy [--preferences FILE] [--seed N] [--size WxH] [--frames N] [--headless]\n"
-        "                [--screenshot FILE] [--help]\n"
+        "usage: ginrummy [--table] [--preferences FILE] [--seed N] [--size WxH] [--frames N] [--headless]\n"
+        "                [--no-ads] [--screenshot FILE [--script STEPS]] [--help]\n"
         "\n"
+        "  --table             open the offline table against the computer (also the default)\n"
         "  --preferences FILE  keep the settings in FILE instead of the user's data folder\n"
         "                      ($XDG_DATA_HOME/ginrummy/preferences.json, else ~/.local/share/ginrummy/...)\n"
         "  --seed N            seed the random generator with N so the run can be replayed\n"
         "  --size WxH          window or screenshot size in pixels (default 1280x720)\n"
         "  --frames N          stop after N frames (in the window, or headless on a virtual clock)\n"
         "  --headless          no window and no sound: run the frames on a virtual clock and exit\n"
+        "  --no-ads            no simulated ads in the window\n"
         "  --screenshot FILE   after a scripted start without a window, draw one frame into FILE as PNG\n"
+        "  --script STEPS      the scripted start, steps separated by commas (default: deal):\n"
+        "                      deal, wait:SECONDS, dialog, toast, pause, result\n"
         "  --help              print this text and exit\n"
         "\n"
         "Fonts: DejaVu, from the folder in GR_FONT_DIR, else fontconfig, else the system font folder.\n",
@@ -86,15 +96,6 @@ gr::CanvasRule interfaceCanvasRule() {
     };
 }
 
-// What the first frame shows until the menu scene is built over it: the felt table.
-void buildBackdrop(gr::SceneTree& tree) {
-    gr::Node& scene = tree.addLayer("Scene", 0);
-    gr::Node& background = scene.createChild("Background");
-    background.setPivot({0, 0});
-    background.setSize(gr::SceneTree::kCanvasSize);
-    background.setContent(gr::PictureContent{"table/bg0", "", gr::Color::white()});
-}
-
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     std::optional<std::uint64_t> frames;
     Size size;
     bool headless = false;
+    bool withAds = true;
+    std::string_view script = kDefaultScript;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -138,13 +141,24 @@ int main(int argc, char** argv) {
             size = *parsed;
         } else if (arg == "--screenshot" && i + 1 < argc) {
             screenshot = argv[++i];
+        } else if (arg == "--script" && i + 1 < argc) {
+            script = argv[++i];
         } else if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--no-ads") {
+            withAds = false;
+        } else if (arg == "--table") {
+            // The table is the only scene so far.
         } else {
             std::fprintf(stderr, "ginrummy: unknown argument '%s'\n", argv[i]);
             printUsage(stderr);
             return 2;
         }
+    }
+    const gr::TableScriptParse parsedScript = gr::parseTableScript(script);
+    if (!parsedScript.ok()) {
+        std::fprintf(stderr, "ginrummy: --script: %s\n", parsedScript.error.c_str());
+        return 2;
     }
     if (!preferencesFile)
         preferencesFile =
@@ -157,7 +171,8 @@ int main(int argc, char** argv) {
     gr::StderrLogger logger;
     gr::FilePreferenceStore store(*preferencesFile, logger);
     gr::AssumedNetwork network;
-    gr::GameArt art;
+    gr::GameArt gameArt;
+    gr::InterfacePictures art(gameArt);
     gr::SceneTree tree;
     const bool windowed = !headless && !screenshot;
 
@@ -211,7 +226,25 @@ int main(int argc, char** argv) {
                 },
                 sound.bank.musicClip());
         }
-        buildBackdrop(tree);
+        // Ads only in the window: a screenshot or a headless run shows the table alone.
+        std::optional<gr::GameAds> ads;
+        if (window && withAds) {
+            ads.emplace(context, tree, gr::AdsDevice{window->drawableSize(), 96});
+            ads->manager.Start();
+        }
+        std::optional<gr::TableScreen> screen;
+        screen.emplace(gr::TableScreenServices{.context = context,
+                                .tree = tree,
+                                .ads = ads ? &ads->table : nullptr,
+                                .uiAds = ads ? &ads->ui : nullptr,
+                                .sound = &sound.SoundManager,
+                                .onLeave = [] {
+                                    // Leaving the table closes the window (headless runs end by frames).
+                                    SDL_Event quit{};
+                                    quit.type = SDL_QUIT;
+                                    SDL_PushEvent(&quit);
+                                }});
+        screen->start();
 
         if (window) {
             // Going to the background flushes the store, as on a phone.
@@ -220,6 +253,11 @@ int main(int argc, char** argv) {
                 [&](gr::Vec2) { context.displaySize = window->drawableSize(); });
             gr::Subscription pause =
                 window->onPause.subscribe([&](bool paused) { context.OnApplicationPause(paused); });
+            // An ad in front takes the back key; otherwise the dialogs, then the HUD (pause, quit question).
+            gr::Subscription back = window->onBack().subscribe([&] {
+                if (ads && ads->manager.showingFullScreenAd() && ads->manager.handleBackKey()) return;
+                screen->onBackKey();
+            });
             const double setupMs = millisecondsSince(started);
             gr::RealClock clock;
             gr::MainLoopOptions loop;
@@ -235,9 +273,14 @@ int main(int argc, char** argv) {
         } else {
             sound.SoundManager.Start();
             gr::VirtualClock clock(context.scheduler);
-            clock.step(
-                static_cast<int>(std::min<std::uint64_t>(frames.value_or(kScriptedStartFrames), 1u << 30)));
             if (screenshot) {
+                if (const auto failed = gr::runTableScript(*screen, clock, parsedScript.steps)) {
+                    std::fprintf(stderr, "ginrummy: the scripted start failed: %s\n", failed->c_str());
+                    status = 1;
+                }
+            }
+            if (frames) clock.step(static_cast<int>(std::min<std::uint64_t>(*frames, 1u << 30)));
+            if (screenshot && status == 0) {
                 gr::RenderOptions options;
                 options.canvasRule = interfaceCanvasRule();
                 if (!gr::renderToPng(tree, art, size.width, size.height, *screenshot, options)) {
@@ -251,6 +294,9 @@ int main(int argc, char** argv) {
             }
         }
         context.OnApplicationQuit();
+        // The table and the ads go while the tree they drew on still stands.
+        screen.reset();
+        ads.reset();
         tree.clear();
         if (deviceAudio) deviceAudio->setLoader({});  // the bank goes with this scope
         // Quitting flushes the store; a store that cannot be written is worth a failing exit status.

@@ -1,0 +1,117 @@
+#include "apps/ginrummy/game/table_screen.h"
+
+#include <string>
+
+#include "apps/ginrummy/game/table_dressing.h"
+#include "platform/scene/node.h"
+
+namespace gr {
+
+TableScreen::TableScreen(const TableScreenServices& services)
+    : ctx_(services.context),
+      tree_(services.tree),
+      ads_(services.ads != nullptr ? services.ads : &noAds_),
+      sound_(services.sound),
+      onLeave_(services.onLeave),
+      env_(LumoUiFramework::UIEnvironment::forClient(services.context)),
+      styles_(LumoUiFramework::makeBuiltInUIData()) {
+    env_.ads = services.uiAds;
+    env_.quitApplication = [this] { leave(); };
+    // The table plays on this machine: no room, no stake held by a backend.
+    ctx_.GameConsts.PLAY_MODE = PlayMode::Offline;
+    tree_.addLayer(kTableLayer, kTableLayerOrder);
+    tree_.addLayer(kHudLayer, kHudLayerOrder);
+    Node& dialogLayer = tree_.addLayer(kDialogLayer, kDialogLayerOrder);
+    Node& host = dialogLayer.createChild("DialogBox");
+    dialogBox_ = &host.addComponent<LumoUiFramework::DialogBox>(
+        env_, LumoUiFramework::DialogBox::standardTemplate(env_, *styles_));
+    // Made now, so the first question does not build the layer in the middle of a frame.
+    if (LumoUiFramework::Dialog* box = dialogBox_->messageBox()) {
+        if (box->toastScreen != nullptr && box->toastScreen->parent() != nullptr)
+            dressDialogLayer(*box->toastScreen->parent());
+    }
+    dialogs_ = std::make_unique<DialogBoxTableDialogs>(*dialogBox_);
+    buildTable();
+}
+
+TableScreen::~TableScreen() {
+    ctx_.scheduler.cancelAll(lifetime_);
+    tearDownTable();
+    tree_.removeLayer(kDialogLayer);
+    tree_.removeLayer(kHudLayer);
+    tree_.removeLayer(kTableLayer);
+}
+
+void TableScreen::buildTable() {
+    ++tablesBuilt_;
+    Node& hudNode = tree_.layer(kHudLayer)->createChild("GameSceneHUD");
+    // Inactive until its pages exist: the controller starts with them.
+    hudNode.setActive(false);
+    HudServices hudServices{.context = ctx_, .environment = env_, .dialogBox = dialogBox_, .scenes = *this};
+    hudServices.ads = ads_;
+    hudServices.sound = sound_;
+    hudServices.persistentOwner = &lifetime_;
+    hud_ = &hudNode.addComponent<GameSceneUIController>(hudServices);
+    layout_ = buildHudLayout(*hud_, ctx_, env_, *styles_);
+    dressHud(layout_);
+
+    table_ = std::make_unique<GameScene>(
+        TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_, nullptr});
+    dressTable(table_->view());
+    panel_ = std::make_unique<UIGameOverPanel>(*table_, *layout_.resultRoot);
+    table_->setResultPanel(panel_.get());
+    hud_->setTable(table_.get());
+    if (layout_.handActions != nullptr) layout_.handActions->setTable(table_.get());
+    hudNode.setActive(true);
+}
+
+void TableScreen::tearDownTable() {
+    // The panel and the HUD watch the table's lifetime; the table goes first, then its screen layer.
+    panel_.reset();
+    table_.reset();
+    if (Node* hudLayer = tree_.layer(kHudLayer)) hudLayer->destroyChildren();
+    if (Node* tableLayer = tree_.layer(kTableLayer)) tableLayer->destroyChildren();
+    hud_ = nullptr;
+    layout_ = {};
+}
+
+void TableScreen::start() {
+    table_->start();
+}
+
+void TableScreen::onBackKey() {
+    // The HUD's controller offers the key to the loading overlay and the open dialog first, then handles it
+    // by screen: the pause screen on the table, the quit question on the result screen.
+    if (hud_ != nullptr)
+        hud_->onBackKey();
+    else
+        dialogBox_->OnBackKey();
+}
+
+void TableScreen::leave() {
+    if (onLeave_) onLeave_();
+}
+
+void TableScreen::LoadScene(const std::string& sceneName, LoadSceneMode mode) {
+    // Scene changes come from the HUD's own handlers: the table is swapped on the next frame, never under
+    // the handler that asked.
+    if (sceneName == Game::GAMESCENENAME && mode == LoadSceneMode::Single) {
+        freshTableAsked_ = true;
+        ctx_.scheduler.invoke(lifetime_, "freshTable", 0, [this] {
+            if (!freshTableAsked_) return;
+            freshTableAsked_ = false;
+            dialogBox_->HideLoadingScreen();
+            tearDownTable();
+            buildTable();
+            start();
+        });
+        return;
+    }
+    if (sceneName == Game::INTROSCENENAME) {
+        // There is no menu scene in this program: leaving the table leaves the game.
+        ctx_.scheduler.invoke(lifetime_, "leaveTable", 0, [this] { leave(); });
+    }
+    // "GameSceneHUD" (added with a fresh table) is built with the table itself.
+}
+
+}  // namespace gr

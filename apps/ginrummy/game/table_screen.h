@@ -1,0 +1,103 @@
+// The offline table as the game window shows it: the table controller with its own session, the gameplay
+// HUD over it with the hand helpers, the result panel on the HUD's result screen, and the dialog layer
+// behind the table's dialog seam. It builds its layers on the client's scene tree, rebuilds the table when
+// the HUD asks for a fresh one, and hands the way out of the table to its owner (there is no menu scene).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/context.h"
+#include "apps/ginrummy/game/table_dialogs_adapter.h"
+#include "platform/lifetime.h"
+#include "platform/scene/scene_tree.h"
+#include "table/game_scene.h"
+#include "table/hud/game_scene_ui_controller.h"
+#include "table/hud/hud_layout.h"
+#include "table/lobby/scene_loader.h"
+#include "table/result_panel.h"
+#include "ui/dialog_box.h"
+#include "ui/ui_data.h"
+#include "ui/ui_environment.h"
+
+namespace gr {
+
+class SoundManager;
+
+// Layer names and orders on the client's tree; the ads' own layer (1000) stays above all of them.
+inline constexpr const char* kTableLayer = "Scene";
+inline constexpr const char* kHudLayer = "HUD";
+inline constexpr const char* kDialogLayer = "Dialogs";
+inline constexpr int kTableLayerOrder = 0;
+inline constexpr int kHudLayerOrder = 10;
+inline constexpr int kDialogLayerOrder = 100;
+
+struct TableScreenServices {
+    ClientContext& context;
+    SceneTree& tree;
+    TableAds* ads = nullptr;            // none: the table's offers find no video and nothing is shown
+    LumoUiFramework::UIAds* uiAds = nullptr;
+    SoundManager* sound = nullptr;
+    // Leaving the table (the quit question answered, or the HUD's way to the menu): the window closes.
+    std::function<void()> onLeave;
+};
+
+// The table's ad seam when the build runs without ads: no video is ever ready and nothing is shown.
+class NoTableAds final : public TableAds {
+public:
+    bool isRewardedVideoReady() const override { return false; }
+    void showRewardedVideo(std::function<void(bool, int)>) override {}
+    void requestInterstitial() override {}
+};
+
+class TableScreen final : private SceneLoader {
+public:
+    // Builds the layers and a table; start() deals.
+    explicit TableScreen(const TableScreenServices& services);
+    TableScreen(const TableScreen&) = delete;
+    TableScreen& operator=(const TableScreen&) = delete;
+    ~TableScreen() override;
+
+    // The offline match begins: the first deal starts now.
+    void start();
+    // The window's back key (Escape): the dialog layer, then the HUD's own handling.
+    void onBackKey();
+
+    GameScene& table() const { return *table_; }
+    GameSceneUIController& hud() const { return *hud_; }
+    const HudLayout& hudLayout() const { return layout_; }
+    UIGameOverPanel& resultPanel() const { return *panel_; }
+    LumoUiFramework::DialogBox& dialogBox() const { return *dialogBox_; }
+    TableDialogs& dialogs() { return *dialogs_; }
+    LumoUiFramework::UIEnvironment& environment() { return env_; }
+    // How many tables have been built (1 + the fresh tables the HUD asked for).
+    int tablesBuilt() const { return tablesBuilt_; }
+
+private:
+    void LoadScene(const std::string& sceneName, LoadSceneMode mode) override;
+    void buildTable();
+    void tearDownTable();
+    void leave();
+
+    ClientContext& ctx_;
+    SceneTree& tree_;
+    NoTableAds noAds_;
+    TableAds* ads_;
+    SoundManager* sound_;
+    std::function<void()> onLeave_;
+    LumoUiFramework::UIEnvironment env_;
+    std::unique_ptr<LumoUiFramework::UIData> styles_;
+    LumoUiFramework::DialogBox* dialogBox_ = nullptr;
+    std::unique_ptr<DialogBoxTableDialogs> dialogs_;
+    GameSceneUIController* hud_ = nullptr;
+    HudLayout layout_;
+    std::unique_ptr<GameScene> table_;
+    std::unique_ptr<UIGameOverPanel> panel_;
+    bool freshTableAsked_ = false;
+    int tablesBuilt_ = 0;
+    // Declared last: the deferred rebuild stops before anything else goes.
+    Lifetime lifetime_;
+};
+
+}  // namespace gr

@@ -1,0 +1,141 @@
+#include "apps/ginrummy/game/table_script.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "apps/ginrummy/game/table_screen.h"
+#include "app/game.h"
+#include "app/lkeys.h"
+#include "cards/scoring.h"
+#include "platform/clock.h"
+#include "table/scripted_player.h"
+#include "ui/dialog.h"
+
+namespace gr {
+
+namespace {
+
+// Bounds of each step on the virtual clock: far above what the table needs, so a stuck table fails the
+// script instead of running forever.
+constexpr double kDealLimit = 30;
+constexpr double kDialogLimit = 5;
+constexpr double kResultLimit = 900;
+constexpr double kMaxWait = 3600;
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<double> parseSeconds(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0 || value > kMaxWait)
+        return std::nullopt;
+    return value;
+}
+
+bool dialogShown(TableScreen& screen) {
+    LumoUiFramework::Dialog* box = screen.dialogBox().messageBox();
+    return box != nullptr && box->showingDialog && box->dialogPanel != nullptr && box->dialogPanel->activeInHierarchy();
+}
+
+}  // namespace
+
+TableScriptParse parseTableScript(std::string_view text) {
+    TableScriptParse out;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = trim(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        if (item.empty()) continue;
+        TableStep step;
+        if (item == "deal") {
+            step.kind = TableStepKind::Deal;
+        } else if (item == "dialog") {
+            step.kind = TableStepKind::Dialog;
+        } else if (item == "toast") {
+            step.kind = TableStepKind::Toast;
+        } else if (item == "pause") {
+            step.kind = TableStepKind::Pause;
+        } else if (item == "result") {
+            step.kind = TableStepKind::Result;
+        } else if (item.starts_with("wait:")) {
+            const auto seconds = parseSeconds(item.substr(5));
+            if (!seconds) {
+                out.error = "wait needs seconds from 0 to 3600: '" + std::string(item) + "'";
+                return out;
+            }
+            step.kind = TableStepKind::Wait;
+            step.seconds = *seconds;
+        } else {
+            out.error = "unknown step '" + std::string(item) + "' (deal, wait:SECONDS, dialog, toast, pause, result)";
+            return out;
+        }
+        out.steps.push_back(step);
+    }
+    return out;
+}
+
+bool advanceUntil(VirtualClock& clock, double limitSeconds, const std::function<bool()>& done) {
+    const double end = clock.sinceStart() + limitSeconds;
+    while (!done()) {
+        if (clock.sinceStart() >= end) return false;
+        clock.step();
+    }
+    return true;
+}
+
+std::optional<std::string> runTableScript(TableScreen& screen, VirtualClock& clock,
+                                          const std::vector<TableStep>& steps) {
+    std::unique_ptr<ScriptedPlayer> player;
+    for (const TableStep& step : steps) {
+        switch (step.kind) {
+        case TableStepKind::Deal:
+            if (!advanceUntil(clock, kDealLimit, [&] {
+                    const TablePhase p = screen.table().phase();
+                    return p == TablePhase::FirstPick || p == TablePhase::Turns;
+                }))
+                return "the deal did not finish";
+            // The last card's flight and the hand's glide into order.
+            clock.advance(1.0);
+            break;
+        case TableStepKind::Wait:
+            clock.advance(step.seconds);
+            break;
+        case TableStepKind::Dialog:
+            // The question the result screen and the pause screen ask before leaving the table.
+            screen.hud().QuitButtonTap();
+            if (!advanceUntil(clock, kDialogLimit, [&] { return dialogShown(screen); }))
+                return "the quit question did not open";
+            clock.advance(0.6);  // its fade-in
+            break;
+        case TableStepKind::Toast:
+            // The table's own toast: the stock ran out with nobody knocking.
+            screen.dialogs().showToast(deadHandToastText([&](std::string_view keyName) {
+                                           auto key = parseLKeys(keyName);
+                                           return key ? screen.environment().game.GetLocTxt(*key)
+                                                      : std::string(keyName);
+                                       }),
+                                       3.0);
+            clock.advance(0.6);
+            break;
+        case TableStepKind::Pause:
+            screen.hud().TogglePauseScreen();
+            clock.advance(0.6);
+            break;
+        case TableStepKind::Result:
+            if (!player) player = std::make_unique<ScriptedPlayer>(screen.table());
+            if (!advanceUntil(clock, kResultLimit, [&] { return screen.resultPanel().settled(); }))
+                return "no hand ended with a settled result panel";
+            clock.advance(0.6);
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace gr
