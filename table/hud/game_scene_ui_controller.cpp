@@ -74,9 +74,12 @@ void GameSceneUIController::onEnable() {
         coinsBackend_ = backend_->OnPlayerCoinsUpdatedEvent().subscribe(
             [this](int oldBalance, int newBalance) { OnPlayerCoinsUpdated(oldBalance, newBalance); });
     if (session_ != nullptr)
-        ping_ = session_->onPhotonPingBroadcastEvent().subscribe([this](int ping) { OnPhotonPingBroadcast(ping); });
+        ping_ = session_->onPhotonPingBroadcastEvent().subscribe(
+            [this](int ping) { OnPhotonPingBroadcast(ping); });
     chatMessages_ = ctx_.Game.onMessageRecievedEvent.subscribe(
-        [this](const std::string& sender, const std::string& message) { OnMessageRecieved(sender, message); });
+        [this](const std::string& sender, const std::string& message) {
+            OnMessageRecieved(sender, message);
+        });
     xp_ = ctx_.PlayerProfile.onPlayerXPModifiedEvent.subscribe([this](int xp) { OnPlayerXPModified(xp); });
 }
 
@@ -150,7 +153,8 @@ void GameSceneUIController::showChatButton() {
 }
 
 void GameSceneUIController::refreshTickMarks() {
-    if (toggleMusicTickMark != nullptr) toggleMusicTickMark->setActive(ctx_.PlayerPreference.isMusicEnabled());
+    if (toggleMusicTickMark != nullptr)
+        toggleMusicTickMark->setActive(ctx_.PlayerPreference.isMusicEnabled());
     if (toggleSFXTickMark != nullptr) toggleSFXTickMark->setActive(ctx_.PlayerPreference.isSFXEnabled());
 }
 

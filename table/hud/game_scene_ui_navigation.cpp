@@ -54,11 +54,12 @@ void GameSceneUIController::TogglePauseScreen() {
 void GameSceneUIController::askToQuit(LKeys title, std::function<void()> onQuit) {
     if (dialogBox_ == nullptr) return;
     LifetimeWatch alive = lifetime().watch();
-    dialogBox_->Show(text(title), text(LKeys::QUITCONFIRMATION), text(LKeys::QUIT), text(LKeys::CANCEL),
-                     [alive, onQuit = std::move(onQuit)](bool response, bool didCancel) {
-                         if (alive.alive() && response && !didCancel) onQuit();
-                     },
-                     false, false, false);
+    dialogBox_->Show(
+        text(title), text(LKeys::QUITCONFIRMATION), text(LKeys::QUIT), text(LKeys::CANCEL),
+        [alive, onQuit = std::move(onQuit)](bool response, bool didCancel) {
+            if (alive.alive() && response && !didCancel) onQuit();
+        },
+        false, false, false);
 }
 
 void GameSceneUIController::loadMenuScene() {
@@ -167,12 +168,14 @@ void GameSceneUIController::onAddFriend() {
         if (!alive.alive()) return;
         friendRequestPending_ = false;
         if (!success) {
-            if (dialogBox_ != nullptr) dialogBox_->ShowToastMessage("Could not add " + name + " as friend", kToastTime);
+            if (dialogBox_ != nullptr)
+                dialogBox_->ShowToastMessage("Could not add " + name + " as friend", kToastTime);
             return;
         }
         if (GameScene* now = table(); now != nullptr && now->numSeats() > GameScene::LEFT)
             now->profile(GameScene::LEFT).hideAddFriendBtn();
-        if (session_ != nullptr && actor) session_->notifyFriendAdded(ctx_.PlayerProfile.playerName(), *actor);
+        if (session_ != nullptr && actor)
+            session_->notifyFriendAdded(ctx_.PlayerProfile.playerName(), *actor);
         if (dialogBox_ != nullptr) dialogBox_->ShowToastMessage("You started following " + name, kToastTime);
     });
 }

@@ -66,7 +66,8 @@ GameScene* HandActions::table() const {
 
 bool HandActions::onSortTap() {
     GameScene* t = table();
-    if (t == nullptr || t->numSeats() == 0 || t->phase() == TablePhase::Dealing || t->mDraggingCard != nullptr)
+    if (t == nullptr || t->numSeats() == 0 || t->phase() == TablePhase::Dealing ||
+        t->mDraggingCard != nullptr)
         return false;
     if (t->seat(GameScene::YOU)->mCards.size() < 2) return false;
     t->sort(GameScene::YOU);

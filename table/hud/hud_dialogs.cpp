@@ -9,8 +9,8 @@ void HudDialogs::showOneButtonDialog(const std::string& title, const std::string
     box_.Show(title, text, button, std::move(callback));
 }
 
-void HudDialogs::showTwoButtonDialog(const std::string& title, const std::string& text, const std::string& yes,
-                                     const std::string& no, DialogCallback callback) {
+void HudDialogs::showTwoButtonDialog(const std::string& title, const std::string& text,
+                                     const std::string& yes, const std::string& no, DialogCallback callback) {
     box_.Show(title, text, yes, no, std::move(callback), false, false, false);
 }
 

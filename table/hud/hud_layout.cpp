@@ -20,7 +20,8 @@ constexpr Vec2 kWide{300, 84};
 
 Node& iconButton(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData& styles, Node& parent,
                  std::string name, std::string icon, Vec2 at, std::function<void()> onClick) {
-    Node& b = layout::button(env, styles, parent, std::move(name), Styles::GreyButton, at, kIcon, std::move(onClick));
+    Node& b = layout::button(env, styles, parent, std::move(name), Styles::GreyButton, at, kIcon,
+                             std::move(onClick));
     b.setContent(PictureContent{std::move(icon), {}, Color::white()});
     return b;
 }
@@ -35,11 +36,13 @@ void buildGameplay(GameSceneUIController& hud, HudLayout& out, Node& screen, Cli
     hud.pingLabel = &layout::text(env, styles, bar, "PingLabel", Styles::SmallText, {-220, 0}, kLabel);
     layout::localized(env, styles, bar, "RoundCaption", Styles::SmallText, {-40, 0}, {120, 44}, LKeys::ROUND);
     hud.mRound = &layout::text(env, styles, bar, "RoundLabel", Styles::BodyText, {60, 0}, {100, 44}, "#1");
-    layout::localized(env, styles, bar, "PointsYouCaption", Styles::SmallText, {180, 0}, {100, 44}, LKeys::YOU);
+    layout::localized(env, styles, bar, "PointsYouCaption", Styles::SmallText, {180, 0}, {100, 44},
+                      LKeys::YOU);
     hud.mPointsYOU = &layout::text(env, styles, bar, "PointsYou", Styles::BodyText, {260, 0}, {80, 44}, "0");
     layout::localized(env, styles, bar, "PointsOppntCaption", Styles::SmallText, {350, 0}, {100, 44},
                       LKeys::OPPNT);
-    hud.mPointsOPPNT = &layout::text(env, styles, bar, "PointsOppnt", Styles::BodyText, {430, 0}, {80, 44}, "0");
+    hud.mPointsOPPNT =
+        &layout::text(env, styles, bar, "PointsOppnt", Styles::BodyText, {430, 0}, {80, 44}, "0");
     iconButton(env, styles, bar, "PauseButton", "icon/pause", {580, 0}, [&hud] { hud.TogglePauseScreen(); });
 
     Node& pot = screen.createChild("Pot");
@@ -53,7 +56,8 @@ void buildGameplay(GameSceneUIController& hud, HudLayout& out, Node& screen, Cli
 
     Node& side = screen.createChild("SideButtons");
     side.setPosition({1230, 420});
-    Node& chat = iconButton(env, styles, side, "ChatButton", "icon/chat", {0, 0}, [&hud] { hud.ShowChatWindow(); });
+    Node& chat =
+        iconButton(env, styles, side, "ChatButton", "icon/chat", {0, 0}, [&hud] { hud.ShowChatWindow(); });
     chat.setActive(false);
     hud.mChatButton = &chat;
     Node& mark = layout::picture(chat, "ChatNotification", "card/badge", {24, 24}, {28, 28});
@@ -62,8 +66,8 @@ void buildGameplay(GameSceneUIController& hud, HudLayout& out, Node& screen, Cli
     Node& rules = layout::button(env, styles, side, "RulesButton", Styles::BlueButton, {-20, -90}, {120, 64},
                                  [&hud] { hud.ShowGameRulesWindow(); });
     layout::setLabel(rules, ctx.Game.GetLocTxt(LKeys::GAMERULES));
-    Node& how = layout::button(env, styles, side, "HowToPlayButton", Styles::BlueButton, {-20, -170}, {120, 64},
-                               [&hud] { hud.ShowHowToPlayWindow(); });
+    Node& how = layout::button(env, styles, side, "HowToPlayButton", Styles::BlueButton, {-20, -170},
+                               {120, 64}, [&hud] { hud.ShowHowToPlayWindow(); });
     layout::setLabel(how, ctx.Game.GetLocTxt(LKeys::HOWTOPLAY));
 
     // The helpers beside the hand, and the hint's mark above everything of the screen.
@@ -94,12 +98,13 @@ void buildGameplay(GameSceneUIController& hud, HudLayout& out, Node& screen, Cli
     helper.hintMark = &hint;
 }
 
-void buildPause(GameSceneUIController& hud, Node& screen, ClientContext& ctx, LumoUiFramework::UIEnvironment& env,
-                const LumoUiFramework::UIData& styles) {
+void buildPause(GameSceneUIController& hud, Node& screen, ClientContext& ctx,
+                LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData& styles) {
     Node& panel = layout::picture(screen, "PausePanel", "ui/panel", {640, 360}, {640, 480});
     panel.setRaycastTarget(true);
     layout::localized(env, styles, panel, "Title", Styles::TitleText, {0, 190}, {560, 64}, LKeys::GAMEPAUSED);
-    auto toggleRow = [&](const char* name, LKeys caption, const char* icon, float y, std::function<void()> tap) {
+    auto toggleRow = [&](const char* name, LKeys caption, const char* icon, float y,
+                         std::function<void()> tap) {
         Node& row = panel.createChild(name);
         row.setPosition({0, y});
         layout::localized(env, styles, row, "Caption", Styles::BodyText, {-120, 0}, kLabel, caption);
@@ -107,10 +112,12 @@ void buildPause(GameSceneUIController& hud, Node& screen, ClientContext& ctx, Lu
         Node& tick = layout::picture(box, "TickMark", "card/badge", {0, 0}, {28, 28});
         return &tick;
     };
-    hud.toggleMusicTickMark = toggleRow("MusicToggle", LKeys::MUSIC, "icon/music_on", 90, [&hud] { hud.ToggleMusic(); });
-    hud.toggleSFXTickMark = toggleRow("SFXToggle", LKeys::SFX, "icon/sfx_on", 10, [&hud] { hud.ToggleSFX(); });
-    Node& resume = layout::button(env, styles, panel, "ResumeButton", Styles::GreenButton, {-160, -120}, kWide,
-                                  [&hud] { hud.TogglePauseScreen(); });
+    hud.toggleMusicTickMark =
+        toggleRow("MusicToggle", LKeys::MUSIC, "icon/music_on", 90, [&hud] { hud.ToggleMusic(); });
+    hud.toggleSFXTickMark =
+        toggleRow("SFXToggle", LKeys::SFX, "icon/sfx_on", 10, [&hud] { hud.ToggleSFX(); });
+    Node& resume = layout::button(env, styles, panel, "ResumeButton", Styles::GreenButton, {-160, -120},
+                                  kWide, [&hud] { hud.TogglePauseScreen(); });
     layout::setLabel(resume, ctx.Game.GetLocTxt(LKeys::RESUME));
     Node& quit = layout::button(env, styles, panel, "QuitButton", Styles::RedButton, {160, -120}, kWide,
                                 [&hud] { hud.QuitGame(); });
@@ -122,10 +129,10 @@ Node& window(GameSceneUIController& hud, Node& parent, UIWindows name, Vec2 size
     auto& w = hud.createWindow(parent, name, size);
     w.node().setContent(PictureContent{"ui/panel", {}, Color::white()});
     w.node().setRaycastTarget(true);
-    layout::localized(env, styles, w.node(), "Title", Styles::TitleText, {0, size.y / 2 - 44}, {size.x - 120, 60},
-                      title);
-    layout::button(env, styles, w.node(), "CloseButton", Styles::CloseButton, {size.x / 2 - 40, size.y / 2 - 40},
-                   kIcon, [&hud, name] { hud.HideWindow(name); });
+    layout::localized(env, styles, w.node(), "Title", Styles::TitleText, {0, size.y / 2 - 44},
+                      {size.x - 120, 60}, title);
+    layout::button(env, styles, w.node(), "CloseButton", Styles::CloseButton,
+                   {size.x / 2 - 40, size.y / 2 - 40}, kIcon, [&hud, name] { hud.HideWindow(name); });
     return w.node();
 }
 
@@ -178,7 +185,8 @@ void buildRules(HudLayout& out, Node& win, ClientContext& ctx, LumoUiFramework::
     int r = 0;
     for (const auto& [name, value] : rows) {
         layout::text(env, styles, table, "Rule" + std::to_string(r), Styles::BodyText, {0, 0}, {0, 40}, name);
-        layout::text(env, styles, table, "Value" + std::to_string(r), Styles::BodyText, {0, 0}, {0, 40}, value);
+        layout::text(env, styles, table, "Value" + std::to_string(r), Styles::BodyText, {0, 0}, {0, 40},
+                     value);
         ++r;
     }
     out.rulesTable = &group;
@@ -186,8 +194,8 @@ void buildRules(HudLayout& out, Node& win, ClientContext& ctx, LumoUiFramework::
 
 }  // namespace
 
-HudLayout buildHudLayout(GameSceneUIController& hud, ClientContext& context, LumoUiFramework::UIEnvironment& env,
-                         const LumoUiFramework::UIData& styles) {
+HudLayout buildHudLayout(GameSceneUIController& hud, ClientContext& context,
+                         LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData& styles) {
     HudLayout out;
     Node& root = hud.node();
     Node& gameplay = hud.createScreen(root, UIScreens::GameplayScreen).node();

@@ -46,8 +46,7 @@ void HWPAnims::moveTo(Node* card, Vec2 to, double time, std::function<void()> do
 }
 
 void HWPAnims::realign() {
-    for (size_t i = 0; i < mCards.size(); ++i)
-        moveTo(mCards[i], {slotX(static_cast<int>(i)), 0}, kAlignTime);
+    for (size_t i = 0; i < mCards.size(); ++i) moveTo(mCards[i], {slotX(static_cast<int>(i)), 0}, kAlignTime);
 }
 
 void HWPAnims::resetRow() {
@@ -97,7 +96,8 @@ void HWPAnims2::onEnable() {
         Node* card = mCards[i];
         if (card == nullptr) continue;
         scheduler_.tween<Vec2>(lifetime(), card->position(), {HWPAnims::slotX(static_cast<int>(i)), 0},
-                               HWPAnims::kAlignTime, Ease::OutCubic, [card](Vec2 p) { card->setPosition(p); });
+                               HWPAnims::kAlignTime, Ease::OutCubic,
+                               [card](Vec2 p) { card->setPosition(p); });
     }
 }
 

@@ -24,7 +24,8 @@ Node& localized(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIDa
 Node& picture(Node& parent, std::string name, std::string pictureName, Vec2 position, Vec2 size);
 // A styled button with a "Label" child; onClick runs on every click.
 Node& button(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData& styles, Node& parent,
-             std::string name, std::string_view style, Vec2 position, Vec2 size, std::function<void()> onClick);
+             std::string name, std::string_view style, Vec2 position, Vec2 size,
+             std::function<void()> onClick);
 // The button's label text.
 void setLabel(Node& buttonNode, const std::string& value);
 // The text of a text node ("" for any other node).

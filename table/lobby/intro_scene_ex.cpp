@@ -92,12 +92,11 @@ void IntroSceneEx::updatePlayerStats() {
     setLabel(mWinPercentText, winPercentText(won, played));
     if (backend_ == nullptr) return;
     LifetimeWatch alive = lifetime().watch();
-    backend_->GetLeaderboardAroundPlayer(std::string(Game::HIGHSCORELEADERBOARD), 1,
-                                         [this, alive](std::vector<int> positions) {
-                                             if (!alive.alive() || positions.empty()) return;
-                                             setLabel(mLeaderboardRankText,
-                                                      "#" + std::to_string(positions.front() + 1));
-                                         });
+    backend_->GetLeaderboardAroundPlayer(
+        std::string(Game::HIGHSCORELEADERBOARD), 1, [this, alive](std::vector<int> positions) {
+            if (!alive.alive() || positions.empty()) return;
+            setLabel(mLeaderboardRankText, "#" + std::to_string(positions.front() + 1));
+        });
 }
 
 void IntroSceneEx::onPlayOnlineTap() {
@@ -170,20 +169,20 @@ void IntroSceneEx::onPlayWithFriends() {
 void IntroSceneEx::showNotEnoughCoins(int min) {
     auto* box = mIntroSceneComp.dialogBox();
     if (box == nullptr) return;
-    const std::string head =
-        text(LKeys::NOTENOUGHCOINS) + "\n" + text(LKeys::MINCOINSREQ) + " <size=40> <color=#FFFF00>" +
-        std::to_string(min) + "</color></size>";
+    const std::string head = text(LKeys::NOTENOUGHCOINS) + "\n" + text(LKeys::MINCOINSREQ) +
+                             " <size=40> <color=#FFFF00>" + std::to_string(min) + "</color></size>";
     if (ads_ != nullptr && ads_->isRewardedVideoReady()) {
         LifetimeWatch alive = lifetime().watch();
-        box->Show(text(LKeys::ALERT), head + "\n" + text(LKeys::CHANCETOEARNCOINS), text(LKeys::GET),
-                  text(LKeys::LATER),
-                  [this, alive](bool response, bool didCancel) {
-                      if (!alive.alive() || !response || didCancel || ads_ == nullptr) return;
-                      ads_->showRewardedVideo([this, alive](bool completed, int reward) {
-                          if (alive.alive()) onRewardedVideoDone(completed, reward);
-                      });
-                  },
-                  false, false, false);
+        box->Show(
+            text(LKeys::ALERT), head + "\n" + text(LKeys::CHANCETOEARNCOINS), text(LKeys::GET),
+            text(LKeys::LATER),
+            [this, alive](bool response, bool didCancel) {
+                if (!alive.alive() || !response || didCancel || ads_ == nullptr) return;
+                ads_->showRewardedVideo([this, alive](bool completed, int reward) {
+                    if (alive.alive()) onRewardedVideoDone(completed, reward);
+                });
+            },
+            false, false, false);
         return;
     }
     box->Show(text(LKeys::ALERT), head + " Coins\n", text(LKeys::OK), [](bool, bool) {});

@@ -26,9 +26,9 @@ struct LobbyServices {
     ClientContext& context;
     LumoUiFramework::UIController& mIntroSceneComp;  // the main menu controller (windows, dialogs)
     SceneLoader& scenes;
-    TableAds* ads = nullptr;              // the rewarded video of the free-coins offer
-    LobbyBackend* backend = nullptr;      // none while there is no backend client
-    LobbySession* session = nullptr;      // none while there is no session controller
+    TableAds* ads = nullptr;                            // the rewarded video of the free-coins offer
+    LobbyBackend* backend = nullptr;                    // none while there is no backend client
+    LobbySession* session = nullptr;                    // none while there is no session controller
     LumoUiFramework::FlashPlayer* freeChips = nullptr;  // the main menu's free-chips animation
 };
 

@@ -80,9 +80,11 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
                       LKeys::CHOOSEBET);
     for (size_t i = 0; i < kStakeChoices.size(); ++i) {
         const int amount = kStakeChoices[i];
-        const Vec2 at{-280.0f + 280.0f * static_cast<float>(i % 3), 60.0f - 130.0f * static_cast<float>(i / 3)};
-        Node& b = layout::button(env, styles, bet.node(), "Bet" + std::to_string(amount), Styles::YellowButton, at,
-                                 {240, 84}, [&lobby, amount] { lobby.onChooseBetAmount(amount); });
+        const Vec2 at{-280.0f + 280.0f * static_cast<float>(i % 3),
+                      60.0f - 130.0f * static_cast<float>(i / 3)};
+        Node& b =
+            layout::button(env, styles, bet.node(), "Bet" + std::to_string(amount), Styles::YellowButton, at,
+                           {240, 84}, [&lobby, amount] { lobby.onChooseBetAmount(amount); });
         layout::setLabel(b, std::to_string(amount));
     }
     layout::button(env, styles, bet.node(), "CloseButton", Styles::CloseButton, {420, 230}, {64, 64},
@@ -109,12 +111,14 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
                       LKeys::GAMETYPES);
     mode.mDefaultKnock = &toggle(normal, mode.mDefaultKnockGrp, "Knock", "1", {-100, 40}, env, styles,
                                  game.GetLocTxt(LKeys::KNOCK));
-    toggle(normal, mode.mDefaultKnockGrp, "NoKnock", "0", {70, 40}, env, styles, game.GetLocTxt(LKeys::NOKNOCK));
+    toggle(normal, mode.mDefaultKnockGrp, "NoKnock", "0", {70, 40}, env, styles,
+           game.GetLocTxt(LKeys::NOKNOCK));
     layout::localized(env, styles, normal, "BetCaption", Styles::SmallText, {-300, -60}, kLabel, LKeys::BET);
     for (size_t i = 0; i < 3; ++i) {
         const int amount = kStakeChoices[i];
-        auto& t = toggle(normal, mode.mDefaultBetGrp, "Bet" + std::to_string(amount), std::to_string(amount),
-                         {-100.0f + 170.0f * static_cast<float>(i), -60}, env, styles, std::to_string(amount));
+        auto& t =
+            toggle(normal, mode.mDefaultBetGrp, "Bet" + std::to_string(amount), std::to_string(amount),
+                   {-100.0f + 170.0f * static_cast<float>(i), -60}, env, styles, std::to_string(amount));
         t.onValueChanged.subscribe(mode.lifetime(), [&mode, &t](bool) { mode.onBidChanged(t); });
         if (amount == GameModeScreen::kDefaultBet) mode.mDefaultBet = &t;
     }
@@ -131,7 +135,8 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     lobby.mRoomcodeField = &field;
     for (int digit = 0; digit <= 10; ++digit) {
         const bool back = digit == 10;
-        const Vec2 at{-300.0f + 120.0f * static_cast<float>(digit % 6), 20.0f - 100.0f * static_cast<float>(digit / 6)};
+        const Vec2 at{-300.0f + 120.0f * static_cast<float>(digit % 6),
+                      20.0f - 100.0f * static_cast<float>(digit / 6)};
         Node& key = layout::button(env, styles, join, back ? "KeyBack" : "Key" + std::to_string(digit),
                                    Styles::GreyButton, at, {100, 80}, [&field, digit, back] {
                                        if (back)
@@ -150,7 +155,8 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
                                       switch (mode.mPVTmode) {
                                           case PvtTableMode::Join:
                                               mode.onJoinPvtRoom();
-                                              if (lobby.mRoomcodeField) lobby.LoadGameSceneEx(*lobby.mRoomcodeField);
+                                              if (lobby.mRoomcodeField)
+                                                  lobby.LoadGameSceneEx(*lobby.mRoomcodeField);
                                               break;
                                           case PvtTableMode::Create:
                                               mode.onCreatePvtRoom();
@@ -180,8 +186,8 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
                                           lobby.onJoinPrivateRoom();
                                       });
     layout::setLabel(joinButton, game.GetLocTxt(LKeys::JOINROOM));
-    layout::button(env, styles, friendsWindow.node(), "CloseButton", Styles::CloseButton, {340, 170}, {64, 64},
-                   [&menu] { menu.HideWindow(UIWindows::PlayWithFrndsWindow); });
+    layout::button(env, styles, friendsWindow.node(), "CloseButton", Styles::CloseButton, {340, 170},
+                   {64, 64}, [&menu] { menu.HideWindow(UIWindows::PlayWithFrndsWindow); });
     return out;
 }
 

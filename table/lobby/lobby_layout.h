@@ -16,10 +16,10 @@ namespace gr {
 inline constexpr std::array<int, 6> kStakeChoices = {100, 250, 500, 1000, 2500, 5000};
 
 struct LobbyLayout {
-    Node* lobbyPanel = nullptr;      // "Lobby", on the main menu screen
-    Node* betWindow = nullptr;       // "BetSelectionWindow"
-    Node* friendsWindow = nullptr;   // "PlayWithFrndsWindow"
-    Node* modeWindow = nullptr;      // "GameModeSelWindow"
+    Node* lobbyPanel = nullptr;     // "Lobby", on the main menu screen
+    Node* betWindow = nullptr;      // "BetSelectionWindow"
+    Node* friendsWindow = nullptr;  // "PlayWithFrndsWindow"
+    Node* modeWindow = nullptr;     // "GameModeSelWindow"
     GameModeScreen* modeScreen = nullptr;
 };
 

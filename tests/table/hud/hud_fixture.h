@@ -69,9 +69,9 @@ public:
         tableDialogs = std::make_unique<HudDialogs>(*box);
         root = &pageLayer.createChild("GameSceneUIController");
         root->setActive(false);
-        hud = &root->addComponent<GameSceneUIController>(HudServices{*client, env, box, scenes, &ads, &session,
-                                                                     &backend, &achievements, nullptr, nullptr,
-                                                                     &chat, &persistent});
+        hud = &root->addComponent<GameSceneUIController>(HudServices{*client, env, box, scenes, &ads,
+                                                                     &session, &backend, &achievements,
+                                                                     nullptr, nullptr, &chat, &persistent});
         parts = buildHudLayout(*hud, *client, env, *styles);
     }
     ~HudTest() override { table.reset(); }

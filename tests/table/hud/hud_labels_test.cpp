@@ -34,8 +34,8 @@ TEST_F(HudTest, TheCoinLabelCountsFrom500To600OverOneSecondAfterATenthOfASecond)
     };
     // A cubic ease-out: 1 - (1 - t)^3 of the way after t of the second.
     double at = 0;
-    for (const Step& s : {Step{0.09, "500"}, Step{0.35, "557"}, Step{0.6, "587"}, Step{0.85, "598"},
-                          Step{1.11, "600"}}) {
+    for (const Step& s :
+         {Step{0.09, "500"}, Step{0.35, "557"}, Step{0.6, "587"}, Step{0.85, "598"}, Step{1.11, "600"}}) {
         advance(s.until - at);
         at = s.until;
         EXPECT_EQ(label(hud->gamePlayScreenCoinsLabel), s.shown) << "at " << s.until;
@@ -92,7 +92,8 @@ TEST_F(HudTest, TwoSecondsAfterStartAPlayedGameIsCountedWithExperienceAndAchieve
     advance(0.2);
     EXPECT_EQ(ctx().PlayerProfile.gamesPlayed(), 5);
     EXPECT_EQ(ctx().PlayerProfile.playerXP(), xp + 100);
-    for (const char* id : {"play1game", "play25games", "play50games"}) EXPECT_EQ(achievements.count(id), 1) << id;
+    for (const char* id : {"play1game", "play25games", "play50games"})
+        EXPECT_EQ(achievements.count(id), 1) << id;
     advance(10);
     EXPECT_EQ(ctx().PlayerProfile.gamesPlayed(), 5) << "once per load";
 }

@@ -105,9 +105,10 @@ TEST(HandActionText, EveryShippedLanguageHasItsOwnLabels) {
         const char* arrange;
         const char* hint;
     };
-    for (const Case& c : {Case{"en", "Sort", "Arrange", "Hint"}, Case{"fr", "Trier", "Ranger", "Indice"},
-                          Case{"de", "Sortieren", "Anordnen", "Tipp"}, Case{"es", "Ordenar", "Organizar", "Pista"},
-                          Case{"it", "Ordina", "Sistema", "Suggerimento"}, Case{"pt", "Ordenar", "Organizar", "Dica"}}) {
+    for (const Case& c :
+         {Case{"en", "Sort", "Arrange", "Hint"}, Case{"fr", "Trier", "Ranger", "Indice"},
+          Case{"de", "Sortieren", "Anordnen", "Tipp"}, Case{"es", "Ordenar", "Organizar", "Pista"},
+          Case{"it", "Ordina", "Sistema", "Suggerimento"}, Case{"pt", "Ordenar", "Organizar", "Dica"}}) {
         ASSERT_FALSE(loc.setLanguage(c.lang).has_value()) << c.lang;
         EXPECT_EQ(handActionText(loc, "SORT"), c.sort);
         EXPECT_EQ(handActionText(loc, "ARRANGE"), c.arrange);

@@ -42,7 +42,8 @@ public:
 class ScriptedLobbyBackend final : public LobbyBackend {
 public:
     Event<bool>& onPlayfabSetupCompleteEvent() override { return setupComplete; }
-    void GetUserData(const std::string& key, std::function<void(std::optional<std::string>)> onDone) override {
+    void GetUserData(const std::string& key,
+                     std::function<void(std::optional<std::string>)> onDone) override {
         reads.push_back(key);
         onDone(userValue);
     }

@@ -11,6 +11,8 @@ namespace {
 using LumoUiFramework::testing::textOf;
 
 TEST_F(LobbyTest, OnlinePlayAsksForTheStakeAndTheChosenStakeOpensTheTable) {
+    EXPECT_EQ(textOf(lobby->mOnlineBetText), "100") << "the stored stakes are shown on activation";
+    EXPECT_EQ(textOf(lobby->mPWFBetText), "100");
     setCoins(1000);
     lobby->onPlayOnlineTap();
     advance(1.0);
@@ -65,8 +67,8 @@ TEST_F(LobbyTest, WinPercentHasTwoDecimals) {
         int won, played;
         const char* shown;
     };
-    for (const Case& c : {Case{1, 3, "33.33%"}, Case{0, 0, "0.00%"}, Case{2, 3, "66.67%"}, Case{5, 5, "100.00%"},
-                          Case{3, 0, "0.00%"}})
+    for (const Case& c : {Case{1, 3, "33.33%"}, Case{0, 0, "0.00%"}, Case{2, 3, "66.67%"},
+                          Case{5, 5, "100.00%"}, Case{3, 0, "0.00%"}})
         EXPECT_EQ(IntroSceneEx::winPercentText(c.won, c.played), c.shown) << c.won << "/" << c.played;
 }
 
@@ -115,8 +117,9 @@ TEST_F(LobbyTest, TheModeWindowFollowsThePrivateTableModeAndSetsItsDefaultsLater
         LKeys label;
         bool normal;
     };
-    for (const Case& c : {Case{PvtTableMode::None, LKeys::PLAY, true}, Case{PvtTableMode::Create, LKeys::CREATEROOM, true},
-                          Case{PvtTableMode::Join, LKeys::JOINROOM, false}}) {
+    for (const Case& c :
+         {Case{PvtTableMode::None, LKeys::PLAY, true}, Case{PvtTableMode::Create, LKeys::CREATEROOM, true},
+          Case{PvtTableMode::Join, LKeys::JOINROOM, false}}) {
         ctx().GameConsts.NUM_OF_PLAYERS = 2;
         mode.init(c.pvt);
         EXPECT_EQ(textOf(mode.mButtonText), loc(c.label));
