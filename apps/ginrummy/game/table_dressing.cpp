@@ -43,30 +43,30 @@ void dressHud(const HudLayout& layout) {
         if (Node* pot = screen->find("Pot")) pot->setPosition({760, 560});
         // The hand helpers stand right of an eleven-card hand, below the pass and knock buttons.
         if (Node* actions = screen->find("HandActions")) {
-            actions->setPosition({1100, 115});
-            float y = 65;
+            actions->setPosition({1100, 113});
+            float y = 72;
             for (const char* name : {"SortButton", "ArrangeButton", "HintButton"}) {
                 if (Node* b = actions->find(name)) {
                     b->setPosition({0, y});
-                    b->setSize({150, 56});
-                    if (Node* label = b->find("Label")) label->setSize({140, 50});
+                    b->setSize({180, 56});
+                    if (Node* label = b->find("Label")) label->setSize({176, 50});
                 }
-                y -= 65;
+                y -= 72;
             }
         }
         // The rules and how-to-play buttons above them, wide enough for their labels.
         if (Node* side = screen->find("SideButtons")) {
-            side->setPosition({1165, 510});
+            side->setPosition({1155, 510});
             float y = 0;
             for (const char* name : {"RulesButton", "HowToPlayButton"}) {
                 if (Node* b = side->find(name)) {
                     b->setPosition({0, y});
-                    b->setSize({220, 64});
-                    if (Node* label = b->find("Label")) label->setSize({200, 56});
+                    b->setSize({240, 64});
+                    if (Node* label = b->find("Label")) label->setSize({236, 56});
                 }
                 y -= 80;
             }
-            if (Node* chat = side->find("ChatButton")) chat->setPosition({65, 100});
+            if (Node* chat = side->find("ChatButton")) chat->setPosition({75, 100});
         }
         // The pause button's style draws the grey button; the icon goes on top of it.
         if (Node* pause = screen->find("TopBar/PauseButton"); pause != nullptr && !pause->find("Icon")) {
