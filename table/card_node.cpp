@@ -45,6 +45,10 @@ void CardMotion::place(Card& card, Vec2 to) {
     node->setPosition(to);
 }
 
+void CardMotion::finishMove(Card& card) {
+    if (CardNodeView* view = cardView(card)) view->move.kill(TweenKill::Complete);
+}
+
 void CardMotion::scaleTo(Card& card, float scale, double duration) {
     CardNodeView* view = cardView(card);
     Node* node = view ? view->node() : nullptr;

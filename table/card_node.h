@@ -50,6 +50,8 @@ public:
                 Ease ease = Ease::OutCubic);
     // Puts it there at once, cancelling a move in progress (done does not run for the cancelled one).
     void place(Card& card, Vec2 to);
+    // Ends a move in progress at once: the card jumps to where it was going and its done runs.
+    void finishMove(Card& card);
     void scaleTo(Card& card, float scale, double duration);
     void spinTo(Card& card, float degrees, double duration);
     // The turn over: the face is shown at the edge-on point.

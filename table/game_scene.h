@@ -286,6 +286,11 @@ private:
     std::string text(LKeys key) const { return ctx_.Game.GetLocTxt(key); }
     void refreshKnockSum();
     void placeInHand(Card& card, int index, bool animate);
+    // A card on its way into the local hand arrives at once (turned over, recorded) before another
+    // move of the hand replaces its move, which would drop the arrival.
+    void settleArrival(Card& card);
+    // Every child of the hand holder stands at the layout place of its display index, glides ended.
+    void settleHand();
     Node& holder() const { return *view_.mPlayerCardTarget; }
     void discardACard(Card* card, bool wasPaused);
     void onLocalDealArrived(Card* card);
@@ -313,6 +318,7 @@ private:
     LifetimeWatch resultPanelWatch_;
     TableView view_;
     int handSerial_ = 0;
+    CardList arriving_;  // cards dealt into the local hand whose arrival has not run yet
     bool refundDialogShown_ = false;
     bool roundOver_ = false;     // the hand has ended (knock or dead hand), until the table is cleared
     bool turnsStarted_ = false;  // the first turn of the hand has begun  // raised whenever the table is

@@ -13,6 +13,7 @@ void GameScene::destroyCards(const CardList& cards) {
 void GameScene::destroyCard(Card* card) {
     if (!card) return;
     if (mDraggingCard == card) mDraggingCard = nullptr;
+    std::erase(arriving_, card);
     mCardsDeck.destroyCard(card);
 }
 

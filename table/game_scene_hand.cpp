@@ -19,7 +19,28 @@ Card* selectedIn(const CardList& cards) {
 }
 }  // namespace
 
+void GameScene::settleArrival(Card& card) {
+    if (std::find(arriving_.begin(), arriving_.end(), &card) != arriving_.end()) motion_.finishMove(card);
+}
+
+void GameScene::settleHand() {
+    Node& h = holder();
+    for (std::size_t i = 0; i < h.childCount(); ++i) {
+        Node& child = h.child(i);
+        const Vec2 slot{handSlotX(static_cast<int>(i)), 0};
+        auto it = std::find_if(local().mCards.begin(), local().mCards.end(),
+                               [&child](const Card* c) { return gr::cardNode(*c) == &child; });
+        if (it == local().mCards.end()) {
+            child.setPosition(slot);  // the placeholder
+            continue;
+        }
+        settleArrival(**it);
+        motion_.place(**it, {slot.x, (*it)->mSelected ? kSelectLift : 0.0f});
+    }
+}
+
 void GameScene::placeInHand(Card& card, int index, bool animate) {
+    settleArrival(card);
     const Vec2 slot{handSlotX(index), card.mSelected ? kSelectLift : 0.0f};
     if (animate)
         motion_.moveTo(card, slot, 0.3);
@@ -213,6 +234,7 @@ Routine GameScene::sortAndSwapRoutine() {
             if (card == mDraggingCard) continue;
             Node* n = gr::cardNode(*card);
             if (!n) continue;
+            settleArrival(*card);
             if (n->parent() != &holder()) n->setParent(holder(), true);
             n->setScale({1, 1});
             n->setRotation(0);
@@ -238,6 +260,7 @@ void GameScene::reAlignPlayerCards() {
             if (gr::cardNode(*card) != &child) continue;
             card->mSelected = false;
             card->mSelectLift = 0;
+            settleArrival(*card);
             motion_.moveTo(*card, slot, 0.3);
             isCard = true;
             break;
@@ -251,6 +274,9 @@ void GameScene::reAlignPlayerCards() {
 void GameScene::dragCardToIndex(Card* card, int index) {
     beginDrag(card);
     if (mDraggingCard != card) return;
+    // The drop is read from the cards' places on screen; glides of an earlier drag in the same frame
+    // would put it one slot off, so the hand stands still first.
+    settleHand();
     const int from = indexIn(local().mCards, card);
     // Just left of the card now at the wanted slot; one slot further when moving right, since the
     // placeholder leaves its old place.
@@ -283,6 +309,7 @@ void GameScene::onBeginDrag(Card* card) {
     isDragHandled = false;
     Node* n = gr::cardNode(*card);
     if (!n) return;
+    settleArrival(*card);
     motion_.scaleTo(*card, 1.1f, 0.3);
     const int index = n->parent() == &holder() ? n->siblingIndex() : indexIn(local().mCards, card);
     view_.mEmptyCard->setParent(holder(), false, index);

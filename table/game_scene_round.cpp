@@ -108,11 +108,13 @@ void GameScene::dealCard(int position, Card* card) {
         node->setParent(holder(), true);
         node->setActive(true);
     }
+    if (std::find(arriving_.begin(), arriving_.end(), card) == arriving_.end()) arriving_.push_back(card);
     motion_.moveTo(*card, {CARD_DISTANCE * static_cast<float>(n - 1) + 60, 0}, 0.3,
                    [this, card] { onLocalDealArrived(card); });
 }
 
 void GameScene::onLocalDealArrived(Card* card) {
+    std::erase(arriving_, card);
     if (Node* node = gr::cardNode(*card)) {
         card->mCardCurPos = {node->position().x, node->position().y, 0};
     }
@@ -306,6 +308,7 @@ void GameScene::discardCard(Player& p, Card* cardToDrop, bool wasPaused, bool is
 }
 
 void GameScene::discardACard(Card* card, bool wasPaused) {
+    settleArrival(*card);
     mCanTakeDiscardCard = true;
     card->setHighlighted(false);
     card->mPlayerID = -1;

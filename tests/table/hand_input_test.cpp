@@ -150,6 +150,35 @@ INSTANTIATE_TEST_SUITE_P(Places, HandDrag,
                                            DragCase{"6h", 2, "Ac 2c 6h 3c 7d 8d 9d Kh 4s Qs"},
                                            DragCase{"8d", 4, "Ac 2c 3c 7d 8d 9d 6h Kh 4s Qs"}));
 
+TEST_F(HandInput, DragsBackToBackInOneFrameEachLandWhereAsked) {
+    toLocalDraw();
+    ASSERT_EQ(hand(0), kSorted0);
+    // No frame passes between the drags: the cards are still gliding from the previous drop.
+    t().dragCardToIndex(inHand(0, "Qs"), 0);
+    t().dragCardToIndex(inHand(0, "Kh"), 1);
+    t().dragCardToIndex(inHand(0, "6h"), 9);
+    t().dragCardToIndex(inHand(0, "3c"), 4);
+    EXPECT_EQ(hand(0), "Qs Kh Ac 2c 3c 7d 8d 9d 4s 6h");
+    advance(0.4);
+    for (int i = 0; i < 10; ++i) {
+        Card* c = seat(0).mCards[static_cast<size_t>(i)];
+        EXPECT_EQ(cardNode(*c)->siblingIndex(), i) << names({c});
+        EXPECT_FLOAT_EQ(xOf(c), 60.0f + 60.0f * static_cast<float>(i)) << names({c});
+    }
+}
+
+TEST_F(HandInput, ACardDrawnAndDraggedAtOnceStillTurnsFaceUp) {
+    toLocalDraw();
+    t().onDeckTap();
+    Card* drawn = seat(0).mCards.back();
+    ASSERT_EQ(names({drawn}), "Jc");
+    advance(0.1);  // still on its way from the stock
+    t().dragCardToIndex(inHand(0, "Ac"), 5);
+    advance(1.0);
+    EXPECT_TRUE(drawn->mFaceShown) << "the drag must not cancel the drawn card's turn-over";
+    EXPECT_FLOAT_EQ(drawn->mCardCurPos.x, 660) << "its arrival is recorded";
+}
+
 TEST_F(HandInput, ADropFarLeftOrFarRightMakesTheFirstOrLastCard) {
     toLocalDraw();
     Card* kh = inHand(0, "Kh");
