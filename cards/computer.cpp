@@ -13,7 +13,7 @@ TakeDecision evaluateTake(Card* inCard, const Player& p) {
     if (!inCard) return TakeDecision::NotUseful;
     fast::HandIndex index;
     std::optional<int> inBit = bitOf(*inCard);
-    if (inBit && inCard->mRank == inCard->mFaceValue && index.build(p.mCards) &&
+    if (inBit && inCard->mRank == inCard->mFaceValue && index.scan(p.mCards) &&
         !(index.mask & bitMask(*inBit))) {
         // Distinct pack cards: the card is in a run of the group exactly when its suit's stretch through
         // it holds three or more.

@@ -1,54 +1,71 @@
 #include "cards/fast_hand.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
 namespace gr::fast {
 
-bool HandIndex::build(const CardList& cards) {
-    mask = 0;
-    count = static_cast<int>(cards.size());
-    if (count > kPackCards) return false;
-    for (int i = 0; i < count; ++i) {
-        const Card* c = cards[static_cast<size_t>(i)];
+bool HandIndex::scan(const CardList& cards) {
+    const size_t n = cards.size();
+    if (n > kPackCards) return false;
+    Card* const* list = cards.data();
+    CardMask m = 0;
+    CardMask twice = 0;
+    unsigned bad = 0;
+    int total = 0;
+    // Checked once at the end: a bad card only leaves a wrong bit behind, which nobody reads then.
+    for (size_t i = 0; i < n; ++i) {
+        const Card* c = list[i];
         if (!c) return false;
-        int suit = static_cast<int>(c->mSymbol);
-        if (suit < 0 || suit >= kSuitCount || c->mFaceValue < 1 || c->mFaceValue > kRankCount ||
-            c->mRank != c->mFaceValue)
-            return false;
-        int bit = cardBit(suit, c->mFaceValue);
-        if (mask & bitMask(bit)) return false;
-        mask |= bitMask(bit);
+        unsigned suit = static_cast<unsigned>(c->mSymbol);
+        unsigned face = static_cast<unsigned>(c->mFaceValue) - 1;
+        bad |= static_cast<unsigned>(suit >= kSuitCount) | static_cast<unsigned>(face >= kRankCount) |
+               static_cast<unsigned>(c->mRank != c->mFaceValue);
+        CardMask one = CardMask{1} << ((suit * kRankCount + face) & 63);
+        twice |= m & one;
+        m |= one;
+        total += face >= 9 ? 10 : static_cast<int>(face) + 1;
+    }
+    mask = m;
+    count = static_cast<int>(n);
+    points = total;
+    return !bad && !twice;
+}
+
+void HandIndex::place(const CardList& cards) {
+    Card* const* list = cards.data();  // held apart: the byte stores below could alias the vector
+    for (int i = 0; i < count; ++i) {
+        const Card* c = list[i];
+        int bit = cardBit(static_cast<int>(c->mSymbol), c->mFaceValue);
         position[static_cast<size_t>(bit)] = static_cast<std::int8_t>(i);
         bitAt[static_cast<size_t>(i)] = static_cast<std::uint8_t>(bit);
     }
-    return true;
 }
 
 void findRuns(const HandIndex& hand, RunList& runs) {
     runs.count = 0;
+    const CardMask cover = runCover(hand.mask);
+    if (!cover) return;
     std::array<int, 16> key;
-    for (int suit = 0; suit < kSuitCount; ++suit) {
-        unsigned lane = suitLane(hand.mask, suit);
-        unsigned starts = lane & (lane >> 1) & (lane >> 2);
-        unsigned cover = starts | (starts << 1) | (starts << 2);
-        for (unsigned lows = cover & ~(cover << 1); lows; lows &= lows - 1) {
-            int rankBit = std::countr_zero(lows);
-            int low = suit * kRankCount + rankBit;
-            int length = std::countr_one(cover >> rankBit);
-            // Insert in order of the lowest card's rank, then its place in the hand.
-            int k = hand.position[static_cast<size_t>(low)] + rankBit * 64;
-            int at = runs.count++;
-            while (at > 0 && key[static_cast<size_t>(at - 1)] > k) {
-                key[static_cast<size_t>(at)] = key[static_cast<size_t>(at - 1)];
-                runs.low[static_cast<size_t>(at)] = runs.low[static_cast<size_t>(at - 1)];
-                runs.length[static_cast<size_t>(at)] = runs.length[static_cast<size_t>(at - 1)];
-                --at;
-            }
-            key[static_cast<size_t>(at)] = k;
-            runs.low[static_cast<size_t>(at)] = static_cast<std::uint8_t>(low);
-            runs.length[static_cast<size_t>(at)] = static_cast<std::uint8_t>(length);
+    // The lowest card of each stretch: in the cover, with no covered card of its suit just below.
+    constexpr CardMask kAces = allSuits(1);
+    for (CardMask lows = cover & ~((cover << 1) & ~kAces); lows; lows &= lows - 1) {
+        int low = std::countr_zero(lows);
+        int rankBit = low % kRankCount;
+        int length = std::min(std::countr_one(cover >> low), kRankCount - rankBit);
+        // Insert in order of the lowest card's rank, then its place in the hand.
+        int k = hand.position[static_cast<size_t>(low)] + rankBit * 64;
+        int at = runs.count++;
+        while (at > 0 && key[static_cast<size_t>(at - 1)] > k) {
+            key[static_cast<size_t>(at)] = key[static_cast<size_t>(at - 1)];
+            runs.low[static_cast<size_t>(at)] = runs.low[static_cast<size_t>(at - 1)];
+            runs.length[static_cast<size_t>(at)] = runs.length[static_cast<size_t>(at - 1)];
+            --at;
         }
+        key[static_cast<size_t>(at)] = k;
+        runs.low[static_cast<size_t>(at)] = static_cast<std::uint8_t>(low);
+        runs.length[static_cast<size_t>(at)] = static_cast<std::uint8_t>(length);
     }
 }
 
@@ -154,6 +171,44 @@ int setsInPlace(Card** cards, int& count, Card** found, int* ends) {
         }
     }
     return groups;
+}
+
+// For distinct cards the neighbours of a chain's last card are the cards of its suit one or two ranks
+// away, and the list meets a suit's cards in ascending rank; so a chain walks its suit's lane upwards.
+int halfSequenceBits(std::uint8_t* list, int& count, std::uint8_t* found) {
+    CardMask present = 0;
+    for (int i = 0; i < count; ++i) present |= bitMask(list[i]);
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        const int start = list[i];
+        const int suit = suitOfBit(start);
+        int last = start % kRankCount;
+        unsigned lane = suitLane(present, suit) & ~(1u << last);
+        if (!lane) continue;
+        const int from = used;
+        found[used++] = static_cast<std::uint8_t>(start);
+        bool gapUsed = false;
+        for (; lane; lane &= lane - 1) {
+            int rank = std::countr_zero(lane);
+            int diff = rank > last ? rank - last : last - rank;
+            if (diff == 1 || (diff == 2 && !gapUsed)) {
+                found[used++] = static_cast<std::uint8_t>(suit * kRankCount + rank);
+                last = rank;
+            }
+            if (diff == 2) gapUsed = true;
+        }
+        if (used - from < 2) {
+            used = from;
+            continue;
+        }
+        for (int f = from; f < used; ++f) present &= ~bitMask(found[f]);
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            if (present & bitMask(list[k])) list[kept++] = list[k];
+        }
+        count = kept;
+    }
+    return used;
 }
 
 }  // namespace gr::fast

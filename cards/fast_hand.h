@@ -17,13 +17,18 @@ inline constexpr int kMaxListCards = 64;
 struct HandIndex {
     CardMask mask = 0;
     int count = 0;
-    std::array<std::int8_t, kPackCards> position;  // hand index of each bit in `mask`
-    std::array<std::uint8_t, kPackCards> bitAt;    // bit of each hand index
+    int points = 0;                        // point total of the hand
+    std::array<std::int8_t, 64> position;  // hand index of each bit in `mask`
+    std::array<std::uint8_t, 64> bitAt;    // bit of each hand index
 
     // False when the list is not distinct cards of one pack (a missing or blank card, a second copy of a
     // card, a rank that differs from the face value); the callers then take their general paths, which
     // give the same results for such hands.
-    bool build(const CardList& cards);
+    bool build(const CardList& cards) { return scan(cards) && (place(cards), true); }
+    // The two halves of build: `scan` finds mask, count and points and says whether the list qualifies;
+    // `place` then fills position and bitAt. Hands that hold no meld never need the second half.
+    bool scan(const CardList& cards);
+    void place(const CardList& cards);
     Card* card(const CardList& cards, int bit) const { return cards[static_cast<size_t>(position[bit])]; }
 };
 
@@ -36,15 +41,18 @@ struct RunList {
 };
 void findRuns(const HandIndex& hand, RunList& runs);
 
-// The cards of the mask that lie in a stretch of at least three of their suit.
+// Every card of the given ranks (a 13-bit lane) in all four suits.
+constexpr CardMask allSuits(unsigned ranks) {
+    CardMask lane = ranks;
+    return lane | (lane << kRankCount) | (lane << (2 * kRankCount)) | (lane << (3 * kRankCount));
+}
+
+// The cards of the mask that lie in a stretch of at least three of their suit. A stretch starts at most at
+// the jack, so the shifts never carry one suit into the next.
 constexpr CardMask runCover(CardMask hand) {
-    CardMask cover = 0;
-    for (int suit = 0; suit < kSuitCount; ++suit) {
-        unsigned lane = suitLane(hand, suit);
-        unsigned starts = lane & (lane >> 1) & (lane >> 2);
-        cover |= CardMask{starts | (starts << 1) | (starts << 2)} << (suit * kRankCount);
-    }
-    return cover;
+    constexpr CardMask kStarts = allSuits((1u << (kRankCount - 2)) - 1);
+    CardMask starts = hand & (hand >> 1) & (hand >> 2) & kStarts;
+    return starts | (starts << 1) | (starts << 2);
 }
 
 // The ranks held three or four times, as a 13-bit lane (ace in bit 0).
@@ -52,12 +60,6 @@ constexpr unsigned tripleRanks(CardMask hand) {
     unsigned a = suitLane(hand, 0), b = suitLane(hand, 1), c = suitLane(hand, 2), d = suitLane(hand, 3);
     return (a & b & (c | d)) | (c & d & (a | b));
 }
-// Every card of the given ranks (a 13-bit lane) in all four suits.
-constexpr CardMask allSuits(unsigned ranks) {
-    CardMask lane = ranks;
-    return lane | (lane << kRankCount) | (lane << (2 * kRankCount)) | (lane << (3 * kRankCount));
-}
-
 // Stable insertion sorts of a short array of cards (no buffer, unlike std::stable_sort).
 void sortByRank(Card** cards, int count);
 void sortBySuitThenRank(Card** cards, int count);
@@ -68,5 +70,11 @@ void sortBySuitThenRank(Card** cards, int count);
 // and `ends` need room for `count` entries.
 int halfSequencesInPlace(Card** cards, int& count, Card** found, int* ends);
 int setsInPlace(Card** cards, int& count, Card** found, int* ends);
+
+// The half-sequence search for distinct pack cards, on bits: `list` holds the cards in ascending rank
+// order (`count` of them) and is left holding those of no half sequence; the half sequences' cards go to
+// `found` one after another. Returns how many cards went to `found`. Gives what halfSequencesInPlace gives
+// for the same cards.
+int halfSequenceBits(std::uint8_t* list, int& count, std::uint8_t* found);
 
 }  // namespace gr::fast

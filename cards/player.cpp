@@ -1,6 +1,7 @@
 #include "cards/player.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "cards/fast_hand.h"
 #include "cards/spread.h"
@@ -126,8 +127,14 @@ void Player::closeMelds(size_t used) {
 // by side (ascending or descending), then the sets of what is left, cut the same way.
 int Player::updateMelds(bool isColor) {
     fast::HandIndex index;
-    if (!index.build(mCards)) return updateMeldsAnyCards(isColor);
+    if (!index.scan(mCards)) return updateMeldsAnyCards(isColor);
     removeTintFromHand();
+    if (!fast::runCover(index.mask) && !fast::tripleRanks(index.mask)) {
+        closeMelds(0);
+        mDeadWoodList.assign(mCards.begin(), mCards.end());
+        return index.points;
+    }
+    index.place(mCards);
     fast::RunList runs;
     fast::findRuns(index, runs);
     size_t used = 0;
@@ -192,12 +199,23 @@ int Player::updateMelds(bool isColor) {
         }
     }
     closeMelds(used);
-    mDeadWoodList.clear();
-    for (int i = 0; i < index.count; ++i) {
-        if (!(melded & bitMask(index.bitAt[static_cast<size_t>(i)])))
-            mDeadWoodList.push_back(mCards[static_cast<size_t>(i)]);
+    collectDeadwood(index, melded);
+    return index.points - maskPoints(melded);
+}
+
+void Player::collectDeadwood(const fast::HandIndex& index, CardMask melded) {
+    if (!melded) {
+        mDeadWoodList.assign(mCards.begin(), mCards.end());
+        return;
     }
-    return maskPoints(index.mask & ~melded);
+    std::array<Card*, kPackCards> out;
+    Card* const* hand = mCards.data();
+    size_t kept = 0;
+    for (int i = 0; i < index.count; ++i) {
+        out[kept] = hand[i];
+        kept += static_cast<size_t>(!((melded >> index.bitAt[static_cast<size_t>(i)]) & 1));
+    }
+    mDeadWoodList.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 int Player::updateMeldsAnyCards(bool isColor) {
@@ -220,7 +238,20 @@ int Player::updateMeldsAnyCards(bool isColor) {
 // among the rest; the sets in order of their rank's first card in the hand, cards in hand order.
 int Player::groupCards(bool isColor) {
     fast::HandIndex index;
-    if (!index.build(mCards)) return groupCardsAnyCards(isColor);
+    if (!index.scan(mCards)) return groupCardsAnyCards(isColor);
+    if (!fast::runCover(index.mask) && !fast::tripleRanks(index.mask)) {
+        // No meld at all: the whole hand is deadwood.
+        closeMelds(0);
+        mDeadWoodList.assign(mCards.begin(), mCards.end());
+        return index.points;
+    }
+    index.place(mCards);
+    CardMask melded = groupPackCards(index, isColor);
+    collectDeadwood(index, melded);
+    return index.points - maskPoints(melded);
+}
+
+CardMask Player::groupPackCards(const fast::HandIndex& index, bool isColor) {
     fast::RunList runs;
     fast::findRuns(index, runs);
     size_t used = 0;
@@ -252,13 +283,7 @@ int Player::groupCards(bool isColor) {
         }
     }
     closeMelds(used);
-    const CardMask melded = inRuns | inSets;
-    mDeadWoodList.clear();
-    for (int i = 0; i < index.count; ++i) {
-        if (!(melded & bitMask(index.bitAt[static_cast<size_t>(i)])))
-            mDeadWoodList.push_back(mCards[static_cast<size_t>(i)]);
-    }
-    return maskPoints(index.mask & ~melded);
+    return inRuns | inSets;
 }
 
 int Player::groupCardsAnyCards(bool isColor) {
@@ -402,37 +427,71 @@ int Player::getTotalPoints() const {
 }
 
 Card* Player::getCardToDiscard() {
-    groupCards(false);
-    std::array<Card*, fast::kMaxListCards> loose, halves;
-    std::array<int, fast::kMaxListCards> ends;
-    int looseCount = static_cast<int>(mDeadWoodList.size());
-    int halfCards = 0;
-    if (looseCount <= fast::kMaxListCards) {
-        std::copy(mDeadWoodList.begin(), mDeadWoodList.end(), loose.begin());
-        fast::sortByRank(loose.data(), looseCount);
-        int groups = fast::halfSequencesInPlace(loose.data(), looseCount, halves.data(), ends.data());
-        halfCards = groups ? ends[static_cast<size_t>(groups - 1)] : 0;
-    } else {
-        CardList deadwood = mDeadWoodList;
-        std::stable_sort(deadwood.begin(), deadwood.end(), CardRankSort);
-        std::vector<Meld> halfSequences = Spread::getHalfSequences(deadwood);
-        for (Card* card : deadwood) {
-            if (card->mCanDiscard) return card;
-        }
-        for (const Meld& half : halfSequences) {
-            for (Card* card : half.mCards) {
-                if (card->mCanDiscard) return card;
+    fast::HandIndex index;
+    if (index.build(mCards)) {
+        const CardMask melded = groupPackCards(index, false);
+        collectDeadwood(index, melded);
+        // The deadwood by ascending rank, equal ranks in hand order.
+        std::array<std::uint8_t, kPackCards> loose, halves;
+        int looseCount = 0;
+        const CardMask deadwood = index.mask & ~melded;
+        for (int rank = 0; rank < kRankCount; ++rank) {
+            CardMask ofRank = deadwood & fast::allSuits(1u << rank);
+            if (!ofRank) continue;
+            const int first = looseCount;
+            for (; ofRank; ofRank &= ofRank - 1) {
+                auto bit = static_cast<std::uint8_t>(std::countr_zero(ofRank));
+                int at = looseCount++;
+                while (at > first &&
+                       index.position[loose[static_cast<size_t>(at - 1)]] > index.position[bit]) {
+                    loose[static_cast<size_t>(at)] = loose[static_cast<size_t>(at - 1)];
+                    --at;
+                }
+                loose[static_cast<size_t>(at)] = bit;
             }
         }
-        looseCount = 0;
-    }
-    // What is left in `loose` is outside every half sequence, still in ascending rank; the half sequences'
-    // cards follow one another in `halves` in the order found.
-    for (int i = 0; i < looseCount; ++i) {
-        if (loose[static_cast<size_t>(i)]->mCanDiscard) return loose[static_cast<size_t>(i)];
-    }
-    for (int i = 0; i < halfCards; ++i) {
-        if (halves[static_cast<size_t>(i)]->mCanDiscard) return halves[static_cast<size_t>(i)];
+        const int halfCards = fast::halfSequenceBits(loose.data(), looseCount, halves.data());
+        // What is left in `loose` is outside every half sequence, still in ascending rank; the half
+        // sequences' cards follow one another in `halves` in the order found.
+        for (int i = 0; i < looseCount; ++i) {
+            Card* card = index.card(mCards, loose[static_cast<size_t>(i)]);
+            if (card->mCanDiscard) return card;
+        }
+        for (int i = 0; i < halfCards; ++i) {
+            Card* card = index.card(mCards, halves[static_cast<size_t>(i)]);
+            if (card->mCanDiscard) return card;
+        }
+    } else {
+        groupCardsAnyCards(false);
+        std::array<Card*, fast::kMaxListCards> loose, halves;
+        std::array<int, fast::kMaxListCards> ends;
+        int looseCount = static_cast<int>(mDeadWoodList.size());
+        int halfCards = 0;
+        if (looseCount <= fast::kMaxListCards) {
+            std::copy(mDeadWoodList.begin(), mDeadWoodList.end(), loose.begin());
+            fast::sortByRank(loose.data(), looseCount);
+            int groups = fast::halfSequencesInPlace(loose.data(), looseCount, halves.data(), ends.data());
+            halfCards = groups ? ends[static_cast<size_t>(groups - 1)] : 0;
+        } else {
+            CardList sorted = mDeadWoodList;
+            std::stable_sort(sorted.begin(), sorted.end(), CardRankSort);
+            std::vector<Meld> halfSequences = Spread::getHalfSequences(sorted);
+            looseCount = 0;
+            for (Card* card : sorted) {
+                if (card->mCanDiscard) return card;
+            }
+            for (const Meld& half : halfSequences) {
+                for (Card* card : half.mCards) {
+                    if (card->mCanDiscard) return card;
+                }
+            }
+        }
+        for (int i = 0; i < looseCount; ++i) {
+            if (loose[static_cast<size_t>(i)]->mCanDiscard) return loose[static_cast<size_t>(i)];
+        }
+        for (int i = 0; i < halfCards; ++i) {
+            if (halves[static_cast<size_t>(i)]->mCanDiscard) return halves[static_cast<size_t>(i)];
+        }
     }
     // Every deadwood card was just taken from the pile: throw the highest-ranked throwable card (the last
     // listed among equals) rather than leave the turn without a throw.

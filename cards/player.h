@@ -9,9 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_mask.h"
 #include "cards/meld.h"
 
 namespace gr {
+
+namespace fast {
+struct HandIndex;
+}
 
 class Player {
 public:
@@ -148,6 +153,10 @@ private:
     size_t openMeld(size_t& used);
     // Ends an evaluation with `used` melds; the rest go back to the spares.
     void closeMelds(size_t used);
+    // groupCards for a hand of distinct pack cards, indexed in `index`; returns the melded cards.
+    CardMask groupPackCards(const fast::HandIndex& index, bool isColor);
+    // mDeadWoodList becomes the cards of the indexed hand outside `melded`, in hand order.
+    void collectDeadwood(const fast::HandIndex& index, CardMask melded);
     // The evaluations for hands that are not distinct cards of one pack.
     int updateMeldsAnyCards(bool isColor);
     int groupCardsAnyCards(bool isColor);
