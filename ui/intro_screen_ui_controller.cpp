@@ -1,5 +1,6 @@
 #include "ui/intro_screen_ui_controller.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -117,6 +118,7 @@ void IntroScreenUIController::SetupGuestAvatars() {
     // deselected and the list starts a little scrolled so its later slide shows there is more.
     paintAvatars(guestAvatars, nullptr);
     avatarScroll = kAvatarScrollStart;
+    applyScroll(avatarScrollView, avatarScroll);
 }
 
 void IntroScreenUIController::CloseSplashScreen() {
@@ -214,13 +216,25 @@ void IntroScreenUIController::ShowGuestLoginWindow() {
         if (env.quitApplication) env.quitApplication();
     });
     if (!ok) return;
-    ShowWindow(UIWindows::GuestLoginWindow, guarded([this] { scrollAvatars(avatarScroll); }));
+    ShowWindow(UIWindows::GuestLoginWindow, guarded([this] { scrollAvatars(avatarScroll, avatarScrollView); }));
 }
 
-void IntroScreenUIController::scrollAvatars(float& scroll) {
+void IntroScreenUIController::applyScroll(Node* content, float scroll) {
+    if (content == nullptr || content->parent() == nullptr) return;
+    // The content's left edge starts at the view's left edge and moves left by the hidden width.
+    const float viewWidth = content->parent()->size().x;
+    const float hidden = std::max(0.0f, content->size().x - viewWidth);
+    content->setPosition({(content->size().x - viewWidth) / 2 - scroll * hidden, content->position().y});
+}
+
+void IntroScreenUIController::scrollAvatars(float& scroll, Node* content) {
     scroll = kAvatarScrollStart;
+    applyScroll(content, scroll);
     env_.scheduler.tween<float>(lifetime(), kAvatarScrollStart, 0.0f, 1.0, Ease::InOutCirc,
-                                [&scroll](float v) { scroll = v; });
+                                [&scroll, content](float v) {
+                                    scroll = v;
+                                    applyScroll(content, v);
+                                });
 }
 
 void IntroScreenUIController::paintAvatars(std::vector<UIGuestAvatar>& avatars, const UIGuestAvatar* selected) {

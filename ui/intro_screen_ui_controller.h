@@ -61,6 +61,7 @@ public:
     Color guestAvatarDeselectedColor{1.0f, 1.0f, 1.0f, 0.35f};
     Node* guestNameInputField = nullptr;
     float avatarScroll = 0;  // the avatar list's horizontal scroll, 0..1
+    Node* avatarScrollView = nullptr;  // the list's content, moved by the scroll inside its clipping parent
     Node* mainMenuProfileNameLabel = nullptr;
     Node* versionLabel = nullptr;
     Node* mainMenuCoinsLabel = nullptr;
@@ -92,6 +93,7 @@ public:
     Node* updateGuestNameInputField = nullptr;
     std::vector<UIGuestAvatar> updateGuestAvatars;
     float updateAvatarScroll = 0;
+    Node* updateAvatarScrollView = nullptr;
     int tmpGuestAvatarIndex = -1;
     // Settings: tick marks and the six language buttons in the order en, fr, it, de, pt, es.
     Node* toggleMusicTickMark = nullptr;
@@ -187,7 +189,8 @@ private:
     void alert(LKeys body);
     void paintAvatars(std::vector<UIGuestAvatar>& avatars, const UIGuestAvatar* selected);
     void rebuildUpdateAvatars();
-    void scrollAvatars(float& scroll);
+    void scrollAvatars(float& scroll, Node* content);
+    static void applyScroll(Node* content, float scroll);
     void SetupGuestAvatars();
     std::string localProfilePicture() const;
     void refreshMenuPicture();

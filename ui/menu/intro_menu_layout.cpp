@@ -9,6 +9,7 @@
 #include "platform/scene/scene_tree.h"
 #include "ui/intro_screen_ui_controller.h"
 #include "ui/menu/fortune_wheel_manager.h"
+#include "ui/menu/ui_input_field.h"
 #include "ui/ui_button.h"
 #include "ui/ui_environment.h"
 #include "ui/ui_localized_text.h"
@@ -103,11 +104,13 @@ public:
     std::vector<UIGuestAvatar> avatars(Node& parent, bool update) {
         std::vector<UIGuestAvatar> list;
         const auto& pictures = env_.game.currentGameData().guestAvatars;
-        Node& row = box(parent, update ? "UpdateAvatars" : "GuestAvatars", {0, -30}, {700, 110});
-        row.setClipsChildren(true);
+        Node& view = box(parent, update ? "UpdateAvatars" : "GuestAvatars", {0, -30}, {700, 110});
+        view.setClipsChildren(true);
+        Node& row = box(view, "Content", {0, 0}, {110.0f * static_cast<float>(pictures.size()), 110});
+        (update ? c_.updateAvatarScrollView : c_.avatarScrollView) = &row;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const int index = static_cast<int>(i);
-            const Vec2 pos{-330.0f + 110.0f * static_cast<float>(i), 0};
+            const Vec2 pos{-row.size().x / 2 + 55.0f + 110.0f * static_cast<float>(i), 0};
             Node& bg = picture(row, "Avatar" + std::to_string(i), pos, {104, 104}, "ui/panel");
             Node& face = picture(bg, "AvatarSprite", {0, 0}, {96, 96}, pictures[i]);
             bg.setRaycastTarget(true);
@@ -255,6 +258,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     c.guestAvatars = b.avatars(guest, false);
     b.label(guest, "NameHint", {0, 60}, {600, 36}, LKeys::ENTERTHEGUESTNAME, 24);
     c.guestNameInputField = &b.text(guest, "NameInput", {0, 110}, {460, 56}, "", 28);
+    c.guestNameInputField->addComponent<UIInputField>();
     b.button(guest, "SubmitButton", {0, 185}, {260, 72}, "ui/button_green", LKeys::SUBMIT, [&c] { c.SubmitUserName(); });
 
     // Profile and its edit window.
@@ -279,6 +283,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     c.updateGuestAvatarParent = &update;
     c.updateGuestAvatars = b.avatars(update, true);
     c.updateGuestNameInputField = &b.text(update, "NameInput", {0, 100}, {460, 56}, "", 28);
+    c.updateGuestNameInputField->addComponent<UIInputField>();
     b.button(update, "SaveButton", {0, 185}, {260, 72}, "ui/button_green", LKeys::SAVE,
              [&c] { c.SubmitUpdateUserName(); });
 
@@ -328,6 +333,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     b.window(root, UIWindows::InviteFacebookFriendsWindow, {860, 560}, LKeys::INVITEFRIENDS);
     Node& mode = b.window(root, UIWindows::GameModeSelWindow, {860, 520}, LKeys::MODE);
     c.mRoomCodeField = &b.text(mode, "RoomCode", {0, 150}, {300, 56}, "", 30);
+    c.mRoomCodeField->addComponent<UIInputField>().characterLimit = 4;
     return IntroMenu{&c, &w};
 }
 

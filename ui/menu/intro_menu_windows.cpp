@@ -82,7 +82,7 @@ void IntroScreenUIController::rebuildUpdateAvatars() {
 void IntroScreenUIController::ShowUpdateProfileWindow() {
     updateAvatarScroll = kAvatarScrollStart;
     HideWindow(UIWindows::ProfileWindow, guarded([this] {
-                   ShowWindow(UIWindows::UpdateProfileWindow, guarded([this] { scrollAvatars(updateAvatarScroll); }));
+                   ShowWindow(UIWindows::UpdateProfileWindow, guarded([this] { scrollAvatars(updateAvatarScroll, updateAvatarScrollView); }));
                }));
     tmpGuestAvatarIndex = guestAvatarIndex();
     rebuildUpdateAvatars();
