@@ -37,6 +37,8 @@ void IntroSceneEx::onEnable() {
         setupComplete_ = backend_->onPlayfabSetupCompleteEvent().subscribe(
             [this](bool success) { OnPlayfabSetupComplete(success); });
     updateBetAmounts();
+    // The local record's counts show at once; the backend's won count replaces them once it is read.
+    updatePlayerStats();
 }
 
 void IntroSceneEx::onDisable() {

@@ -72,6 +72,15 @@ TEST_F(LobbyTest, WinPercentHasTwoDecimals) {
         EXPECT_EQ(IntroSceneEx::winPercentText(c.won, c.played), c.shown) << c.won << "/" << c.played;
 }
 
+TEST_F(LobbyTest, ActivationShowsTheLocalRecordsCounts) {
+    menu->node().setActive(false);
+    ctx().PlayerProfile.setGamesPlayed(8);
+    ctx().PlayerProfile.setGamesWon(2);
+    menu->node().setActive(true);
+    EXPECT_EQ(textOf(lobby->mGamePlayedText), "8");
+    EXPECT_EQ(textOf(lobby->mWinPercentText), "25.00%");
+}
+
 TEST_F(LobbyTest, StatisticsLabelsComeFromTheRecordAndTheRankFromTheLeaderboard) {
     ctx().PlayerProfile.setGamesPlayed(3);
     ctx().PlayerProfile.setGamesWon(1);
