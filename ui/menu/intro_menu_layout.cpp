@@ -46,9 +46,12 @@ class Builder {
 public:
     Builder(UIEnvironment& env, IntroScreenUIController& c) : env_(env), c_(c) {}
 
+    // pos is written top-down (y grows downwards, like reading the page); the canvas's y grows upwards,
+    // from the bottom edge of a screen or from the middle of any other node.
     Node& box(Node& parent, std::string name, Vec2 pos, Vec2 size) {
         Node& n = parent.createChild(std::move(name));
-        n.setPosition(pos);
+        const bool fromCorner = parent.pivot().x == 0 && parent.pivot().y == 0;
+        n.setPosition({pos.x, fromCorner ? parent.size().y - pos.y : -pos.y});
         n.setSize(size);
         return n;
     }
@@ -191,7 +194,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
                                       [&c] { c.ShowPlayerProfileWindow(); });
     b.button(header, "SettingsButton", {600, 0}, {64, 64}, "icon/settings", std::nullopt,
              [&c] { c.ShowSettingsScreen(); });
-    c.versionLabel = &b.text(menu, "Version", {80, 700}, {160, 30}, "", 20, HAlign::Left);
+    c.versionLabel = &b.text(menu, "Version", {100, 700}, {160, 30}, "", 20, HAlign::Left);
     b.button(menu, "PlayButton", {mid.x, 330}, {300, 96}, "ui/button_green", LKeys::PLAY,
              [&c] { c.ShowWindow(UIWindows::GameModeSelWindow); });
     b.button(menu, "FreeCoinsButton", {mid.x - 340, 330}, {220, 72}, "ui/button_orange", LKeys::FREECOINS,
@@ -257,6 +260,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     c.guestAvatarParent = &guest;
     c.guestAvatars = b.avatars(guest, false);
     b.label(guest, "NameHint", {0, 60}, {600, 36}, LKeys::ENTERTHEGUESTNAME, 24);
+    b.picture(guest, "NameInputBackground", {0, 110}, {480, 64}, "ui/toast_bg");
     c.guestNameInputField = &b.text(guest, "NameInput", {0, 110}, {460, 56}, "", 28);
     c.guestNameInputField->addComponent<UIInputField>();
     b.button(guest, "SubmitButton", {0, 185}, {260, 72}, "ui/button_green", LKeys::SUBMIT, [&c] { c.SubmitUserName(); });
@@ -282,6 +286,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     }
     c.updateGuestAvatarParent = &update;
     c.updateGuestAvatars = b.avatars(update, true);
+    b.picture(update, "NameInputBackground", {0, 100}, {480, 64}, "ui/toast_bg");
     c.updateGuestNameInputField = &b.text(update, "NameInput", {0, 100}, {460, 56}, "", 28);
     c.updateGuestNameInputField->addComponent<UIInputField>();
     b.button(update, "SaveButton", {0, 185}, {260, 72}, "ui/button_green", LKeys::SAVE,
@@ -332,6 +337,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     b.window(root, UIWindows::AchievementsWindow, {860, 560}, LKeys::ACHIEVEMENTS);
     b.window(root, UIWindows::InviteFacebookFriendsWindow, {860, 560}, LKeys::INVITEFRIENDS);
     Node& mode = b.window(root, UIWindows::GameModeSelWindow, {860, 520}, LKeys::MODE);
+    b.picture(mode, "RoomCodeBackground", {0, 150}, {320, 64}, "ui/toast_bg");
     c.mRoomCodeField = &b.text(mode, "RoomCode", {0, 150}, {300, 56}, "", 30);
     c.mRoomCodeField->addComponent<UIInputField>().characterLimit = 4;
     return IntroMenu{&c, &w};
