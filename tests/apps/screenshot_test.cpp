@@ -1,0 +1,97 @@
+// Screenshot checks of the table screen through the software renderer: the pixels at the places the tree
+// names show what the tree says is there (cards, the stock, the dialog's panel and texts, the toast, the
+// result rows), without comparing whole frames.
+#include "tests/apps/table_screen_fixture.h"
+#include "ui/dialog.h"
+
+namespace gr::test {
+namespace {
+
+using Screenshot = TableScreenTest;
+
+TEST_F(Screenshot, TableAfterTheDealShowsTheHandTheStockAndTheCounter) {
+    run("deal");
+    const Image& image = render();
+    ASSERT_EQ(image.width, 1280);
+
+    GameScene& table = screen->table();
+    ASSERT_EQ(table.seat(GameScene::YOU)->mCards.size(), 10u);
+    for (Card* card : table.seat(GameScene::YOU)->mCards) {
+        Node* node = cardNode(*card);
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(node->activeInHierarchy());
+        // The left strip of each card stays uncovered by the next one: the cream face shows there.
+        const Rgb face = pixelOf(image, pixelAt(*node, {-36, -20}));
+        EXPECT_GT(brightness(face), 200) << card->mCardStr << " at x " << node->worldPosition().x;
+    }
+    // The stock shows the blue back, the felt around the piles is green.
+    const Rgb stock = pixelOf(image, pixelAt(*table.view().mDeckStack, {0, 30}));
+    EXPECT_GT(stock.b, stock.r + 40);
+    const Rgb felt = pixelOf(image, renderer->fit().toWindow({640, 480}));
+    EXPECT_GT(felt.g, felt.r + 30);
+    EXPECT_GT(felt.g, felt.b + 20);
+    // The stock counter's digits are drawn in white under the stock.
+    EXPECT_GT(countNear(pixelAt(*table.view().mCounterText), {30, 16}, {255, 255, 255}, 40), 20);
+}
+
+TEST_F(Screenshot, QuitQuestionDimsTheTableAndDrawsItsPanelAndTexts) {
+    run("deal");
+    render();
+    const Vec2 outside = renderer->fit().toWindow({120, 380});
+    const int before = brightness(pixelOf(frame, outside));
+
+    run("dialog");
+    render();
+    LumoUiFramework::Dialog* box = screen->dialogBox().messageBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->showingDialog);
+    // The backdrop darkens the table outside the panel.
+    EXPECT_LT(brightness(pixelOf(frame, outside)), before * 6 / 10);
+    // The panel's middle, between title and body, is the dark panel, not the felt nor a card.
+    const Rgb panel = pixelOf(frame, pixelAt(*box->dialogPanel, {0, 70}));
+    EXPECT_LT(brightness(panel), 90);
+    EXPECT_LT(panel.g, panel.b + 10) << "the green felt shows through";
+    // Title in the title style's gold, body in white.
+    ASSERT_NE(box->title, nullptr);
+    EXPECT_GT(countNear(pixelAt(*box->title), {150, 25}, {255, 233, 166}, 40), 100);
+    ASSERT_NE(box->body, nullptr);
+    EXPECT_GT(countNear(pixelAt(*box->body), {300, 25}, {255, 255, 255}, 40), 200);
+}
+
+TEST_F(Screenshot, ToastDrawsItsTextOnTheDarkStripAboveTheHand) {
+    run("deal,toast");
+    render();
+    LumoUiFramework::Dialog* box = screen->dialogBox().messageBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->toastScreen, nullptr);
+    ASSERT_TRUE(box->toastScreen->activeInHierarchy());
+    EXPECT_GT(countNear(pixelAt(*box->toastText), {400, 40}, {255, 255, 255}, 40), 300);
+    // The strip's left end is dark, and the strip stays clear of the hand's cards.
+    EXPECT_LT(brightness(pixelOf(frame, pixelAt(*box->toastScreen, {-460, 0}))), 60);
+    const Rect strip = box->toastScreen->worldBounds();
+    for (Card* card : screen->table().seat(GameScene::YOU)->mCards) {
+        const Rect c = cardNode(*card)->worldBounds();
+        EXPECT_TRUE(c.y + c.height <= strip.y || c.y >= strip.y + strip.height) << card->mCardStr;
+    }
+}
+
+TEST_F(Screenshot, ResultPanelCoversTheTableAndShowsTheHands) {
+    run("deal,result");
+    render();
+    ASSERT_TRUE(screen->resultPanel().settled());
+    // The stock under the result screen is hidden by its backdrop.
+    const Rgb stock = pixelOf(frame, pixelAt(*screen->table().view().mDeckStack, {0, 30}));
+    EXPECT_LT(stock.b, stock.r + 40);
+    int shown = 0;
+    for (Player* seat : {screen->table().seat(GameScene::YOU), screen->table().seat(GameScene::LEFT)})
+        for (Card* card : seat->mCards) {
+            Node* node = cardNode(*card);
+            if (node == nullptr || !node->activeInHierarchy()) continue;
+            ++shown;
+            EXPECT_GT(brightness(pixelOf(frame, pixelAt(*node, {-30, -20}))), 150) << card->mCardStr;
+        }
+    EXPECT_GE(shown, 10);
+}
+
+}  // namespace
+}  // namespace gr::test

@@ -1,0 +1,138 @@
+// The game program's glue: the back key's paths out of the table, the fresh table the HUD asks for, the
+// dialog seam on the real dialog layer, the interface's picture names, and the script of scripted starts.
+#include <array>
+
+#include "apps/ginrummy/game/table_dialogs_adapter.h"
+#include "tests/apps/table_screen_fixture.h"
+#include "ui/dialog.h"
+#include "ui/ui_button.h"
+
+namespace gr::test {
+namespace {
+
+using Glue = TableScreenTest;
+
+LumoUiFramework::Dialog& box(TableScreen& s) {
+    return *s.dialogBox().messageBox();
+}
+
+TEST_F(Glue, BackKeyPausesThenThePauseScreensQuitAsksAndLeaves) {
+    run("deal");
+    // A screen change closes the open screen (0.25 s), then opens the next (0.5 s).
+    screen->onBackKey();
+    clock.advance(1.0);
+    EXPECT_EQ(client->Game.uiScreen(), UIScreens::PauseScreen);
+    screen->onBackKey();
+    clock.advance(1.0);
+    EXPECT_EQ(client->Game.uiScreen(), UIScreens::GameplayScreen);
+
+    screen->onBackKey();
+    clock.advance(1.0);
+    screen->hud().QuitGame();
+    clock.advance(0.6);
+    ASSERT_TRUE(box(*screen).showingDialog);
+    // The back key on an open question cancels it and stays at the table.
+    screen->onBackKey();
+    clock.advance(1.0);
+    EXPECT_FALSE(box(*screen).showingDialog);
+    EXPECT_EQ(leaves, 0);
+
+    screen->hud().QuitGame();
+    clock.advance(0.6);
+    ASSERT_TRUE(box(*screen).showingDialog);
+    box(*screen).OnYesButton();
+    clock.advance(2.0);
+    EXPECT_EQ(leaves, 1);
+}
+
+TEST_F(Glue, BackKeyOnTheResultScreenAsksToQuit) {
+    run("deal,result");
+    EXPECT_EQ(client->Game.uiScreen(), UIScreens::GameOverScreen);
+    screen->onBackKey();
+    clock.advance(0.6);
+    EXPECT_TRUE(box(*screen).showingDialog);
+    EXPECT_EQ(leaves, 0);
+}
+
+TEST_F(Glue, FreshTableIsBuiltOnTheNextFrameAndDeals) {
+    run("deal");
+    GameScene* first = &screen->table();
+    screen->hud().reloadTable();
+    EXPECT_EQ(&screen->table(), first) << "the table is never swapped under the handler that asked";
+    EXPECT_EQ(screen->tablesBuilt(), 1);
+    clock.step(2);
+    EXPECT_EQ(screen->tablesBuilt(), 2);
+    run("deal");
+    EXPECT_EQ(screen->table().seat(GameScene::YOU)->mCards.size(), 10u);
+    // One table's nodes on the table layer, one HUD.
+    EXPECT_EQ(tree.layer(kTableLayer)->childCount(), 1u);
+    EXPECT_EQ(tree.layer(kHudLayer)->childCount(), 1u);
+}
+
+TEST_F(Glue, TableDialogsReachTheDialogLayerWithTheirAnswers) {
+    run("deal");
+    std::vector<std::pair<bool, bool>> answers;
+    screen->dialogs().showTwoButtonDialog("Title", "Text", "Yes", "No",
+                                          [&](bool response, bool cancel) { answers.emplace_back(response, cancel); });
+    clock.advance(0.6);
+    ASSERT_TRUE(box(*screen).showingDialog);
+    EXPECT_EQ(box(*screen).title->text()->text, "TITLE") << "titles are shown in capitals";
+    screen->dialogs().closeDialog();
+    clock.advance(1.0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].second) << "closing goes through the cancel path";
+
+    screen->dialogs().showOneButtonDialog("T", "Body", "OK",
+                                          [&](bool response, bool cancel) { answers.emplace_back(response, cancel); });
+    clock.advance(0.6);
+    box(*screen).OnOkButton();
+    clock.advance(1.0);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1], std::make_pair(true, false));
+}
+
+TEST(InterfacePictures, EveryNameTheBuiltInStylesDrawHasAPicture) {
+    GameArt art;
+    InterfacePictures pictures(art);
+    for (const char* name : {"button_green", "button_red", "button_blue", "button_yellow", "button_grey",
+                             "button_close", "panel", "dialog_bg", "toast_bg", "loading_wheel", "coin", "chips",
+                             "card/S1", "table/bg0"}) {
+        const Image* image = pictures.picture(name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_FALSE(image->empty()) << name;
+    }
+    EXPECT_EQ(InterfacePictures::artName("button_green_pressed"), "ui/button_green_pressed");
+    EXPECT_EQ(InterfacePictures::artName("button_pink"), "button_pink");
+    EXPECT_EQ(pictures.picture("no-such-picture"), nullptr);
+}
+
+TEST(TableScript, ParsesStepsAndRefusesWhatItDoesNotKnow) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::size_t steps;
+    };
+    const std::array<Case, 9> cases = {{{"deal", true, 1},
+                                        {" deal , dialog ,", true, 2},
+                                        {"deal,wait:2.5,result", true, 3},
+                                        {"", true, 0},
+                                        {"deal,wait:-1", false, 0},
+                                        {"wait:1e9", false, 0},
+                                        {"wait:abc", false, 0},
+                                        {"wait:", false, 0},
+                                        {"deal,dance", false, 0}}};
+    for (const Case& c : cases) {
+        const TableScriptParse parsed = parseTableScript(c.text);
+        EXPECT_EQ(parsed.ok(), c.ok) << c.text << ": " << parsed.error;
+        if (c.ok) {
+            EXPECT_EQ(parsed.steps.size(), c.steps) << c.text;
+        }
+    }
+    const TableScriptParse wait = parseTableScript("wait:2.5");
+    ASSERT_EQ(wait.steps.size(), 1u);
+    EXPECT_EQ(wait.steps[0].kind, TableStepKind::Wait);
+    EXPECT_DOUBLE_EQ(wait.steps[0].seconds, 2.5);
+}
+
+}  // namespace
+}  // namespace gr::test
