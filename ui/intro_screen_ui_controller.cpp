@@ -17,12 +17,16 @@
 namespace gr::LumoUiFramework {
 
 namespace {
-const char* boolText(bool v) { return v ? "True" : "False"; }
+const char* boolText(bool v) {
+    return v ? "True" : "False";
+}
 }  // namespace
 
 IntroScreenUIController::~IntroScreenUIController() = default;
 
-void IntroScreenUIController::attach(MenuServices services) { services_.emplace(std::move(services)); }
+void IntroScreenUIController::attach(MenuServices services) {
+    services_.emplace(std::move(services));
+}
 
 ClientContext& IntroScreenUIController::context() const {
     assert(services_.has_value());
@@ -32,13 +36,18 @@ ClientContext& IntroScreenUIController::context() const {
 GameMode IntroScreenUIController::gameMode() const {
     const GameMode configured = env_.game.currentGameData().gameMode;
     // Signing in needs a backend client; without one the menu runs on the local record.
-    if (configured == GameMode::Online && (!services_ || services_->backend == nullptr)) return GameMode::Offline;
+    if (configured == GameMode::Online && (!services_ || services_->backend == nullptr))
+        return GameMode::Offline;
     return configured;
 }
 
-std::string IntroScreenUIController::loc(LKeys key) const { return env_.game.GetLocTxt(key); }
+std::string IntroScreenUIController::loc(LKeys key) const {
+    return env_.game.GetLocTxt(key);
+}
 
-bool IntroScreenUIController::reachable() const { return env_.game.isConnectedToInternet(); }
+bool IntroScreenUIController::reachable() const {
+    return env_.game.isConnectedToInternet();
+}
 
 void IntroScreenUIController::alert(LKeys body) {
     if (dialogBox_ == nullptr) return;
@@ -70,22 +79,28 @@ void IntroScreenUIController::setText(Node* node, const std::string& text) {
 void IntroScreenUIController::onEnable() {
     if (services_) {
         ClientContext& ctx = context();
-        activeSubscriptions_.push_back(ctx.PlayerProfile.onPlayerNameUpdatedEvent.subscribe(
-            [this](const std::string& name) { setText(mainMenuProfileNameLabel, ExtensionUtils::Truncate(name, 8)); }));
+        activeSubscriptions_.push_back(
+            ctx.PlayerProfile.onPlayerNameUpdatedEvent.subscribe([this](const std::string& name) {
+                setText(mainMenuProfileNameLabel, ExtensionUtils::Truncate(name, 8));
+            }));
         activeSubscriptions_.push_back(ctx.PlayerPreference.OnPlayerOfflineCoinsUpdatedEvent.subscribe(
             [this](int prev, int cur) { OnPlayerCoinsUpdated(prev, cur); }));
         if (MenuBackend* backend = services_->backend) {
             activeSubscriptions_.push_back(backend->OnPlayerCoinsUpdatedEvent.subscribe(
                 [this](int prev, int cur) { OnPlayerCoinsUpdated(prev, cur); }));
-            activeSubscriptions_.push_back(backend->onProfilePictureEvent.subscribe([this](const std::string& p) {
-                if (!p.empty() && mainMenuProfileImage != nullptr) mainMenuProfileImage->setContent(PictureContent{p, {}, Color::white()});
-            }));
+            activeSubscriptions_.push_back(
+                backend->onProfilePictureEvent.subscribe([this](const std::string& p) {
+                    if (!p.empty() && mainMenuProfileImage != nullptr)
+                        mainMenuProfileImage->setContent(PictureContent{p, {}, Color::white()});
+                }));
             activeSubscriptions_.push_back(backend->onLoginEvent.subscribe(
-                [this](bool ok, LoginType type, bool isNew, const std::string& error) { OnLogin(ok, type, isNew, error); }));
+                [this](bool ok, LoginType type, bool isNew, const std::string& error) {
+                    OnLogin(ok, type, isNew, error);
+                }));
         }
         if (services_->ads != nullptr)
-            activeSubscriptions_.push_back(
-                services_->ads->onRewardAdLoadedEvent().subscribe([this](bool loaded) { OnRewardAdLoaded(loaded); }));
+            activeSubscriptions_.push_back(services_->ads->onRewardAdLoadedEvent().subscribe(
+                [this](bool loaded) { OnRewardAdLoaded(loaded); }));
     }
     UIController::onEnable();
 }
@@ -127,7 +142,8 @@ void IntroScreenUIController::CloseSplashScreen() {
     PlayerPreference& prefs = context().PlayerPreference;
     MenuBackend* backend = services_->backend;
     if (mode == GameMode::Online && online) {
-        setupComplete_ = backend->onPlayfabSetupCompleteEvent.subscribe([this](bool ok) { OnPlayfabSetupComplete(ok); });
+        setupComplete_ =
+            backend->onPlayfabSetupCompleteEvent.subscribe([this](bool ok) { OnPlayfabSetupComplete(ok); });
         env_.game.Log(std::string("PlayerPreference.isLoggedIn ") + boolText(prefs.isLoggedIn()));
     }
     const bool session = backend != nullptr && backend->loggedInToCurrentSession();
@@ -180,20 +196,20 @@ void IntroScreenUIController::OnPlayfabSetupComplete(bool success) {
     ContinueToMainMenu();
     if (freeRewardManager != nullptr) freeRewardManager->Init();
     if (MenuBackend* backend = services_->backend) {
-        backend->GetUserData(Game::PLAYERDATA_GAMESPLAYEDCOUNT,
-                             [this, alive = lifetime().watch(), backend](bool ok, const std::string& value) {
-                                 if (!alive.alive()) return;
-                                 PlayerProfile& profile = context().PlayerProfile;
-                                 if (!ok) {
-                                     profile.setGamesPlayed(0);
-                                     backend->UpdateUserData(Game::PLAYERDATA_GAMESPLAYEDCOUNT, "0", true);
-                                     return;
-                                 }
-                                 int count = 0;
-                                 const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
-                                 if (ec != std::errc() || ptr != value.data() + value.size()) count = 0;
-                                 profile.setGamesPlayed(count);
-                             });
+        backend->GetUserData(Game::PLAYERDATA_GAMESPLAYEDCOUNT, [this, alive = lifetime().watch(), backend](
+                                                                    bool ok, const std::string& value) {
+            if (!alive.alive()) return;
+            PlayerProfile& profile = context().PlayerProfile;
+            if (!ok) {
+                profile.setGamesPlayed(0);
+                backend->UpdateUserData(Game::PLAYERDATA_GAMESPLAYEDCOUNT, "0", true);
+                return;
+            }
+            int count = 0;
+            const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+            if (ec != std::errc() || ptr != value.data() + value.size()) count = 0;
+            profile.setGamesPlayed(count);
+        });
     }
     if (success && services_->checkForHouseAd)
         env_.scheduler.invoke(lifetime(), "CheckForPebbleAds", kHouseAdDelay,
@@ -206,7 +222,8 @@ void IntroScreenUIController::ChangeLanguage(LanguageCode langCode) {
     prefs.setDefaultSelectedLangCode(langCode);
     env_.sound(AudioClips::ButtonTap);
     const std::string code(toString(langCode));
-    if (auto error = env_.localization.setLanguage(code)) env_.game.Log("ChangeLanguage " + *error, LogType::Warning);
+    if (auto error = env_.localization.setLanguage(code))
+        env_.game.Log("ChangeLanguage " + *error, LogType::Warning);
     UpdateSelectedLangColor();
     sendEvent("ChangeLanguage", "ChangeLanguage", code);
 }
@@ -216,7 +233,8 @@ void IntroScreenUIController::ShowGuestLoginWindow() {
         if (env.quitApplication) env.quitApplication();
     });
     if (!ok) return;
-    ShowWindow(UIWindows::GuestLoginWindow, guarded([this] { scrollAvatars(avatarScroll, avatarScrollView); }));
+    ShowWindow(UIWindows::GuestLoginWindow,
+               guarded([this] { scrollAvatars(avatarScroll, avatarScrollView); }));
 }
 
 void IntroScreenUIController::applyScroll(Node* content, float scroll) {
@@ -237,7 +255,8 @@ void IntroScreenUIController::scrollAvatars(float& scroll, Node* content) {
                                 });
 }
 
-void IntroScreenUIController::paintAvatars(std::vector<UIGuestAvatar>& avatars, const UIGuestAvatar* selected) {
+void IntroScreenUIController::paintAvatars(std::vector<UIGuestAvatar>& avatars,
+                                           const UIGuestAvatar* selected) {
     for (auto& a : avatars)
         if (a.bgSprite != nullptr)
             a.bgSprite->setColor(&a == selected ? guestAvatarSelectedColor : guestAvatarDeselectedColor);
@@ -255,7 +274,8 @@ void IntroScreenUIController::SelectAvatar(Node* spriteBG, int index) {
 void IntroScreenUIController::SubmitUserName() {
     // Offline sign-up needs no network; only the online one talks to the backend.
     if (gameMode() == GameMode::Online && !reachable()) {
-        if (dialogBox_ != nullptr) dialogBox_->Show(loc(LKeys::NONET), loc(LKeys::CHECKCONNECTION), loc(LKeys::OK), {});
+        if (dialogBox_ != nullptr)
+            dialogBox_->Show(loc(LKeys::NONET), loc(LKeys::CHECKCONNECTION), loc(LKeys::OK), {});
         return;
     }
     SubmitUserName(textOf(guestNameInputField));
@@ -361,8 +381,8 @@ void IntroScreenUIController::showLaunchInterstitial() {
     const int launchCount = context().PlayerPreference.launchCount();
     MenuAds* ads = services_->ads;
     const bool ready = ads != nullptr && ads->interstitialAdReady();
-    if (ShouldShowLaunchInterstitial(game.showedInterstitialAdOnlaunch, game.showInterstitialOnLaunch, launchCount,
-                                     ready, game.interstitialLaunchFrequncy)) {
+    if (ShouldShowLaunchInterstitial(game.showedInterstitialAdOnlaunch, game.showInterstitialOnLaunch,
+                                     launchCount, ready, game.interstitialLaunchFrequncy)) {
         if (dialogBox_ != nullptr) dialogBox_->ShowLoadingScreen(kLoadingAdText, false);
         env_.scheduler.invoke(lifetime(), "ShowLaunchInterstitial", kLaunchInterstitialShowDelay, [this] {
             env_.game.Log("Showing interstitial on launch");

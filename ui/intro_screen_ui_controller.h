@@ -60,7 +60,7 @@ public:
     Color guestAvatarSelectedColor{1.0f, 0.8f, 0.2f, 1.0f};
     Color guestAvatarDeselectedColor{1.0f, 1.0f, 1.0f, 0.35f};
     Node* guestNameInputField = nullptr;
-    float avatarScroll = 0;  // the avatar list's horizontal scroll, 0..1
+    float avatarScroll = 0;            // the avatar list's horizontal scroll, 0..1
     Node* avatarScrollView = nullptr;  // the list's content, moved by the scroll inside its clipping parent
     Node* mainMenuProfileNameLabel = nullptr;
     Node* versionLabel = nullptr;

@@ -30,20 +30,28 @@ std::int64_t FortuneWheelManager::systemLocalOffset(WallTime at) {
 
 FortuneWheelManager::FortuneWheelManager(UIEnvironment& environment, ClientContext& context,
                                          DialogBox* dialogs, MenuAds* ads, LocalOffset localOffset)
-    : env_(environment), context_(context), dialogs_(dialogs), ads_(ads), localOffset_(std::move(localOffset)) {
+    : env_(environment),
+      context_(context),
+      dialogs_(dialogs),
+      ads_(ads),
+      localOffset_(std::move(localOffset)) {
     update_ = env_.scheduler.onUpdate(lifetime_, UpdateOrder::Late, [this](double dt) { Update(dt); });
 }
 
-WallTime FortuneWheelManager::now() const { return env_.scheduler.wallNow(); }
+WallTime FortuneWheelManager::now() const {
+    return env_.scheduler.wallNow();
+}
 
 std::int64_t FortuneWheelManager::ToTicks(WallTime t, std::int64_t localOffsetSeconds) {
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
     return kUnixEpochTicks + sinceEpoch / 100 + localOffsetSeconds * kTicksPerSecond;
 }
 
 WallTime FortuneWheelManager::FromTicks(std::int64_t ticks, std::int64_t localOffsetSeconds) {
     const std::int64_t unixTicks = ticks - kUnixEpochTicks - localOffsetSeconds * kTicksPerSecond;
-    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::nanoseconds(unixTicks * 100)));
+    return WallTime(
+        std::chrono::duration_cast<WallTime::duration>(std::chrono::nanoseconds(unixTicks * 100)));
 }
 
 std::optional<std::int64_t> FortuneWheelManager::ParseTicks(std::string_view text) {
@@ -113,7 +121,9 @@ void FortuneWheelManager::storeFreeTurnNow() {
                                                 std::to_string(ToTicks(t, localOffset_(t))));
 }
 
-bool FortuneWheelManager::freeSpinIsReady() const { return now() >= _nextFreeTurnTime; }
+bool FortuneWheelManager::freeSpinIsReady() const {
+    return now() >= _nextFreeTurnTime;
+}
 
 void FortuneWheelManager::Init() {
     _isReady = true;
@@ -130,8 +140,8 @@ void FortuneWheelManager::Init() {
     const auto seconds = [](WallTime t) {
         return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count());
     };
-    env_.game.Log("DateTime.Now " + seconds(now()) + " _nextFreeTurnTime " + seconds(_nextFreeTurnTime) + " " +
-                  (freeSpinIsReady() ? "True" : "False"));
+    env_.game.Log("DateTime.Now " + seconds(now()) + " _nextFreeTurnTime " + seconds(_nextFreeTurnTime) +
+                  " " + (freeSpinIsReady() ? "True" : "False"));
 }
 
 void FortuneWheelManager::ShowPanel() {
@@ -154,8 +164,8 @@ bool FortuneWheelManager::windowVisible() const {
     return fortuneWheelWindow == nullptr || fortuneWheelWindow->activeInHierarchy();
 }
 
-void FortuneWheelManager::showButton(Node* button, bool shown, bool enabled, const std::string& enabledPicture,
-                                     const std::string& disabledPicture) {
+void FortuneWheelManager::showButton(Node* button, bool shown, bool enabled,
+                                     const std::string& enabledPicture, const std::string& disabledPicture) {
     if (button == nullptr) return;
     button->setActive(shown);
     button->setInputEnabled(enabled);
@@ -165,10 +175,18 @@ void FortuneWheelManager::showButton(Node* button, bool shown, bool enabled, con
     button->setContent(picture);
 }
 
-bool FortuneWheelManager::freeButtonShown() const { return freeShown_; }
-bool FortuneWheelManager::paidButtonShown() const { return paidShown_; }
-bool FortuneWheelManager::freeButtonEnabled() const { return freeEnabled_; }
-bool FortuneWheelManager::paidButtonEnabled() const { return paidEnabled_; }
+bool FortuneWheelManager::freeButtonShown() const {
+    return freeShown_;
+}
+bool FortuneWheelManager::paidButtonShown() const {
+    return paidShown_;
+}
+bool FortuneWheelManager::freeButtonEnabled() const {
+    return freeEnabled_;
+}
+bool FortuneWheelManager::paidButtonEnabled() const {
+    return paidEnabled_;
+}
 
 void FortuneWheelManager::Update(double dt) {
     if (_isFreeTurnAvailable) {
@@ -237,8 +255,8 @@ void FortuneWheelManager::TurnWheelButtonClick() {
     env_.game.Log("TurnWheelButtonClick No enough coins ");
     if (dialogs_ == nullptr) return;
     const Game& game = env_.game;
-    dialogs_->Show(game.GetLocTxt(LKeys::ALERT), game.GetLocTxt(LKeys::NOTENOUGHCOINS), game.GetLocTxt(LKeys::OK),
-                   [this, alive = lifetime_.watch()](bool, bool) {
+    dialogs_->Show(game.GetLocTxt(LKeys::ALERT), game.GetLocTxt(LKeys::NOTENOUGHCOINS),
+                   game.GetLocTxt(LKeys::OK), [this, alive = lifetime_.watch()](bool, bool) {
                        if (alive.alive()) offerVideo();
                    });
 }
@@ -247,8 +265,8 @@ void FortuneWheelManager::offerVideo() {
     if (ads_ == nullptr || !ads_->rewardVideoReady() || dialogs_ == nullptr) return;
     const Game& game = env_.game;
     dialogs_->Show(
-        game.GetLocTxt(LKeys::FREECOINS), game.GetLocTxt(LKeys::CHANCETOEARNCOINS), game.GetLocTxt(LKeys::GET),
-        game.GetLocTxt(LKeys::LATER),
+        game.GetLocTxt(LKeys::FREECOINS), game.GetLocTxt(LKeys::CHANCETOEARNCOINS),
+        game.GetLocTxt(LKeys::GET), game.GetLocTxt(LKeys::LATER),
         [this, alive = lifetime_.watch()](bool get, bool) {
             // The wheel's own offer pays nothing itself; the free-coins flow is the paying one.
             if (alive.alive() && get && ads_ != nullptr) ads_->ShowRewardVideo({});

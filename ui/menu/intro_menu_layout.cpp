@@ -76,8 +76,8 @@ public:
         n.addComponent<UILocalizedText>(env_.game, key);
         return n;
     }
-    Node& button(Node& parent, std::string name, Vec2 pos, Vec2 size, std::string art, std::optional<LKeys> key,
-                 std::function<void()> action) {
+    Node& button(Node& parent, std::string name, Vec2 pos, Vec2 size, std::string art,
+                 std::optional<LKeys> key, std::function<void()> action) {
         Node& n = picture(parent, std::move(name), pos, size, std::move(art));
         n.setRaycastTarget(true);
         if (key) {
@@ -138,12 +138,10 @@ struct LangButton {
     const char* name;
     const char* text;
 };
-constexpr LangButton kLanguages[] = {{LanguageCode::en, "English", "English"},
-                                     {LanguageCode::fr, "French", "Français"},
-                                     {LanguageCode::it, "Italian", "Italiano"},
-                                     {LanguageCode::de, "deutsch", "Deutsch"},
-                                     {LanguageCode::pt, "Portugues", "Português"},
-                                     {LanguageCode::es, "Spanish", "Español"}};
+constexpr LangButton kLanguages[] = {
+    {LanguageCode::en, "English", "English"},     {LanguageCode::fr, "French", "Français"},
+    {LanguageCode::it, "Italian", "Italiano"},    {LanguageCode::de, "deutsch", "Deutsch"},
+    {LanguageCode::pt, "Portugues", "Português"}, {LanguageCode::es, "Spanish", "Español"}};
 
 }  // namespace
 
@@ -159,7 +157,8 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     // Splash.
     Node& splash = b.screen(root, UIScreens::SplashScreen, "table/bg1").node();
     b.text(splash, "Title", {mid.x, 260}, {900, 90}, env.game.currentGameData().gameTitle, 64);
-    c.splashScreenStatusLabel = &b.label(splash, "StatusLabel", {mid.x, 560}, {900, 40}, LKeys::PLEASEWAIT, 26);
+    c.splashScreenStatusLabel =
+        &b.label(splash, "StatusLabel", {mid.x, 560}, {900, 40}, LKeys::PLEASEWAIT, 26);
 
     // Login page: language choice first, then the login buttons.
     Node& login = b.screen(root, UIScreens::LoginScreen, "table/bg1").node();
@@ -169,8 +168,8 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     for (std::size_t i = 0; i < 6; ++i) {
         const LangButton lang = kLanguages[i];
         const Vec2 pos{-240.0f + 240.0f * static_cast<float>(i % 3), i < 3 ? -30.0f : 70.0f};
-        Node& n = b.button(langs, std::string("splashscreenLangButton") + lang.name, pos, {220, 72}, "ui/button_blue",
-                           std::nullopt, [&c, code = lang.code] {
+        Node& n = b.button(langs, std::string("splashscreenLangButton") + lang.name, pos, {220, 72},
+                           "ui/button_blue", std::nullopt, [&c, code = lang.code] {
                                c.ChangeLanguage(code);
                                c.ShowGuestLoginWindow();
                            });
@@ -187,7 +186,8 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     Node& header = b.box(menu, "Header", {mid.x, 50}, {1280, 100});
     c.mainMenuProfileImage = &b.picture(header, "ProfileImage", {-580, 0}, {84, 84}, "1");
     c.mainMenuProfileNameLabel = &b.text(header, "ProfileName", {-420, -18}, {220, 36}, "", 28, HAlign::Left);
-    c.mainMenuProfileLevelSlider = &b.picture(header, "LevelSlider", {-420, 24}, {200, 14}, "ui/button_yellow");
+    c.mainMenuProfileLevelSlider =
+        &b.picture(header, "LevelSlider", {-420, 24}, {200, 14}, "ui/button_yellow");
     b.picture(header, "CoinIcon", {380, 0}, {56, 56}, "icon/coin");
     c.mainMenuCoinsLabel = &b.text(header, "Coins", {500, 0}, {180, 44}, "0", 32, HAlign::Left);
     c.playerProfileButton = &b.button(header, "ProfileButton", {-580, 0}, {90, 90}, "ui/panel", std::nullopt,
@@ -209,11 +209,14 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     };
     const Feature features[] = {
         {"ShareButton", LKeys::SHARE, &c.shareOnFacebookButton, &IntroScreenUIController::ShareOnFacebook},
-        {"AchievementsButton", LKeys::ACHIEVEMENTS, &c.achievementsButton, &IntroScreenUIController::ShowAchievementsWindow},
+        {"AchievementsButton", LKeys::ACHIEVEMENTS, &c.achievementsButton,
+         &IntroScreenUIController::ShowAchievementsWindow},
         {"StoreButton", LKeys::STORE, &c.storeButton, &IntroScreenUIController::ShowStoreWindow},
         {"FriendsButton", LKeys::FRIENDS, &c.friendsButton, &IntroScreenUIController::ShowFriendsWindow},
-        {"LeaderboardButton", LKeys::LEADERBOARD, &c.leaderboardButton, &IntroScreenUIController::ShowLeaderboardWindow},
-        {"InviteFriendsButton", LKeys::INVITEFRIENDS, &c.inviteFriendsButton, &IntroScreenUIController::ShowFacebookInviteWindow},
+        {"LeaderboardButton", LKeys::LEADERBOARD, &c.leaderboardButton,
+         &IntroScreenUIController::ShowLeaderboardWindow},
+        {"InviteFriendsButton", LKeys::INVITEFRIENDS, &c.inviteFriendsButton,
+         &IntroScreenUIController::ShowFacebookInviteWindow},
         {"NewsButton", LKeys::NEWS, nullptr, &IntroScreenUIController::ShowTitleNewsWindow},
         {"RulesButton", LKeys::GAMERULES, nullptr, &IntroScreenUIController::ShowGameRulesWindow},
         {"HowToPlayButton", LKeys::HOWTOPLAY, nullptr, &IntroScreenUIController::ShowHowToPlayWindow},
@@ -223,7 +226,8 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     for (std::size_t i = 0; i < std::size(features); ++i) {
         const Feature& f = features[i];
         const Vec2 pos{-500.0f + 250.0f * static_cast<float>(i % 5), i < 5 ? -45.0f : 45.0f};
-        Node& n = b.button(row, f.name, pos, {230, 72}, "ui/button_blue", f.key, [&c, open = f.open] { (c.*open)(); });
+        Node& n = b.button(row, f.name, pos, {230, 72}, "ui/button_blue", f.key,
+                           [&c, open = f.open] { (c.*open)(); });
         if (f.slot != nullptr) *f.slot = &n;
     }
 
@@ -232,14 +236,14 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     b.label(settings, "Title", {mid.x, 70}, {600, 60}, LKeys::SETTINGS, 44);
     b.button(settings, "BackButton", {60, 60}, {64, 64}, "icon/back", std::nullopt,
              [&c] { c.ShowScreen(UIScreens::MainMenuScreen, {}, false); });
-    Node& music = b.button(settings, "MusicToggle", {mid.x - 160, 200}, {260, 72}, "ui/button_grey", LKeys::MUSIC,
-                           [&c] { c.ToggleMusic(); });
+    Node& music = b.button(settings, "MusicToggle", {mid.x - 160, 200}, {260, 72}, "ui/button_grey",
+                           LKeys::MUSIC, [&c] { c.ToggleMusic(); });
     c.toggleMusicTickMark = &b.picture(music, "TickMark", {150, 0}, {48, 48}, "icon/music_on");
     Node& sfx = b.button(settings, "SFXToggle", {mid.x + 160, 200}, {260, 72}, "ui/button_grey", LKeys::SFX,
                          [&c] { c.ToggleSFX(); });
     c.toggleSFXTickMark = &b.picture(sfx, "TickMark", {150, 0}, {48, 48}, "icon/sfx_on");
     b.label(settings, "SelectLanguage", {mid.x, 320}, {600, 48}, LKeys::SELECTLANGUAGE, 32);
-    Node** slots[6] = {&c.langButtonEnglish, &c.langButtonFrench, &c.langButtonItalian,
+    Node** slots[6] = {&c.langButtonEnglish, &c.langButtonFrench,    &c.langButtonItalian,
                        &c.langButtondeutsch, &c.langButtonPortugues, &c.langButtonSpanish};
     for (std::size_t i = 0; i < 6; ++i) {
         const LangButton lang = kLanguages[i];
@@ -248,10 +252,10 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
                            std::nullopt, [&c, code = lang.code] { c.ChangeLanguage(code); });
         *slots[i] = &b.text(n, "Label", {0, 0}, {220, 72}, lang.text, 26);
     }
-    b.button(settings, "PrivacyPolicyButton", {mid.x - 260, 640}, {300, 64}, "ui/button_grey", LKeys::PRIVACYPOLICY,
-             [&c] { c.ShowTermsOfUse(); });
-    b.button(settings, "FacebookPageButton", {mid.x + 60, 640}, {300, 64}, "ui/button_grey", LKeys::FACEBOOKPAGE,
-             [&c] { c.ShowFacebookPage(); });
+    b.button(settings, "PrivacyPolicyButton", {mid.x - 260, 640}, {300, 64}, "ui/button_grey",
+             LKeys::PRIVACYPOLICY, [&c] { c.ShowTermsOfUse(); });
+    b.button(settings, "FacebookPageButton", {mid.x + 60, 640}, {300, 64}, "ui/button_grey",
+             LKeys::FACEBOOKPAGE, [&c] { c.ShowFacebookPage(); });
     b.button(settings, "RateButton", {mid.x + 380, 640}, {200, 64}, "ui/button_grey", LKeys::RATENOW,
              [&c] { c.RateNow(); });
 
@@ -263,7 +267,8 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     b.picture(guest, "NameInputBackground", {0, 110}, {480, 64}, "ui/toast_bg");
     c.guestNameInputField = &b.text(guest, "NameInput", {0, 110}, {460, 56}, "", 28);
     c.guestNameInputField->addComponent<UIInputField>();
-    b.button(guest, "SubmitButton", {0, 185}, {260, 72}, "ui/button_green", LKeys::SUBMIT, [&c] { c.SubmitUserName(); });
+    b.button(guest, "SubmitButton", {0, 185}, {260, 72}, "ui/button_green", LKeys::SUBMIT,
+             [&c] { c.SubmitUserName(); });
 
     // Profile and its edit window.
     Node& profile = b.window(root, UIWindows::ProfileWindow, {760, 460}, LKeys::PLAYERSTATS);
@@ -272,9 +277,11 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     c.profileWindowPlayerNameLabel = &b.text(profile, "Name", {60, -110}, {420, 44}, "", 32, HAlign::Left);
     c.profileWindowPlayerLevelLabel = &b.text(profile, "Level", {60, -60}, {420, 36}, "", 26, HAlign::Left);
     c.profileWindowPlayerCoinsLabel = &b.text(profile, "Coins", {60, -10}, {420, 36}, "", 26, HAlign::Left);
-    c.profileWindowGamePlayedStatsLabel = &b.text(profile, "GamesPlayed", {60, 40}, {420, 36}, "", 26, HAlign::Left);
-    c.updateProfileButton = &b.button(profile, "UpdateProfileButton", {-150, 170}, {260, 72}, "ui/button_blue",
-                                      LKeys::UPDATEPROFILE, [&c] { c.ShowUpdateProfileWindow(); });
+    c.profileWindowGamePlayedStatsLabel =
+        &b.text(profile, "GamesPlayed", {60, 40}, {420, 36}, "", 26, HAlign::Left);
+    c.updateProfileButton =
+        &b.button(profile, "UpdateProfileButton", {-150, 170}, {260, 72}, "ui/button_blue",
+                  LKeys::UPDATEPROFILE, [&c] { c.ShowUpdateProfileWindow(); });
     b.button(profile, "LogoutButton", {150, 170}, {260, 72}, "ui/button_red", LKeys::LOGOUT,
              [&c] { c.LogOutFromPlayfab(); });
     Node& update = b.window(root, UIWindows::UpdateProfileWindow, {760, 460}, LKeys::UPDATEPROFILE);

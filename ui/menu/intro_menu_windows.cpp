@@ -16,7 +16,9 @@
 namespace gr::LumoUiFramework {
 
 namespace {
-const char* boolText(bool v) { return v ? "True" : "False"; }
+const char* boolText(bool v) {
+    return v ? "True" : "False";
+}
 constexpr double kShareToastTime = 2.0;
 constexpr const char* kSharedToClipboard = "Copied to the clipboard";
 }  // namespace
@@ -51,20 +53,21 @@ void IntroScreenUIController::ShowPlayerProfileWindow() {
         if (profileLoader != nullptr) profileLoader->setActive(false);
     }
     setText(profileWindowPlayerLevelLabel, "");
-    env_.game.GetPlayerLevel([this, alive = lifetime().watch()](int curLevel, float normalizedXP, bool didLevelup) {
-        if (!alive.alive()) return;
-        setText(profileWindowPlayerLevelLabel, loc(LKeys::LEVEL) + ": " + std::to_string(curLevel));
-        env_.game.Log("OnPlayerXPModified curLevel " + std::to_string(curLevel) + " normalizedXP " +
-                      std::to_string(normalizedXP) + " didLevelup " + boolText(didLevelup) + " curXpBarVal " +
-                      std::to_string(profileWindowProfileLevelSlider));
-        xpTween_.kill();
-        const float from = profileWindowProfileLevelSlider;
-        TweenOptions options;
-        options.delay = 0.5;
-        xpTween_ = env_.scheduler.tween<float>(
-            lifetime(), from, normalizedXP, normalizedXP >= from ? 1.0 : 0.1, Ease::InCubic,
-            [this](float v) { profileWindowProfileLevelSlider = v; }, {}, options);
-    });
+    env_.game.GetPlayerLevel(
+        [this, alive = lifetime().watch()](int curLevel, float normalizedXP, bool didLevelup) {
+            if (!alive.alive()) return;
+            setText(profileWindowPlayerLevelLabel, loc(LKeys::LEVEL) + ": " + std::to_string(curLevel));
+            env_.game.Log("OnPlayerXPModified curLevel " + std::to_string(curLevel) + " normalizedXP " +
+                          std::to_string(normalizedXP) + " didLevelup " + boolText(didLevelup) +
+                          " curXpBarVal " + std::to_string(profileWindowProfileLevelSlider));
+            xpTween_.kill();
+            const float from = profileWindowProfileLevelSlider;
+            TweenOptions options;
+            options.delay = 0.5;
+            xpTween_ = env_.scheduler.tween<float>(
+                lifetime(), from, normalizedXP, normalizedXP >= from ? 1.0 : 0.1, Ease::InCubic,
+                [this](float v) { profileWindowProfileLevelSlider = v; }, {}, options);
+        });
 }
 
 void IntroScreenUIController::rebuildUpdateAvatars() {
@@ -82,7 +85,8 @@ void IntroScreenUIController::rebuildUpdateAvatars() {
 void IntroScreenUIController::ShowUpdateProfileWindow() {
     updateAvatarScroll = kAvatarScrollStart;
     HideWindow(UIWindows::ProfileWindow, guarded([this] {
-                   ShowWindow(UIWindows::UpdateProfileWindow, guarded([this] { scrollAvatars(updateAvatarScroll, updateAvatarScrollView); }));
+                   ShowWindow(UIWindows::UpdateProfileWindow,
+                              guarded([this] { scrollAvatars(updateAvatarScroll, updateAvatarScrollView); }));
                }));
     tmpGuestAvatarIndex = guestAvatarIndex();
     rebuildUpdateAvatars();
@@ -99,7 +103,9 @@ void IntroScreenUIController::SelectUpdateAvatar(Node* spriteBG, int index) {
     env_.game.Log("SelectUpdateAvatar " + std::to_string(index));
 }
 
-void IntroScreenUIController::SubmitUpdateUserName() { UpdateProfile(textOf(updateGuestNameInputField)); }
+void IntroScreenUIController::SubmitUpdateUserName() {
+    UpdateProfile(textOf(updateGuestNameInputField));
+}
 
 void IntroScreenUIController::UpdateProfile(const std::string& rawName) {
     const std::string name = CleanGuestName(rawName);
@@ -157,7 +163,8 @@ void IntroScreenUIController::onShowRewardAd() {
     if (ads == nullptr || !ads->rewardVideoReady() || dialogBox_ == nullptr) return;
     const int coins = env_.game.currentGameData().rewardAdCoins;
     dialogBox_->Show(
-        loc(LKeys::FREECOINS), loc(LKeys::WATCHVIDEOMSG) + " " + std::to_string(coins) + " " + loc(LKeys::COINS) + ".",
+        loc(LKeys::FREECOINS),
+        loc(LKeys::WATCHVIDEOMSG) + " " + std::to_string(coins) + " " + loc(LKeys::COINS) + ".",
         loc(LKeys::OK), loc(LKeys::CANCEL),
         [this, alive = lifetime().watch()](bool ok, bool) {
             if (alive.alive() && ok) ShowRewardAd();
@@ -201,7 +208,7 @@ void IntroScreenUIController::Rate() {
     Game& game = env_.game;
     const int launchCount = prefs.launchCount();
     game.logger().log("Rate......!!!!!" + std::to_string(launchCount) + " PlayerPreference.didRate " +
-                        boolText(prefs.didRate()) + " rem " + std::to_string(launchCount % 3));
+                      boolText(prefs.didRate()) + " rem " + std::to_string(launchCount % 3));
     if (!ShouldAskToRate(launchCount, reachable(), prefs.didRate(), game.didShowRateUsDialog)) return;
     if (dialogBox_ == nullptr) return;
     game.didShowRateUsDialog = true;
@@ -229,7 +236,8 @@ void IntroScreenUIController::ShareOnFacebook() {
     // Sharing through the social network is not part of this client; every login shares the same way.
     const std::string& title = env_.game.currentGameData().gameTitle;
     sendEvent("ShareGame", "ShareGame", "true");
-    const std::string message = services_->backend != nullptr ? services_->backend->shareMessage() : std::string();
+    const std::string message =
+        services_->backend != nullptr ? services_->backend->shareMessage() : std::string();
     const std::string text = "Hi there,\n\nCheck this Game out. \n" + title +
                              ", It's Super Fun! \n\n Please download and install the Game:\n" + message +
                              "\n\nThanks.";
@@ -343,20 +351,26 @@ void IntroScreenUIController::ShowFacebookInviteWindow() {
     if (context().PlayerPreference.loginType() != LoginType::Facebook) return;
     if (onlineFeatureGate()) ShowWindow(UIWindows::InviteFacebookFriendsWindow);
 }
-void IntroScreenUIController::ShowGameRulesWindow() { ShowWindow(UIWindows::GameRulesWindow); }
-void IntroScreenUIController::ShowHowToPlayWindow() { ShowWindow(UIWindows::HowToPlayWindow); }
+void IntroScreenUIController::ShowGameRulesWindow() {
+    ShowWindow(UIWindows::GameRulesWindow);
+}
+void IntroScreenUIController::ShowHowToPlayWindow() {
+    ShowWindow(UIWindows::HowToPlayWindow);
+}
 
 void IntroScreenUIController::ShowMoreGamesWindow() {
     if (!CheckIfConnectedToInternet(true)) return;
     const GameData& data = env_.game.currentGameData();
     if (services_->storeHost.empty()) return;
-    const std::string url = services_->storeHost + "/store/apps/" + std::string(toString(data.baseGoogleLink)) +
-                            "?id=" + data.androidDeveloperID;
+    const std::string url = services_->storeHost + "/store/apps/" +
+                            std::string(toString(data.baseGoogleLink)) + "?id=" + data.androidDeveloperID;
     env_.game.Log("developerUrl: " + url);
     openLink(url);
 }
 
-void IntroScreenUIController::ShowTermsOfUse() { openLink(env_.game.currentGameData().privacyPolicyURL); }
+void IntroScreenUIController::ShowTermsOfUse() {
+    openLink(env_.game.currentGameData().privacyPolicyURL);
+}
 
 void IntroScreenUIController::ShowFacebookPage() {
     if (reachable()) openLink(env_.game.currentGameData().facebookPageURL);

@@ -11,9 +11,9 @@
 namespace gr::LumoUiFramework {
 
 enum class StartStep {
-    ContinueToMainMenu,    // local values, or a session that is already signed in
+    ContinueToMainMenu,      // local values, or a session that is already signed in
     CloseSplashAndContinue,  // online and signed in this run
-    LoginWithStoredType,   // the splash stays until the backend answers
+    LoginWithStoredType,     // the splash stays until the backend answers
     ShowLoginScreen,
     NoNetworkQuit,         // the no-connection dialog; closing it ends the application
     ShowGuestLoginWindow,  // offline first start

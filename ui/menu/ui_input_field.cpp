@@ -5,7 +5,9 @@
 namespace gr::LumoUiFramework {
 
 namespace {
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 std::size_t codePoints(std::string_view s) {
     std::size_t n = 0;
@@ -58,6 +60,8 @@ void UIInputField::Backspace() {
     store(std::move(value));
 }
 
-void UIInputField::SetText(std::string_view text) { store(std::string(text)); }
+void UIInputField::SetText(std::string_view text) {
+    store(std::string(text));
+}
 
 }  // namespace gr::LumoUiFramework

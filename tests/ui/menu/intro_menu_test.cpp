@@ -47,10 +47,10 @@ TEST_F(OfflineMenuTest, FirstStartOpensTheGuestWindowAndTakesANameWithoutAvatar)
     EXPECT_FALSE(windowOpen(UIWindows::GuestLoginWindow));
     EXPECT_EQ(textOf(menu.controller->mainMenuProfileNameLabel), "JeanLuc");
     // Offline hides every online feature.
-    for (Node* b : {menu.controller->shareOnFacebookButton, menu.controller->achievementsButton,
-                    menu.controller->storeButton, menu.controller->friendsButton,
-                    menu.controller->playerProfileButton, menu.controller->leaderboardButton,
-                    menu.controller->inviteFriendsButton})
+    for (Node* b :
+         {menu.controller->shareOnFacebookButton, menu.controller->achievementsButton,
+          menu.controller->storeButton, menu.controller->friendsButton, menu.controller->playerProfileButton,
+          menu.controller->leaderboardButton, menu.controller->inviteFriendsButton})
         EXPECT_FALSE(b->isActive()) << b->name();
 }
 
@@ -117,7 +117,8 @@ TEST_F(OnlineMenuTest, GuestSignUpNeedsAnAvatarThenSignsIn) {
     EXPECT_EQ(backend.guestAvatarIndex, 1);
     EXPECT_EQ(prefs().avatarIndex(), 1);
     EXPECT_EQ(second.bgSprite->color(), menu.controller->guestAvatarSelectedColor);
-    EXPECT_EQ(menu.controller->guestAvatars[0].bgSprite->color(), menu.controller->guestAvatarDeselectedColor);
+    EXPECT_EQ(menu.controller->guestAvatars[0].bgSprite->color(),
+              menu.controller->guestAvatarDeselectedColor);
 
     menu.controller->SubmitUserName(" Rob ");
     advance(1.5);
@@ -372,7 +373,6 @@ TEST_F(OfflineMenuTest, BootPageLoadsTheMenuSceneAfterOneSecond) {
     EXPECT_EQ(links.scenes, (std::vector<std::string>{"IntroScene", "GameScene", "GameSceneHUD +"}));
 }
 
-
 TEST_F(OfflineMenuTest, OfflineSignUpNeedsNoNetwork) {
     client.network.setReachable(false);
     start(false);
@@ -417,7 +417,6 @@ TEST_F(OnlineMenuTest, NewsFailureExplainsAndClosesTheWindow) {
     pressOk();
     EXPECT_FALSE(windowOpen(UIWindows::TitleNewsWindow));
 }
-
 
 TEST_F(OfflineMenuTest, CoinCounterCountsToTheNewBalance) {
     prefs().setIsLoggedIn(true);

@@ -110,7 +110,9 @@ protected:
         return window != nullptr && window->IsActive();
     }
     std::string dialogBody() { return textOf(dialogs->messageBox()->body); }
-    bool dialogShows(LKeys body) { return dialogs->showingDialog() && dialogBody() == game().GetLocTxt(body); }
+    bool dialogShows(LKeys body) {
+        return dialogs->showingDialog() && dialogBody() == game().GetLocTxt(body);
+    }
     void pressOk() {
         dialogs->messageBox()->OnOkButton();
         advance(1.5);

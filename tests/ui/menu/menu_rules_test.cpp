@@ -75,7 +75,8 @@ TEST(LaunchInterstitial, FrequencyRule) {
     const auto shownOn = [](int frequency) {
         std::vector<int> launches;
         for (int launch = 1; launch <= 10; ++launch)
-            if (ShouldShowLaunchInterstitial(false, true, launch, true, frequency)) launches.push_back(launch);
+            if (ShouldShowLaunchInterstitial(false, true, launch, true, frequency))
+                launches.push_back(launch);
         return launches;
     };
     EXPECT_EQ(shownOn(3), (std::vector<int>{3, 6, 9}));

@@ -12,8 +12,9 @@ namespace {
 TEST(SystemUrlOpener, OpensOnlyWebAddresses) {
     for (const char* ok : {"https://example.org/privacy", "http://example.org", "HTTPS://example.org/a?b=c"})
         EXPECT_TRUE(IsOpenableWebAddress(ok)) << ok;
-    for (const char* bad : {"", "example.org", "file:///etc/passwd", "javascript:alert(1)", "-e https://x.org",
-                            "--help", "https://exa mple.org", "https://x.org/\n", "https://", "ftp://x.org"})
+    for (const char* bad :
+         {"", "example.org", "file:///etc/passwd", "javascript:alert(1)", "-e https://x.org", "--help",
+          "https://exa mple.org", "https://x.org/\n", "https://", "ftp://x.org"})
         EXPECT_FALSE(IsOpenableWebAddress(bad)) << bad;
 }
 
