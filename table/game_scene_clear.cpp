@@ -53,6 +53,7 @@ void GameScene::resetForNewRound() {
     mDiscardPile.clear();
     // Anything still made (a card in flight) goes too: every card of the old pack is gone.
     mCardsDeck.clearCards();
+    arriving_.clear();
     mDraggingCard = nullptr;
     view_.mEmptyCard->setActive(false);
     isDragHandled = false;
