@@ -31,12 +31,20 @@ ClientContext::ClientContext(const ClientServices& services)
       PlayerProfile(Game, PlayerPreference,
                     [this](AudioClips clip, float volume) { playSound(clip, volume); }),
       GameManager(PlayerPreference, logger),
-      ExtensionUtils(scheduler, random) {
+      ExtensionUtils(scheduler, random),
+      soundBank(currentGameData().backgroundMusicClip),
+      soundNames(currentGameData().backgroundMusicClip),
+      SoundManager(audio, PlayerPreference, soundNames, logger, currentGameData().backgroundMusicClip) {
+    audio.setSoundSource(&soundBank);
     if (auto error = localization.load(builtInLocalizationJson()))
         logger.log("Built-in localization table refused: " + *error);
     const LanguageCode language = PlayerPreference.defaultSelectedLangCode();
     if (auto error = localization.setLanguage(toString(language)))
         logger.log("Stored language not available: " + *error);
+}
+
+ClientContext::~ClientContext() {
+    audio.setSoundSource(nullptr);
 }
 
 bool ClientContext::announceOfflineCoins() const {
@@ -46,8 +54,7 @@ bool ClientContext::announceOfflineCoins() const {
 }
 
 void ClientContext::playSound(AudioClips clip, float volume) {
-    if (!PlayerPreference.isSFXEnabled()) return;
-    audio.playEffect(audioClipResource(clip), volume);
+    SoundManager.PlayOneShot(clip, volume);
 }
 
 void ClientContext::OnApplicationPause(bool) {

@@ -15,6 +15,8 @@
 #include "app/game_manager.h"
 #include "app/player_preference.h"
 #include "app/player_profile.h"
+#include "app/sound/sound_bank.h"
+#include "app/sound/sound_manager.h"
 #include "cards/game_consts.h"
 #include "platform/audio.h"
 #include "platform/geometry.h"
@@ -47,6 +49,8 @@ class ClientContext {
     ClientContext& operator=(const ClientContext&) = delete;
     ClientContext(ClientContext&&) = delete;
     ClientContext& operator=(ClientContext&&) = delete;
+    // Takes the sound bank back from the audio output.
+    ~ClientContext();
 
     // The compiled-in build settings. They are part of the program, so a failure to read them is a build
     // fault and stops the program with the reason.
@@ -69,11 +73,18 @@ class ClientContext {
     gr::PlayerProfile PlayerProfile;
     gr::GameManager GameManager;
     gr::ExtensionUtils ExtensionUtils;
+    // The client's sounds. The bank synthesises samples only when the audio output asks (it is the
+    // output's sound source while the context lives); the sound player names clips from the same
+    // catalogue without making them, so a client on a silent or recording output never synthesises.
+    SoundBank soundBank;
+    SoundNames soundNames;
+    gr::SoundManager SoundManager;
 
     const GameData& currentGameData() const { return GameSkins.currentGameData(); }
     const UIData& currentUIData() const { return GameSkins.currentUIData(); }
 
-    // A sound effect at volume, when effects are switched on in the settings.
+    // A sound effect at volume over any playing effect, through the sound player (SoundManager), so its
+    // effect switch and rules apply: nothing plays while effects are off.
     void playSound(AudioClips clip, float volume);
 
     // The store is flushed whenever the application goes to the background or comes back, and at quit.

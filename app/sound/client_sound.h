@@ -1,6 +1,8 @@
-// A client's sound: the synthesised clips and the sound player, wired to the client's audio output,
-// stored switches, logger and build settings. The game window makes one beside its ClientContext.
+// A client's sound as the game program reaches it: the context's synthesised clips and its sound player,
+// which the context wires to the client's audio output, stored switches, logger and build settings.
 #pragma once
+
+#include <optional>
 
 #include "app/context.h"
 #include "app/sound/sound_bank.h"
@@ -10,16 +12,17 @@ namespace gr {
 
 class ClientSound {
 public:
-    // Borrows the context, which must outlive this object.
-    explicit ClientSound(ClientContext& context, SoundSettings settings = {})
-        : bank(context.currentGameData().backgroundMusicClip),
-          SoundManager(context.audio, context.PlayerPreference, bank, context.logger,
-                       context.currentGameData().backgroundMusicClip, settings) {}
+    // Borrows the context, which must outlive this object. Settings, when given, become the player's
+    // channel volumes.
+    explicit ClientSound(ClientContext& context, std::optional<SoundSettings> settings = std::nullopt)
+        : bank(context.soundBank), SoundManager(context.SoundManager) {
+        if (settings) SoundManager.setVolumes(*settings);
+    }
     ClientSound(const ClientSound&) = delete;
     ClientSound& operator=(const ClientSound&) = delete;
 
-    SoundBank bank;
-    gr::SoundManager SoundManager;
+    SoundBank& bank;
+    gr::SoundManager& SoundManager;
 };
 
 }  // namespace gr

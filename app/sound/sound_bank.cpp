@@ -27,4 +27,17 @@ const SoundClip* SoundBank::load(std::string_view resource) {
     return &made_.emplace(std::string(resource), std::move(clip)).first->second;
 }
 
+SoundNames::SoundNames(std::string musicClip) : musicClip_(std::move(musicClip)) {}
+
+const SoundClip* SoundNames::load(std::string_view resource) {
+    if (auto hit = named_.find(resource); hit != named_.end()) return &hit->second;
+    const bool effect = SoundBank::effectOf(resource).has_value();
+    const bool music = !effect && !musicClip_.empty() && resource == musicClip_;
+    if (!effect && !music) return nullptr;
+    SoundClip clip;
+    clip.name = std::string(resource);
+    clip.loops = music;
+    return &named_.emplace(clip.name, std::move(clip)).first->second;
+}
+
 }  // namespace gr

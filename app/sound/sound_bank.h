@@ -1,5 +1,7 @@
 // The game's sounds by resource name: "FX/" + an AudioClips member name for the effects and the build
-// settings' music clip name for the loop. Each is synthesised on first request and kept.
+// settings' music clip name for the loop. SoundBank synthesises each on first request and keeps it (the
+// audio output's source); SoundNames answers the same names without samples (the sound player's source,
+// so a client that never plays to a device never synthesises anything).
 #pragma once
 
 #include <map>
@@ -30,6 +32,19 @@ private:
     std::string musicClip_;
     synth::SineTable sine_;
     std::map<std::string, SoundClip, std::less<>> made_;
+};
+
+class SoundNames final : public ClipLoader {
+public:
+    explicit SoundNames(std::string musicClip);
+
+    // A clip with the name, rate, channel count and loop flag the bank would give, and no samples;
+    // nullptr exactly where the bank has no sound.
+    const SoundClip* load(std::string_view resource) override;
+
+private:
+    std::string musicClip_;
+    std::map<std::string, SoundClip, std::less<>> named_;
 };
 
 }  // namespace gr

@@ -38,10 +38,15 @@ void SoundManager::Start() {
     logger_.log("Playing Music " + shortest(settings_.musicVolume));
 }
 
+void SoundManager::setVolumes(SoundSettings settings) {
+    settings_ = settings;
+    musicSource_.volume = settings_.musicVolume;
+    sfxSource_.volume = settings_.sfxVolume;
+}
+
 const SoundClip* SoundManager::LoadAudioClipWithName(AudioClips clipName) {
     if (auto hit = audioClipsMap_.find(clipName); hit != audioClipsMap_.end()) return hit->second;
     const SoundClip* clip = toString(clipName).empty() ? nullptr : clips_.load(audioClipResource(clipName));
-    if (clip != nullptr && clip->samples.empty()) clip = nullptr;
     audioClipsMap_.emplace(clipName, clip);
     return clip;
 }
@@ -73,11 +78,21 @@ void SoundManager::PlaySound(const SoundClip* clip, float volume) {
     sfxSource_.playing = true;
     sfxSource_.paused = false;
     ++sfxSource_.starts;
-    audio_.playEffect(clip->name, volume);
+    audio_.replaceEffect(clip->name, volume);
+}
+
+void SoundManager::holdBackgroundMusic() {
+    musicSource_.clip = backgroundMusicClip_;
+    audio_.setMusicClip(musicSource_.clip);
 }
 
 void SoundManager::playMusic() {
-    if (musicSource_.clip.empty()) return;
+    if (musicSource_.clip.empty() || musicSource_.playing) {
+        syncMusicOutput();  // a loop that plays carries on
+        return;
+    }
+    // Playing a held loop starts it over rather than continuing it.
+    if (musicSource_.paused && audio_.musicEnabled()) audio_.setMusicEnabled(false);
     musicSource_.playing = true;
     musicSource_.paused = false;
     ++musicSource_.starts;
@@ -85,12 +100,20 @@ void SoundManager::playMusic() {
 }
 
 void SoundManager::syncMusicOutput() {
-    const bool audible = musicSource_.playing && !musicSource_.muted && !musicSource_.clip.empty();
-    if (audio_.musicEnabled() != audible) audio_.setMusicEnabled(audible);
+    // Pause first: a loop switched on while the output still holds it paused would stay silent.
+    if (audio_.musicPaused() != musicSource_.paused) {
+        if (musicSource_.paused)
+            audio_.pauseMusic();
+        else
+            audio_.resumeMusic();
+    }
+    const bool running =
+        (musicSource_.playing || musicSource_.paused) && !musicSource_.muted && !musicSource_.clip.empty();
+    if (audio_.musicEnabled() != running) audio_.setMusicEnabled(running);
 }
 
 void SoundManager::PlayBGMusic() {
-    musicSource_.clip = backgroundMusicClip_;
+    holdBackgroundMusic();
     if (preferences_.isMusicEnabled()) playMusic();
 }
 
@@ -106,7 +129,7 @@ void SoundManager::UnMuteMusic() {
     musicSource_.muted = false;
     if (!musicSource_.playing) {
         // The channel may never have been given its clip (music was off at start).
-        if (musicSource_.clip.empty()) musicSource_.clip = backgroundMusicClip_;
+        if (musicSource_.clip.empty()) holdBackgroundMusic();
         playMusic();
     }
     syncMusicOutput();
@@ -122,6 +145,8 @@ void SoundManager::ToggleMusic() {
 
 void SoundManager::MuteSFX() {
     sfxSource_.muted = true;
+    sfxSource_.playing = false;
+    audio_.stopEffects();  // a muted channel is silent at once, not after its clips end
     preferences_.setIsSFXEnabled(false);
     onFXToggleEvent.raise(true);
 }
@@ -142,6 +167,7 @@ void SoundManager::ToggleFX() {
 void SoundManager::StopAllSFX() {
     sfxSource_.playing = false;
     sfxSource_.paused = false;
+    audio_.stopEffects();
 }
 
 void SoundManager::PauseBGMusic() {
@@ -158,7 +184,7 @@ void SoundManager::ResumeBGMusic() {
         musicSource_.paused = false;
         syncMusicOutput();
     } else {
-        if (musicSource_.clip.empty()) musicSource_.clip = backgroundMusicClip_;
+        if (musicSource_.clip.empty()) holdBackgroundMusic();
         playMusic();
     }
 }

@@ -1,7 +1,8 @@
 // The one sound player of a client: a looping music channel and an effect channel over the platform audio,
 // both switched by the stored settings isMusicEnabled and isSFXEnabled. Effects are the AudioClips members,
 // loaded on first use as "FX/" + member name and kept (a missing one is remembered as missing); the music
-// is the build settings' background clip.
+// is the build settings' background clip. The player names clips to the output; the output fetches their
+// samples from its own sound source.
 #pragma once
 
 #include <map>
@@ -43,12 +44,15 @@ public:
 
     // Starts the music when it is enabled, logging "Playing Music " and the music volume.
     void Start();
+    // New channel volumes (the build settings), as at creation.
+    void setVolumes(SoundSettings settings);
 
     // An effect over whatever effect is playing, at `volume` (callers pass 1), when effects are on and
     // the clip exists. The clip is loaded (and cached) even when effects are off.
     void PlayOneShot(AudioClips clipName, float volume);
     void PlayOneShot(const SoundClip* clip, float volume);
-    // The same, but the effect channel's clip is replaced and restarted.
+    // The same, but the effect channel's clip is replaced and restarted: the clip the last PlaySound
+    // started stops, one-shots play on.
     void PlaySound(AudioClips clipName, float volume);
     void PlaySound(const SoundClip* clip, float volume);
     // The clip of "FX/" + member name, looked up once: later calls return the cached result, also when it
@@ -63,12 +67,16 @@ public:
     // restarted) and raises onMusicToggleEvent(false).
     void UnMuteMusic();
     void ToggleMusic();  // by the stored flag
-    void MuteSFX();      // mutes effects, stores isSFXEnabled false, raises onFXToggleEvent(true)
-    void UnMuteSFX();    // the reverse, raising onFXToggleEvent(false)
-    void ToggleFX();     // by the stored flag
-    void StopAllSFX();
+    // Mutes effects (what plays now stops too), stores isSFXEnabled false, raises onFXToggleEvent(true).
+    void MuteSFX();
+    void UnMuteSFX();   // the reverse, raising onFXToggleEvent(false)
+    void ToggleFX();    // by the stored flag
+    void StopAllSFX();  // stops every effect that plays, one-shots included
+    // Holds the music where it is (unlike muting, which switches it off).
     void PauseBGMusic();
-    void ResumeBGMusic();  // plays the music again when music is enabled
+    // Continues paused music from where it was held, or starts it when it was not playing; only when
+    // music is enabled.
+    void ResumeBGMusic();
 
     const SoundChannel& musicSource() const { return musicSource_; }
     const SoundChannel& sfxSource() const { return sfxSource_; }
@@ -81,8 +89,11 @@ public:
     Event<bool> onFXToggleEvent;
 
 private:
+    // Gives the channel (and the output) the background music clip.
+    void holdBackgroundMusic();
     void playMusic();
-    // Brings the platform's music output in line with the music channel, switching it only on a change.
+    // Brings the platform's music output in line with the music channel, switching it only on a change:
+    // on while the channel holds a clip, plays or is paused, and is not muted; paused while paused.
     void syncMusicOutput();
     bool canPlayEffect(const SoundClip* clip) const;
 

@@ -23,17 +23,14 @@ int mixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> wavBytes(const PcmSound& sound) {
-    const bool usable = (sound.channels == 1 || sound.channels == 2) && sound.sampleRate >= 8000 &&
-                        sound.sampleRate <= 192000 && !sound.samples.empty() &&
-                        sound.samples.size() % static_cast<std::size_t>(sound.channels) == 0 &&
-                        sound.samples.size() < (1u << 30);
+std::vector<std::uint8_t> wavOf(int sampleRate, int channels, const std::vector<std::int16_t>& samples) {
+    const bool usable = (channels == 1 || channels == 2) && sampleRate >= 8000 && sampleRate <= 192000 &&
+                        !samples.empty() && samples.size() % static_cast<std::size_t>(channels) == 0 &&
+                        samples.size() < (1u << 30);
     if (!usable) return {};
-    const auto channels = static_cast<std::uint32_t>(sound.channels);
-    const auto rate = static_cast<std::uint32_t>(sound.sampleRate);
-    const auto dataBytes = static_cast<std::uint32_t>(sound.samples.size() * 2);
+    const auto channelCount = static_cast<std::uint32_t>(channels);
+    const auto rate = static_cast<std::uint32_t>(sampleRate);
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     std::vector<std::uint8_t> out;
     out.reserve(44 + dataBytes);
     for (char c : std::string_view("RIFF")) out.push_back(static_cast<std::uint8_t>(c));
@@ -41,15 +38,25 @@ std::vector<std::uint8_t> wavBytes(const PcmSound& sound) {
     for (char c : std::string_view("WAVEfmt ")) out.push_back(static_cast<std::uint8_t>(c));
     putLittle(out, 16, 4);  // format block size
     putLittle(out, 1, 2);   // PCM
-    putLittle(out, channels, 2);
+    putLittle(out, channelCount, 2);
     putLittle(out, rate, 4);
-    putLittle(out, rate * channels * 2, 4);  // bytes per second
-    putLittle(out, channels * 2, 2);         // bytes per frame
-    putLittle(out, 16, 2);                   // bits per sample
+    putLittle(out, rate * channelCount * 2, 4);  // bytes per second
+    putLittle(out, channelCount * 2, 2);         // bytes per frame
+    putLittle(out, 16, 2);                       // bits per sample
     for (char c : std::string_view("data")) out.push_back(static_cast<std::uint8_t>(c));
     putLittle(out, dataBytes, 4);
-    for (std::int16_t s : sound.samples) putLittle(out, static_cast<std::uint16_t>(s), 2);
+    for (std::int16_t s : samples) putLittle(out, static_cast<std::uint16_t>(s), 2);
     return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> wavBytes(const PcmSound& sound) {
+    return wavOf(sound.sampleRate, sound.channels, sound.samples);
+}
+
+std::vector<std::uint8_t> wavBytes(const SoundClip& clip) {
+    return wavOf(clip.sampleRate, clip.channels, clip.samples);
 }
 
 void SdlAudio::ChunkFree::operator()(Mix_Chunk* chunk) const {
@@ -84,23 +91,26 @@ SdlAudio::~SdlAudio() {
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-SdlAudio::ChunkPtr SdlAudio::load(const PcmSound& sound) const {
-    const std::vector<std::uint8_t> wav = wavBytes(sound);
+SdlAudio::ChunkPtr SdlAudio::load(const std::vector<std::uint8_t>& wav) const {
     if (wav.empty() || !open_) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
     if (rw == nullptr) return nullptr;
     return ChunkPtr(Mix_LoadWAV_RW(rw, 1));  // the chunk holds its own converted copy
 }
 
-bool SdlAudio::addEffect(std::string name, const PcmSound& sound) {
-    if (wavBytes(sound).empty()) return false;
+bool SdlAudio::addWav(std::string name, const std::vector<std::uint8_t>& wav) {
+    if (wav.empty()) return false;
     if (open_) {
-        ChunkPtr chunk = load(sound);
+        ChunkPtr chunk = load(wav);
         if (!chunk) return false;
         // A clip replaced while it plays is stopped first: the mixer still reads it.
         if (auto it = effects_.find(name); it != effects_.end()) {
             for (int ch = 1; ch < kChannels; ++ch)
                 if (Mix_Playing(ch) != 0 && Mix_GetChunk(ch) == it->second.get()) Mix_HaltChannel(ch);
+            if (ownChunk_ == it->second.get()) {
+                ownChannel_ = -1;
+                ownChunk_ = nullptr;
+            }
         }
         effects_[name] = std::move(chunk);
     }
@@ -108,14 +118,19 @@ bool SdlAudio::addEffect(std::string name, const PcmSound& sound) {
     return true;
 }
 
+bool SdlAudio::addEffect(std::string name, const PcmSound& sound) {
+    return addWav(std::move(name), wavBytes(sound));
+}
+
 bool SdlAudio::hasEffect(std::string_view name) const {
     return effectNames_.find(name) != effectNames_.end();
 }
 
 bool SdlAudio::setMusic(const PcmSound& loop) {
-    if (wavBytes(loop).empty()) return false;
+    const std::vector<std::uint8_t> wav = wavBytes(loop);
+    if (wav.empty()) return false;
     if (open_) {
-        ChunkPtr chunk = load(loop);
+        ChunkPtr chunk = load(wav);
         if (!chunk) return false;
         Mix_HaltChannel(kMusicChannel);
         music_ = std::move(chunk);
@@ -126,30 +141,79 @@ bool SdlAudio::setMusic(const PcmSound& loop) {
 
 void SdlAudio::setLoader(SoundLoader loader, std::string musicName) {
     loader_ = std::move(loader);
-    musicName_ = std::move(musicName);
+    if (!musicName.empty()) musicName_ = std::move(musicName);
+    asked_.clear();  // names the old suppliers lacked may be known now
     updateMusic();
 }
 
-void SdlAudio::playEffect(std::string_view clip, float volume) {
-    if (!hasEffect(clip) && loader_ && asked_.insert(std::string(clip)).second) {
-        if (auto sound = loader_(clip)) addEffect(std::string(clip), *sound);
+void SdlAudio::setSoundSource(SoundSource* source) {
+    source_ = source;
+    asked_.clear();
+    updateMusic();
+}
+
+Mix_Chunk* SdlAudio::effect(std::string_view clip) {
+    if (!hasEffect(clip) && (source_ != nullptr || loader_) && asked_.insert(std::string(clip)).second) {
+        if (source_ != nullptr) {
+            if (const SoundClip* found = source_->load(clip)) addWav(std::string(clip), wavBytes(*found));
+        }
+        if (!hasEffect(clip) && loader_) {
+            if (auto sound = loader_(clip)) addEffect(std::string(clip), *sound);
+        }
     }
     if (!hasEffect(clip)) {
         if (reportedMissing_.insert(std::string(clip)).second)
             logger_.log("No sound named " + std::string(clip));
-        return;
+        return nullptr;
     }
-    if (!open_ || muted_) return;
+    if (!open_) return nullptr;
     auto it = effects_.find(clip);
-    if (it == effects_.end()) return;
+    return it == effects_.end() ? nullptr : it->second.get();
+}
+
+int SdlAudio::startEffect(Mix_Chunk* chunk, float volume) {
     int channel = Mix_GroupAvailable(kEffectGroup);
     if (channel < 0) {
         channel = Mix_GroupOldest(kEffectGroup);
-        if (channel < 0) return;
+        if (channel < 0) return -1;
         Mix_HaltChannel(channel);
     }
     Mix_Volume(channel, mixVolume(volume * effectVolume_));
-    Mix_PlayChannel(channel, it->second.get(), 0);
+    return Mix_PlayChannel(channel, chunk, 0);
+}
+
+void SdlAudio::playEffect(std::string_view clip, float volume) {
+    Mix_Chunk* chunk = effect(clip);
+    if (chunk == nullptr || muted_) return;
+    startEffect(chunk, volume);
+}
+
+void SdlAudio::replaceEffect(std::string_view clip, float volume) {
+    Mix_Chunk* chunk = effect(clip);
+    if (chunk == nullptr) return;
+    // The channel may have finished and been taken by another effect since: only our clip is stopped.
+    if (ownChannel_ >= 0 && Mix_Playing(ownChannel_) != 0 && Mix_GetChunk(ownChannel_) == ownChunk_)
+        Mix_HaltChannel(ownChannel_);
+    ownChannel_ = -1;
+    ownChunk_ = nullptr;
+    if (muted_) return;
+    ownChannel_ = startEffect(chunk, volume);
+    if (ownChannel_ >= 0) ownChunk_ = chunk;
+}
+
+void SdlAudio::stopEffects() {
+    if (open_) Mix_HaltGroup(kEffectGroup);
+    ownChannel_ = -1;
+    ownChunk_ = nullptr;
+}
+
+void SdlAudio::setMusicClip(std::string_view clip) {
+    if (clip == musicName_) return;
+    musicName_ = std::string(clip);
+    asked_.erase(musicName_);
+    if (open_) Mix_HaltChannel(kMusicChannel);
+    music_.reset();
+    updateMusic();
 }
 
 void SdlAudio::setMusicEnabled(bool enabled) {
@@ -157,23 +221,42 @@ void SdlAudio::setMusicEnabled(bool enabled) {
     updateMusic();
 }
 
+void SdlAudio::pauseMusic() {
+    musicPaused_ = true;
+    updateMusic();
+}
+
+void SdlAudio::resumeMusic() {
+    musicPaused_ = false;
+    updateMusic();
+}
+
+void SdlAudio::fetchMusic() {
+    if (musicName_.empty() || (source_ == nullptr && !loader_) || !asked_.insert(musicName_).second) return;
+    if (source_ != nullptr) {
+        if (const SoundClip* found = source_->load(musicName_)) music_ = load(wavBytes(*found));
+    }
+    if (!music_ && loader_) {
+        if (auto loop = loader_(musicName_)) music_ = load(wavBytes(*loop));
+    }
+    if (!music_) logger_.log("No music named " + musicName_);
+}
+
 void SdlAudio::updateMusic() {
     if (!open_) return;
-    if (musicEnabled_ && !muted_ && !music_ && loader_ && !musicName_.empty() &&
-        asked_.insert(musicName_).second) {
-        auto loop = loader_(musicName_);
-        if (loop) {
-            if (ChunkPtr chunk = load(*loop)) music_ = std::move(chunk);
-        }
-        if (!music_) logger_.log("No music named " + musicName_);
-    }
-    const bool wanted = musicEnabled_ && !muted_ && music_;
-    if (!wanted) {
+    const bool wanted = musicEnabled_ && !muted_;
+    if (wanted && !music_) fetchMusic();
+    if (!wanted || !music_) {
         Mix_HaltChannel(kMusicChannel);
         return;
     }
     Mix_Volume(kMusicChannel, mixVolume(musicVolume_));
     if (Mix_Playing(kMusicChannel) == 0) Mix_PlayChannel(kMusicChannel, music_.get(), -1);
+    // A paused channel still counts as playing, so it keeps its place until resumed.
+    if (musicPaused_)
+        Mix_Pause(kMusicChannel);
+    else
+        Mix_Resume(kMusicChannel);
 }
 
 void SdlAudio::setMuted(bool muted) {
@@ -199,7 +282,7 @@ int SdlAudio::playingEffects() const {
 }
 
 bool SdlAudio::musicPlaying() const {
-    return open_ && Mix_Playing(kMusicChannel) != 0;
+    return open_ && Mix_Playing(kMusicChannel) != 0 && Mix_Paused(kMusicChannel) == 0;
 }
 
 }  // namespace gr

@@ -1,7 +1,7 @@
-// Sound output on SDL2_mixer: one channel for the music loop and a group of channels for one-shot effects,
-// with mute and volumes. The sound module hands over its clips as PCM buffers under their resource names.
-// A machine without a sound device gets a player that plays nothing: the game never fails to start for
-// lack of audio.
+// Sound output on SDL2_mixer: one channel for the music loop and a group of channels for effects, with
+// mute, pause and volumes. Clips are fetched by resource name from a SoundSource (or a loader function)
+// on first play and kept as mixer chunks. A machine without a sound device gets a player that plays
+// nothing: the game never fails to start for lack of audio.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/sound_source.h"
 
 struct Mix_Chunk;
 
@@ -31,6 +32,7 @@ struct PcmSound {
 // The sound as a WAV file in memory (what SDL_mixer converts to the device's format); empty when the
 // sound is not usable (no samples, a channel count other than 1 or 2, a rate outside 8..192 kHz).
 std::vector<std::uint8_t> wavBytes(const PcmSound& sound);
+std::vector<std::uint8_t> wavBytes(const SoundClip& clip);
 
 // The sound of a resource name, made or loaded on request; nothing when there is no such sound.
 using SoundLoader = std::function<std::optional<PcmSound>(std::string_view name)>;
@@ -56,15 +58,26 @@ public:
     bool setMusic(const PcmSound& loop);
 
     // Where clips come from that were not added: each name is asked for once, on its first play, so the
-    // sound module synthesises only what the game plays. The music is fetched under musicName when music
-    // is first enabled without a loop.
+    // sound module synthesises only what the game plays. The music is fetched under musicName (or the
+    // name given to setMusicClip) when music is first enabled without a loop. A sound source, when one
+    // is set, is asked before the loader.
     void setLoader(SoundLoader loader, std::string musicName = {});
+    void setSoundSource(SoundSource* source) override;
 
     // Plays the named effect once at volume (clamped to 0..1) times the effect volume; an unknown name is
     // logged once and otherwise ignored. When every effect channel is busy the oldest sound gives way.
     void playEffect(std::string_view clip, float volume) override;
+    // The same, first stopping the effect the previous replaceEffect started if it still plays.
+    void replaceEffect(std::string_view clip, float volume) override;
+    void stopEffects() override;
+
+    // A new name drops the loop held so far; it is fetched when music is next wanted.
+    void setMusicClip(std::string_view clip) override;
     void setMusicEnabled(bool enabled) override;
     bool musicEnabled() const override { return musicEnabled_; }
+    void pauseMusic() override;
+    void resumeMusic() override;
+    bool musicPaused() const override { return musicPaused_; }
 
     // Silences everything without forgetting what is enabled.
     void setMuted(bool muted);
@@ -73,6 +86,7 @@ public:
     void setMusicVolume(float volume);
 
     int playingEffects() const;
+    // The loop sounds: running on its channel and not paused.
     bool musicPlaying() const;
 
 private:
@@ -81,7 +95,13 @@ private:
     };
     using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
 
-    ChunkPtr load(const PcmSound& sound) const;
+    ChunkPtr load(const std::vector<std::uint8_t>& wav) const;
+    bool addWav(std::string name, const std::vector<std::uint8_t>& wav);
+    // The chunk of an effect, fetched from the source or loader on its first request.
+    Mix_Chunk* effect(std::string_view clip);
+    // Starts a chunk on a free effect channel (the oldest gives way); the channel, or -1.
+    int startEffect(Mix_Chunk* chunk, float volume);
+    void fetchMusic();
     void updateMusic();
 
     Logger& logger_;
@@ -89,6 +109,7 @@ private:
     bool open_ = false;
     bool muted_ = false;
     bool musicEnabled_ = false;
+    bool musicPaused_ = false;
     float effectVolume_ = 1;
     float musicVolume_ = 1;
     std::map<std::string, ChunkPtr, std::less<>> effects_;
@@ -96,8 +117,12 @@ private:
     std::set<std::string, std::less<>> reportedMissing_;
     std::set<std::string, std::less<>> asked_;
     SoundLoader loader_;
+    SoundSource* source_ = nullptr;
     std::string musicName_;
     ChunkPtr music_;
+    // The channel and chunk of the last replaceEffect, while it may still play there.
+    int ownChannel_ = -1;
+    const Mix_Chunk* ownChunk_ = nullptr;
 };
 
 }  // namespace gr

@@ -105,5 +105,33 @@ TEST(ClientContext, SoundEffectsFollowTheSetting) {
                                                               RecordingAudio::Played{"FX/Slide", 1.0f}));
 }
 
+TEST(ClientContext, OfflineCoinsPlayTheCoinSoundOnceThroughTheSoundPlayer) {
+    using Played = RecordingAudio::Played;
+    TestClient client(skinsWith(GameMode::Offline));
+    client->PlayerProfile.AddCoins(40);
+    EXPECT_THAT(client.audio.played(), ::testing::ElementsAre(Played{"FX/CoinJingle", 1.0f}));
+    EXPECT_EQ(client->SoundManager.cachedClipCount(), 1u) << "the player was asked, not bypassed";
+    // The player's own switch silences the context's effects too.
+    client->SoundManager.MuteSFX();
+    client->PlayerProfile.AddCoins(40);
+    client->PlayerProfile.SubtractCoins(10);
+    client->playSound(AudioClips::ButtonTap, 1.0f);
+    EXPECT_EQ(client.audio.played().size(), 1u);
+    EXPECT_EQ(client->PlayerProfile.totalCoins(), 1070);
+    client->SoundManager.UnMuteSFX();
+    client->PlayerProfile.SubtractCoins(10);
+    EXPECT_EQ(client.audio.played().size(), 2u);
+}
+
+TEST(ClientContext, LendsItsSoundBankToTheAudioOutputWhileItLives) {
+    TestClient client;
+    ASSERT_EQ(client.audio.soundSource(), &client->soundBank);
+    const SoundClip* clip = client.audio.soundSource()->load("FX/CoinTick");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->samples.empty()) << "the output gets samples, not only names";
+    client.context.reset();
+    EXPECT_EQ(client.audio.soundSource(), nullptr) << "the bank goes with the context";
+}
+
 }  // namespace
 }  // namespace gr

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/sound/sound_recipes.h"
 #include "app/sound/synth.h"
@@ -140,6 +141,33 @@ TEST(Synth, SineTableMatchesTheSine) {
         EXPECT_NEAR(sine.at(phase), std::sin(synth::kTau * phase), 1e-5) << phase;
     EXPECT_NEAR(synth::noteHz(69), 440.0, 1e-9);
     EXPECT_NEAR(synth::noteHz(81), 880.0, 1e-9);
+}
+
+TEST(SoundNames, AnswerExactlyTheBanksNamesWithoutMakingSamples) {
+    SoundBank bank(kMusic);
+    SoundNames names(kMusic);
+    std::vector<std::string> resources = {"FX/", "FX/SLIDE", "FX/slide ", "Music/Other", "", "CardDeal"};
+    for (std::string_view member : kAudioClipsNames) resources.push_back("FX/" + std::string(member));
+    for (const std::string& resource : resources) {
+        SCOPED_TRACE(resource);
+        const SoundClip* named = names.load(resource);
+        const SoundClip* made = bank.load(resource);
+        ASSERT_EQ(named != nullptr, made != nullptr);
+        if (named == nullptr) continue;
+        EXPECT_EQ(named->name, made->name);
+        EXPECT_EQ(named->sampleRate, made->sampleRate);
+        EXPECT_EQ(named->channels, made->channels);
+        EXPECT_EQ(named->loops, made->loops);
+        EXPECT_TRUE(named->samples.empty());
+        EXPECT_EQ(names.load(resource), named) << "kept, so the pointer stays the same";
+    }
+    // The loop is named too (the bank's loop has a test of its own: it takes long to make).
+    const SoundClip* music = names.load(kMusic);
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->name, kMusic);
+    EXPECT_TRUE(music->loops);
+    EXPECT_TRUE(music->samples.empty());
+    EXPECT_EQ(SoundNames("").load(""), nullptr) << "no music clip set: the empty name is no sound";
 }
 
 }  // namespace

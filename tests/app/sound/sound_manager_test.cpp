@@ -1,6 +1,7 @@
 // The sound player over the recording audio: effects only when switched on (clips cached either way, a
-// missing one looked up once), the music and effect switches with their stored flags and events, music
-// that is never restarted while playing, pause and resume.
+// missing one looked up once), the effect channel's own clip replaced and every effect stopped, the music
+// and effect switches with their stored flags and events, music that is never restarted while playing,
+// pause and resume that keep the loop's place.
 #include "app/sound/sound_manager.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,9 @@ TEST(SoundManager, StartPlaysTheBackgroundMusicWhenEnabledAndLogsItsVolume) {
     EXPECT_TRUE(on.sound->musicSource().ignoreListenerVolume);
     EXPECT_EQ(on.sound->sfxSource().volume, 0.8f);
     on.sound->Start();
-    EXPECT_TRUE(on.audio.musicEnabled());
+    EXPECT_TRUE(on.audio.musicAudible());
+    EXPECT_EQ(on.audio.musicClip(), kMusic);
+    EXPECT_EQ(on.audio.musicStarts(), 1);
     EXPECT_EQ(on.sound->musicSource().clip, kMusic);
     EXPECT_TRUE(on.sound->musicSource().playing);
     EXPECT_TRUE(on.logger.has("Playing Music 0.45"));
@@ -139,7 +142,8 @@ TEST(SoundManager, MusicSwitchStoresTheFlagSwitchesTheOutputAndAnnounces) {
     EXPECT_TRUE(p.preferences.isMusicEnabled());
     EXPECT_TRUE(p.audio.musicEnabled());
     EXPECT_EQ(p.musicEvents, (std::vector<bool>{true, false}));
-    EXPECT_EQ(p.sound->musicSource().starts, 1);  // unmuting resumed the loop, it did not start it again
+    EXPECT_EQ(p.sound->musicSource().starts, 1);  // the muted channel ran on; unmuting did not play it again
+    EXPECT_EQ(p.audio.musicStarts(), 2);          // the output, switched off and on, starts the loop over
 }
 
 TEST(SoundManager, UnmutingMusicThatPlaysDoesNotRestartIt) {
@@ -148,7 +152,9 @@ TEST(SoundManager, UnmutingMusicThatPlaysDoesNotRestartIt) {
     const int switches = p.audio.musicSwitches();
     p.sound->UnMuteMusic();
     p.sound->UnMuteMusic();
+    p.sound->PlayBGMusic();
     EXPECT_EQ(p.audio.musicSwitches(), switches);
+    EXPECT_EQ(p.audio.musicStarts(), 1);
     EXPECT_EQ(p.sound->musicSource().starts, 1);
     EXPECT_EQ(p.musicEvents, (std::vector<bool>{false, false}));
 }
@@ -158,6 +164,7 @@ TEST(SoundManager, MusicSwitchedOnLaterStartsTheBackgroundMusic) {
     p.sound->Start();
     p.sound->UnMuteMusic();
     EXPECT_TRUE(p.audio.musicEnabled());
+    EXPECT_EQ(p.audio.musicClip(), kMusic) << "the output learns the clip it has never been given";
     EXPECT_EQ(p.sound->musicSource().clip, kMusic);
     EXPECT_EQ(p.sound->musicSource().starts, 1);
 }
@@ -178,23 +185,85 @@ TEST(SoundManager, EffectSwitchStoresTheFlagAndAnnounces) {
     EXPECT_EQ(p.audio.musicSwitches(), 0);  // effects never touch the music
 }
 
-TEST(SoundManager, PauseAndResumeFollowTheMusicSwitch) {
+TEST(SoundManager, PauseHoldsTheLoopAndResumeContinuesItWithoutARestart) {
     Player p;
     p.sound->Start();
+    ASSERT_EQ(p.audio.musicStarts(), 1);
     p.sound->PauseBGMusic();
-    EXPECT_FALSE(p.audio.musicEnabled());
+    EXPECT_TRUE(p.audio.musicPaused());
+    EXPECT_FALSE(p.audio.musicAudible());
+    EXPECT_TRUE(p.audio.musicEnabled()) << "pausing is not switching the music off";
     EXPECT_TRUE(p.sound->musicSource().paused);
     p.sound->ResumeBGMusic();
-    EXPECT_TRUE(p.audio.musicEnabled());
-    EXPECT_EQ(p.sound->musicSource().starts, 1);  // resumed where it was
-    p.sound->ResumeBGMusic();                     // already playing: nothing changes
+    EXPECT_TRUE(p.audio.musicAudible());
+    EXPECT_EQ(p.audio.musicStarts(), 1) << "resumed where it was, not started over";
     EXPECT_EQ(p.sound->musicSource().starts, 1);
+    p.sound->ResumeBGMusic();  // already playing: nothing changes
+    EXPECT_EQ(p.audio.musicStarts(), 1);
+    EXPECT_EQ(p.sound->musicSource().starts, 1);
+    EXPECT_TRUE(p.musicEvents.empty()) << "pause and resume are not the music switch";
+    EXPECT_TRUE(p.preferences.isMusicEnabled());
+}
 
+TEST(SoundManager, PausedMusicStaysSilentWhileTheMusicSwitchIsOff) {
+    Player p;
+    p.sound->Start();
     p.sound->PauseBGMusic();
     p.sound->MuteMusic();
     p.sound->ResumeBGMusic();  // music switched off: stays silent
     EXPECT_FALSE(p.audio.musicEnabled());
     EXPECT_FALSE(p.sound->musicSource().playing);
+    p.sound->UnMuteMusic();  // switched on again: the held loop is played, and heard
+    EXPECT_TRUE(p.audio.musicAudible());
+    EXPECT_FALSE(p.sound->musicSource().paused);
+
+    Player never(false);
+    never.sound->PauseBGMusic();  // nothing plays: nothing to hold
+    never.sound->ResumeBGMusic();
+    EXPECT_FALSE(never.audio.musicEnabled());
+    EXPECT_FALSE(never.audio.musicPaused());
+    EXPECT_EQ(never.audio.musicStarts(), 0);
+}
+
+TEST(SoundManager, PlaySoundReplacesItsOwnClipAndOneShotsPlayOn) {
+    Player p;
+    p.sound->PlaySound(AudioClips::Knock, 1.0f);
+    p.sound->PlayOneShot(AudioClips::CardDeal, 1.0f);
+    p.sound->PlaySound(AudioClips::Hit, 0.5f);
+    EXPECT_EQ(p.audio.sounding(), (Names{"FX/CardDeal", "FX/Hit"}));
+    EXPECT_EQ(p.audio.played(),
+              (std::vector<RecordingAudio::Played>{
+                  {"FX/Knock", 1.0f, true}, {"FX/CardDeal", 1.0f, false}, {"FX/Hit", 0.5f, true}}));
+    EXPECT_EQ(p.sound->sfxSource().clip, "FX/Hit");
+    EXPECT_EQ(p.sound->sfxSource().starts, 2);
+}
+
+TEST(SoundManager, StopAllSFXStopsEveryEffectAndLeavesTheMusic) {
+    Player p;
+    p.sound->Start();
+    p.sound->PlayOneShot(AudioClips::LevelWin, 1.0f);
+    p.sound->PlayOneShot(AudioClips::CoinJingle, 1.0f);
+    p.sound->PlaySound(AudioClips::Spread, 1.0f);
+    ASSERT_EQ(p.audio.sounding().size(), 3u);
+    p.sound->StopAllSFX();
+    EXPECT_TRUE(p.audio.sounding().empty());
+    EXPECT_EQ(p.audio.effectStops(), 1);
+    EXPECT_FALSE(p.sound->sfxSource().playing);
+    EXPECT_TRUE(p.audio.musicAudible());
+    // Effects still play afterwards: stopping is not muting.
+    p.sound->PlayOneShot(AudioClips::ButtonTap, 1.0f);
+    EXPECT_EQ(p.audio.sounding(), (Names{"FX/ButtonTap"}));
+}
+
+TEST(SoundManager, MutingEffectsSilencesWhatPlaysNow) {
+    Player p;
+    p.sound->PlayOneShot(AudioClips::LevelLose, 1.0f);
+    p.sound->MuteSFX();
+    EXPECT_TRUE(p.audio.sounding().empty());
+    p.sound->PlaySound(AudioClips::Knock, 1.0f);
+    p.sound->PlayOneShot(AudioClips::Knock, 1.0f);
+    EXPECT_TRUE(p.audio.sounding().empty());
+    EXPECT_EQ(p.played(), (Names{"FX/LevelLose"}));
 }
 
 TEST(SoundManager, TwoClientsKeepTheirOwnSwitches) {
@@ -224,6 +293,49 @@ TEST(ClientSound, PlaysTheSkinsMusicAndEffectsThroughTheClientsAudio) {
     EXPECT_EQ(client.audio.played()[0].clip, "FX/LevelWin");
     sound.SoundManager.ToggleMusic();
     EXPECT_FALSE(client->PlayerPreference.isMusicEnabled());  // stored in the client's own preferences
+}
+
+TEST(ClientSound, IsTheContextsOwnPlayerAndTakesTheGivenVolumes) {
+    testing::TestClient client;
+    ClientSound sound(*client, SoundSettings{0.3f, 0.9f});
+    EXPECT_EQ(&sound.SoundManager, &client->SoundManager);
+    EXPECT_EQ(&sound.bank, &client->soundBank);
+    EXPECT_EQ(client->SoundManager.musicSource().volume, 0.3f);
+    EXPECT_EQ(client->SoundManager.sfxSource().volume, 0.9f);
+    sound.SoundManager.MuteSFX();
+    client->playSound(AudioClips::Hit, 1.0f);  // the context's effects obey the same switch
+    EXPECT_TRUE(client.audio.played().empty());
+}
+
+TEST(ClientSound, TheMusicSwitchIsStoredAnnouncedAndKeptOverARestart) {
+    testing::TestClient client;
+    std::vector<bool> events;
+    {
+        Subscription sub =
+            client->SoundManager.onMusicToggleEvent.subscribe([&](bool muted) { events.push_back(muted); });
+        client->SoundManager.Start();
+        client->SoundManager.ToggleMusic();
+    }
+    EXPECT_EQ(events, (std::vector<bool>{true}));
+    EXPECT_EQ(client.store.getInt("isMusicEnabled", -1), 0);
+
+    client.start();  // the program run again over the same store
+    client->SoundManager.Start();
+    EXPECT_FALSE(client.audio.musicEnabled());
+    EXPECT_TRUE(client->SoundManager.musicSource().muted);
+    {
+        Subscription sub =
+            client->SoundManager.onMusicToggleEvent.subscribe([&](bool muted) { events.push_back(muted); });
+        client->SoundManager.ToggleMusic();
+    }
+    EXPECT_EQ(events, (std::vector<bool>{true, false}));
+    EXPECT_EQ(client.store.getInt("isMusicEnabled", -1), 1);
+    EXPECT_TRUE(client.audio.musicAudible());
+
+    client.start();
+    client->SoundManager.Start();
+    EXPECT_TRUE(client.audio.musicAudible());
+    EXPECT_EQ(client.audio.musicClip(), client->currentGameData().backgroundMusicClip);
 }
 
 }  // namespace
