@@ -219,10 +219,9 @@ void IntroSceneEx::onJoinPrivateRoom() {
     mIntroSceneComp.ShowWindow(UIWindows::GameModeSelWindow);
 }
 
-void IntroSceneEx::LoadGameSceneEx(const RoomCodeField& field) {
+void IntroSceneEx::LoadGameSceneEx(const std::string& code) {
     ctx_.GameConsts.PVT_TABLE_MODE = PvtTableMode::Join;
     ctx_.GameConsts.PLAY_MODE = PlayMode::PlayWithFriends;
-    const std::string& code = field.text();
     if (code.empty()) {
         showDialog(LKeys::ALERT, text(LKeys::EMPTYROOMCODE));
         return;

@@ -67,7 +67,9 @@ public:
     void onJoinPrivateRoom();
     // Joins a private table with the code typed into field: four characters are needed; the balance is
     // not checked (the stake is taken at the deal).
-    void LoadGameSceneEx(const RoomCodeField& field);
+    void LoadGameSceneEx(const RoomCodeField& field) { LoadGameSceneEx(field.text()); }
+    // The same with the code as typed into any other text field.
+    void LoadGameSceneEx(const std::string& code);
 
     // The ratio shown by the percent label: two decimals and "%" ("33.33%"); 0 games gives "0.00%".
     static std::string winPercentText(int gamesWon, int gamesPlayed);

@@ -131,6 +131,10 @@ TEST_F(LobbyTest, AJoinerWithNoCoinsIsLetThroughWithTheStoredStake) {
     EXPECT_EQ(ctx().GameConsts.PLAY_MODE, PlayMode::PlayWithFriends);
     EXPECT_EQ(ctx().GameConsts.PLAYER_BET_AMOUNT, 250);
     EXPECT_EQ(session.checks, 1);
+    scenes.loads.clear();
+    lobby->LoadGameSceneEx(std::string("abcd"));  // taken as typed, from any field
+    EXPECT_TRUE(scenes.openedTable());
+    EXPECT_EQ(ctx().GameConsts.PVT_ROOM_CODE, "abcd");
 }
 
 TEST_F(LobbyTest, AJoinIsNotStoppedByTheVersionCheckButNeedsAConnection) {
