@@ -3,6 +3,7 @@
 #include <array>
 
 #include "apps/ginrummy/game/table_dialogs_adapter.h"
+#include "table/scripted_player.h"
 #include "tests/apps/table_screen_fixture.h"
 #include "ui/dialog.h"
 #include "ui/ui_button.h"
@@ -132,6 +133,25 @@ TEST(TableScript, ParsesStepsAndRefusesWhatItDoesNotKnow) {
     ASSERT_EQ(wait.steps.size(), 1u);
     EXPECT_EQ(wait.steps[0].kind, TableStepKind::Wait);
     EXPECT_DOUBLE_EQ(wait.steps[0].seconds, 2.5);
+}
+
+}  // namespace
+}  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+// Taps go through the tree's pointer input at the places the cards, stock and pile are drawn: the HUD's
+// pages over the table must let them through, or a person with a mouse could not play.
+TEST_F(Glue, PointerTapsReachTheTableThroughTheHud) {
+    run("deal");
+    ScriptedPlayerOptions options;
+    options.pointerTaps = true;
+    ScriptedPlayer player(screen->table(), options);
+    ASSERT_TRUE(advanceUntil(clock, 900, [&] { return screen->resultPanel().settled(); }));
+    const ScriptedPlayer::Counts& counts = player.counts();
+    EXPECT_GT(counts.discards + counts.knocks, 0);
+    EXPECT_EQ(counts.missedTaps, 0);
 }
 
 }  // namespace
