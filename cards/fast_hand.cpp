@@ -10,27 +10,29 @@ bool HandIndex::scan(const CardList& cards) {
     const size_t n = cards.size();
     if (n > kPackCards) return false;
     Card* const* list = cards.data();
-    CardMask m = 0;
-    CardMask twice = 0;
+    // Gathered in 16-bit suit lanes (bit = suit * 16 + face - 1), so a card's bit costs a shift and an add;
+    // checked once at the end: a suit above 3 or a face outside 1-16 (negative ones included) leaves bits in
+    // `bad`, faces 14-16 land in the lanes' top bits.
+    std::uint64_t wide = 0;
+    std::uint64_t twice = 0;
     unsigned bad = 0;
-    int total = 0;
-    // Checked once at the end: a bad card only leaves a wrong bit behind, which nobody reads then.
     for (size_t i = 0; i < n; ++i) {
         const Card* c = list[i];
         if (!c) return false;
-        unsigned suit = static_cast<unsigned>(c->mSymbol);
         unsigned face = static_cast<unsigned>(c->mFaceValue) - 1;
-        bad |= static_cast<unsigned>(suit >= kSuitCount) | static_cast<unsigned>(face >= kRankCount) |
-               static_cast<unsigned>(c->mRank != c->mFaceValue);
-        CardMask one = CardMask{1} << ((suit * kRankCount + face) & 63);
-        twice |= m & one;
-        m |= one;
-        total += face >= 9 ? 10 : static_cast<int>(face) + 1;
+        unsigned at = (static_cast<unsigned>(c->mSymbol) << 4) + face;
+        bad |= (at >> 6) | (face >> 4) | static_cast<unsigned>(c->mRank ^ c->mFaceValue);
+        std::uint64_t one = std::uint64_t{1} << (at & 63);
+        twice |= wide & one;
+        wide |= one;
     }
-    mask = m;
+    constexpr std::uint64_t kLaneTops = 0xE000E000E000E000ull;
+    constexpr std::uint64_t kLane = kSuitLane;
+    mask = (wide & kLane) | (((wide >> 16) & kLane) << kRankCount) |
+           (((wide >> 32) & kLane) << (2 * kRankCount)) | (((wide >> 48) & kLane) << (3 * kRankCount));
     count = static_cast<int>(n);
-    points = total;
-    return !bad && !twice;
+    points = maskPoints(mask);
+    return !bad && !twice && !(wide & kLaneTops);
 }
 
 void HandIndex::place(const CardList& cards) {
@@ -184,7 +186,8 @@ int halfSequenceBits(std::uint8_t* list, int& count, std::uint8_t* found) {
         const int suit = suitOfBit(start);
         int last = start % kRankCount;
         unsigned lane = suitLane(present, suit) & ~(1u << last);
-        if (!lane) continue;
+        // No card of its suit within two ranks: nothing can join this card's chain.
+        if (!(lane & ((0x1Bu << last) >> 2))) continue;
         const int from = used;
         found[used++] = static_cast<std::uint8_t>(start);
         bool gapUsed = false;

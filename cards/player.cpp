@@ -60,7 +60,11 @@ int Player::positionOf(const Card* card) const {
 }
 
 void Player::removeTintFromHand() {
-    for (Card* card : mCards) card->setHighlighted(kWhite, false);
+    // What setHighlighted(kWhite, false) does, written out: this runs on every move of the local seat.
+    for (Card* card : mCards) {
+        card->mTintColor = kWhite;
+        card->mTintVisible = false;
+    }
 }
 
 void Player::collectDeadwood() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cards/card_mask.h"
@@ -328,10 +329,20 @@ public:
             }
         }
         mAll.push_back(std::make_unique<Card>(*parseCardCode("0,d,"), "0,d,"));
+        // Cards whose fields were changed after parsing: a rank apart from the face value, and faces no
+        // code gives (one of them where the next suit's ace would sit in a wider lane).
+        for (auto [code, face, rank] : {std::tuple{"5,h,", 5, 6}, std::tuple{"k,d,", 17, 17},
+                                        std::tuple{"q,s,", 14, 14}, std::tuple{"2,c,", 0, 0}}) {
+            auto& odd = mAll.emplace_back(std::make_unique<Card>(*parseCardCode(code), code));
+            odd->mFaceValue = face;
+            odd->mRank = rank;
+            mOdd.push_back(odd.get());
+        }
     }
+    Card* odd(size_t i) const { return mOdd[i % mOdd.size()]; }
     Card* pack(int bit) const { return mAll[static_cast<size_t>(bit)].get(); }
     Card* second(int bit) const { return mAll[static_cast<size_t>(kPackCards + bit)].get(); }
-    Card* blank() const { return mAll.back().get(); }
+    Card* blank() const { return mAll[2 * kPackCards].get(); }
     const std::vector<std::unique_ptr<Card>>& all() const { return mAll; }
 
     struct Look {
@@ -357,9 +368,10 @@ public:
 
 private:
     std::vector<std::unique_ptr<Card>> mAll;
+    std::vector<Card*> mOdd;
 };
 
-enum class Kind { Random, Dense, Sorted, RunRich, Duplicates, Blank };
+enum class Kind { Random, Dense, Sorted, RunRich, Duplicates, Blank, Changed };
 
 // A seeded hand of `count` cards of the given kind, in a random displayed order unless sorted.
 CardList makeHand(const Cards& cards, std::mt19937_64& rng, Kind kind, int count) {
@@ -408,13 +420,14 @@ CardList makeHand(const Cards& cards, std::mt19937_64& rng, Kind kind, int count
         if (rng() % 3 == 0) hand.push_back(hand[rng() % hand.size()]);
     }
     if (kind == Kind::Blank) hand.push_back(cards.blank());
+    if (kind == Kind::Changed) hand.push_back(cards.odd(rng()));
     std::shuffle(hand.begin(), hand.end(), rng);
     if (kind == Kind::Sorted || kind == Kind::RunRich || (kind == Kind::Dense && rng() % 2)) sortHand(hand);
     return hand;
 }
 
-constexpr Kind kKinds[] = {Kind::Random,  Kind::Dense,      Kind::Sorted,
-                           Kind::RunRich, Kind::Duplicates, Kind::Blank};
+constexpr Kind kKinds[] = {Kind::Random,     Kind::Dense, Kind::Sorted, Kind::RunRich,
+                           Kind::Duplicates, Kind::Blank, Kind::Changed};
 constexpr int kSizes[] = {0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 11, 10, 11, 12, 13, 16, 21};
 
 struct Outcome {
