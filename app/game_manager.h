@@ -12,7 +12,9 @@ namespace gr {
 class Player;
 class GameScene;
 class GameSceneUIController;
+namespace LumoUiFramework {
 class IntroScreenUIController;
+}
 
 class GameManager {
   public:
@@ -27,7 +29,7 @@ class GameManager {
     bool registered() const { return registered_; }
 
     // Not owned; set and cleared by the controllers themselves.
-    IntroScreenUIController* introScreenUIController = nullptr;
+    LumoUiFramework::IntroScreenUIController* introScreenUIController = nullptr;
     GameSceneUIController* gameSceneUIController = nullptr;
     // Set by the table when it opens the result panel, read by the panel.
     std::vector<Player*> mPlayers;
