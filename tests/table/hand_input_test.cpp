@@ -167,6 +167,18 @@ TEST_F(HandInput, DragsBackToBackInOneFrameEachLandWhereAsked) {
     }
 }
 
+TEST_F(HandInput, BackToBackDragsOfElevenCardsReachBothEnds) {
+    toLocalDraw();
+    t().onDeckTap();
+    advance(0.5);
+    ASSERT_EQ(hand(0), kSorted0 + " Jc");
+    t().dragCardToIndex(inHand(0, "Ac"), 10);
+    t().dragCardToIndex(inHand(0, "Jc"), 0);
+    t().dragCardToIndex(inHand(0, "Qs"), 10);
+    t().dragCardToIndex(inHand(0, "2c"), 9);
+    EXPECT_EQ(hand(0), "Jc 3c 7d 8d 9d 6h Kh 4s Ac 2c Qs");
+}
+
 TEST_F(HandInput, ACardDrawnAndDraggedAtOnceStillTurnsFaceUp) {
     toLocalDraw();
     t().onDeckTap();
