@@ -75,6 +75,23 @@ void dressHud(const HudLayout& layout) {
             icon.setContent(PictureContent{"icon/pause", "", Color::white()});
         }
     }
+    // The sound switches of the pause screen show their icons over the button's style too.
+    if (Node* pause = layout.pauseScreen) {
+        const struct {
+            const char* path;
+            const char* icon;
+        } switches[] = {{"PausePanel/MusicToggle/Switch", "icon/music_on"}, {"PausePanel/SFXToggle/Switch", "icon/sfx_on"}};
+        for (const auto& s : switches) {
+            Node* button = pause->find(s.path);
+            if (button == nullptr || button->find("Icon")) continue;
+            Node& icon = button->createChild("Icon");
+            icon.setSize({40, 40});
+            icon.setContent(PictureContent{s.icon, "", Color::white()});
+            icon.setAsFirstSibling();  // under the tick mark
+            // The tick mark moves to the corner so the icon stays readable.
+            if (Node* tick = button->find("TickMark")) tick->setPosition({22, -22});
+        }
+    }
     // The result rows are drawn over the table; a darkened felt hides the table under them.
     if (Node* result = layout.resultRoot; result != nullptr && result->parent() != nullptr) {
         Node& screen = *result->parent();

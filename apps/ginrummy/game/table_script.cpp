@@ -125,7 +125,7 @@ std::optional<std::string> runTableScript(TableScreen& screen, VirtualClock& clo
             break;
         case TableStepKind::Pause:
             screen.hud().TogglePauseScreen();
-            clock.advance(0.6);
+            clock.advance(1.0);  // the gameplay screen closes (0.25 s), then the pause screen slides in
             break;
         case TableStepKind::Result:
             if (!player) player = std::make_unique<ScriptedPlayer>(screen.table());
