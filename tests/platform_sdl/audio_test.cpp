@@ -1,10 +1,12 @@
-// Sound output on the dummy device: effects and the music loop play on their own channels, mute and
-// unknown clips, and a machine without any sound device.
+// Sound output on the dummy device: effects and the music loop play on their own channels, clips fetched
+// from a sound source, the replaceable effect, stopping effects, pausing the music apart from switching it
+// off, mute and unknown clips, and a machine without any sound device.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "platform/sdl/sdl_audio.h"
 #include "render_helpers.h"
@@ -22,6 +24,23 @@ PcmSound tone(double seconds, int channels = 1, int rate = 22050) {
             sound.samples.push_back(static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i) * 0.1)));
     return sound;
 }
+
+SoundClip clipOf(std::string name, const PcmSound& sound, bool loops = false) {
+    return SoundClip{std::move(name), sound.sampleRate, sound.channels, sound.samples, loops};
+}
+
+// Clips by name, counting what is asked of it.
+class CountingSource final : public SoundSource {
+public:
+    std::map<std::string, SoundClip, std::less<>> clips;
+    std::map<std::string, int, std::less<>> asked;
+
+    const SoundClip* load(std::string_view resource) override {
+        ++asked[std::string(resource)];
+        auto it = clips.find(resource);
+        return it == clips.end() ? nullptr : &it->second;
+    }
+};
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -106,6 +125,110 @@ TEST_F(AudioTest, LoaderIsAskedOncePerNameOnFirstPlay) {
     EXPECT_EQ(asked["Music/Loop"], 1) << "the loop is kept";
 }
 
+TEST_F(AudioTest, ClipsComeFromTheSoundSourceOncePerName) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    CountingSource source;
+    source.clips.emplace("FX/CoinJingle", clipOf("FX/CoinJingle", tone(5)));
+    SoundClip namedOnly;  // a name without samples
+    namedOnly.name = "FX/NamedOnly";
+    source.clips.emplace(namedOnly.name, namedOnly);
+    source.clips.emplace("Music/Loop", clipOf("Music/Loop", tone(2, 2, 44100), true));
+    audio.setSoundSource(&source);
+    EXPECT_TRUE(source.asked.empty()) << "nothing is fetched before it is played";
+
+    for (int i = 0; i < 3; ++i) audio.playEffect("FX/CoinJingle", 1);
+    EXPECT_EQ(audio.playingEffects(), 3);
+    EXPECT_EQ(source.asked["FX/CoinJingle"], 1);
+    for (int i = 0; i < 2; ++i) audio.playEffect("FX/NamedOnly", 1);
+    EXPECT_EQ(audio.playingEffects(), 3) << "a clip without samples is silent";
+    EXPECT_EQ(source.asked["FX/NamedOnly"], 1);
+
+    audio.setMusicClip("Music/Loop");
+    EXPECT_EQ(source.asked.count("Music/Loop"), 0u) << "the loop waits until music is on";
+    audio.setMusicEnabled(true);
+    EXPECT_TRUE(audio.musicPlaying());
+    EXPECT_EQ(source.asked["Music/Loop"], 1);
+
+    audio.setSoundSource(nullptr);
+    audio.playEffect("FX/Knock", 1);
+    EXPECT_EQ(source.asked.count("FX/Knock"), 0u) << "a detached source is never asked again";
+    audio.playEffect("FX/CoinJingle", 1);
+    EXPECT_EQ(audio.playingEffects(), 4) << "clips already fetched stay";
+}
+
+TEST_F(AudioTest, ADifferentMusicClipTakesThePlaceOfTheLoop) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    CountingSource source;
+    source.clips.emplace("Music/A", clipOf("Music/A", tone(2, 2, 44100), true));
+    source.clips.emplace("Music/B", clipOf("Music/B", tone(2, 1, 44100), true));
+    audio.setSoundSource(&source);
+    audio.setMusicClip("Music/A");
+    audio.setMusicEnabled(true);
+    audio.setMusicClip("Music/A");
+    EXPECT_EQ(source.asked["Music/A"], 1) << "the same clip changes nothing";
+    audio.setMusicClip("Music/B");
+    EXPECT_TRUE(audio.musicPlaying());
+    EXPECT_EQ(source.asked["Music/B"], 1);
+    audio.setMusicClip("Music/None");
+    EXPECT_FALSE(audio.musicPlaying()) << "the old loop does not play on under a new name";
+    EXPECT_TRUE(audio.musicEnabled());
+}
+
+TEST_F(AudioTest, AReplacingEffectStopsOnlyThePreviousReplacingOne) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    ASSERT_TRUE(audio.addEffect("FX/Slide", tone(5)));
+    ASSERT_TRUE(audio.addEffect("FX/Knock", tone(5)));
+    audio.playEffect("FX/Slide", 1);
+    audio.replaceEffect("FX/Knock", 1);
+    audio.replaceEffect("FX/Knock", 1);
+    audio.replaceEffect("FX/Slide", 1);
+    EXPECT_EQ(audio.playingEffects(), 2) << "the one-shot and the last replacing effect";
+    audio.playEffect("FX/Slide", 1);
+    EXPECT_EQ(audio.playingEffects(), 3);
+}
+
+TEST_F(AudioTest, StoppingEffectsLeavesTheMusicPlaying) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    ASSERT_TRUE(audio.addEffect("FX/Spread", tone(5)));
+    ASSERT_TRUE(audio.setMusic(tone(2, 2, 44100)));
+    audio.setMusicEnabled(true);
+    audio.playEffect("FX/Spread", 1);
+    audio.replaceEffect("FX/Spread", 1);
+    ASSERT_EQ(audio.playingEffects(), 2);
+    audio.stopEffects();
+    EXPECT_EQ(audio.playingEffects(), 0);
+    EXPECT_TRUE(audio.musicPlaying());
+    audio.replaceEffect("FX/Spread", 1);  // nothing left to replace: it just plays
+    EXPECT_EQ(audio.playingEffects(), 1);
+}
+
+TEST_F(AudioTest, PausedMusicKeepsItsChannelUntilResumed) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    ASSERT_TRUE(audio.setMusic(tone(2, 2, 44100)));
+    audio.setMusicEnabled(true);
+    audio.pauseMusic();
+    EXPECT_TRUE(audio.musicPaused());
+    EXPECT_FALSE(audio.musicPlaying());
+    EXPECT_TRUE(audio.musicEnabled()) << "pausing is not switching off";
+    audio.setMusicEnabled(true);
+    EXPECT_FALSE(audio.musicPlaying()) << "switching on does not undo a pause";
+    audio.resumeMusic();
+    EXPECT_TRUE(audio.musicPlaying());
+
+    // Paused while off: switched on it starts held, and plays once resumed.
+    audio.setMusicEnabled(false);
+    audio.pauseMusic();
+    audio.setMusicEnabled(true);
+    EXPECT_FALSE(audio.musicPlaying());
+    audio.resumeMusic();
+    EXPECT_TRUE(audio.musicPlaying());
+}
+
 TEST_F(AudioTest, UnusableSoundsAreRefused) {
     SdlAudio audio(logger_);
     PcmSound threeChannels = tone(0.1);
@@ -116,6 +239,7 @@ TEST_F(AudioTest, UnusableSoundsAreRefused) {
     ragged.samples.pop_back();
     for (const PcmSound& sound : {PcmSound{}, threeChannels, badRate, ragged}) {
         EXPECT_TRUE(wavBytes(sound).empty());
+        EXPECT_TRUE(wavBytes(clipOf("FX/Bad", sound)).empty());
         EXPECT_FALSE(audio.addEffect("FX/Bad", sound));
     }
     EXPECT_FALSE(audio.hasEffect("FX/Bad"));
@@ -142,6 +266,11 @@ TEST(NoSoundDeviceTest, StartsSilentAndKeepsWorking) {
         EXPECT_FALSE(audio.deviceOpen());
         EXPECT_TRUE(audio.addEffect("FX/CoinJingle", tone(0.1)));
         audio.playEffect("FX/CoinJingle", 1);
+        audio.replaceEffect("FX/CoinJingle", 1);
+        audio.stopEffects();
+        audio.pauseMusic();
+        audio.resumeMusic();
+        audio.setMusicClip("Music/Loop");
         audio.setMusicEnabled(true);
         EXPECT_TRUE(audio.musicEnabled());
         EXPECT_FALSE(audio.musicPlaying());
