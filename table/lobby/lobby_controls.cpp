@@ -47,6 +47,10 @@ std::optional<int> LobbyToggle::tagValue() const {
     return value;
 }
 
+ToggleGroup::~ToggleGroup() {
+    for (LobbyToggle* toggle : toggles_) toggle->group_ = nullptr;
+}
+
 void ToggleGroup::SetAllTogglesOff() {
     for (LobbyToggle* toggle : std::vector<LobbyToggle*>(toggles_)) toggle->setIsOn(false);
 }

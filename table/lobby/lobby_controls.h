@@ -45,6 +45,8 @@ private:
 class ToggleGroup {
 public:
     ToggleGroup() = default;
+    // Its toggles may outlive it (a component goes before its node's children): they are let go.
+    ~ToggleGroup();
     ToggleGroup(const ToggleGroup&) = delete;
     ToggleGroup& operator=(const ToggleGroup&) = delete;
 
