@@ -49,7 +49,8 @@ struct DrawnTable {
                                  .displaySize = Vec2{kWidth, kHeight},
                                  .gameSkins = quietOfflineSkins()}) {
         context.GameManager.Awake();
-        screen = std::make_unique<TableScreen>(TableScreenServices{.context = context, .tree = tree, .onLeave = {}});
+        screen = std::make_unique<TableScreen>(
+            TableScreenServices{.context = context, .tree = tree, .onLeave = {}});
         screen->start();
     }
     ~DrawnTable() {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
 #include <SDL.h>
+#include "app/context.h"
 
 #include "app/sound/client_sound.h"
 #include "apps/ginrummy/game/game_ads.h"
@@ -234,16 +234,17 @@ int main(int argc, char** argv) {
         }
         std::optional<gr::TableScreen> screen;
         screen.emplace(gr::TableScreenServices{.context = context,
-                                .tree = tree,
-                                .ads = ads ? &ads->table : nullptr,
-                                .uiAds = ads ? &ads->ui : nullptr,
-                                .sound = &sound.SoundManager,
-                                .onLeave = [] {
-                                    // Leaving the table closes the window (headless runs end by frames).
-                                    SDL_Event quit{};
-                                    quit.type = SDL_QUIT;
-                                    SDL_PushEvent(&quit);
-                                }});
+                                               .tree = tree,
+                                               .ads = ads ? &ads->table : nullptr,
+                                               .uiAds = ads ? &ads->ui : nullptr,
+                                               .sound = &sound.SoundManager,
+                                               .onLeave = [] {
+                                                   // Leaving the table closes the window (headless runs end
+                                                   // by frames).
+                                                   SDL_Event quit{};
+                                                   quit.type = SDL_QUIT;
+                                                   SDL_PushEvent(&quit);
+                                               }});
         screen->start();
 
         if (window) {

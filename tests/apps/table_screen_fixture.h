@@ -27,12 +27,15 @@ struct Rgb {
 inline Rgb pixelOf(const Image& image, Vec2 at) {
     const int x = std::clamp(static_cast<int>(at.x), 0, image.width - 1);
     const int y = std::clamp(static_cast<int>(at.y), 0, image.height - 1);
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                           static_cast<std::size_t>(x)) * 4;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) *
+        4;
     return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
 }
 
-inline int brightness(Rgb p) { return (p.r + p.g + p.b) / 3; }
+inline int brightness(Rgb p) {
+    return (p.r + p.g + p.b) / 3;
+}
 
 class TableScreenTest : public ::testing::Test {
 protected:
@@ -40,8 +43,8 @@ protected:
         // No display and no sound card in a test run.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        screen = std::make_unique<TableScreen>(TableScreenServices{
-            .context = *client, .tree = tree, .onLeave = [this] { ++leaves; }});
+        screen = std::make_unique<TableScreen>(
+            TableScreenServices{.context = *client, .tree = tree, .onLeave = [this] { ++leaves; }});
         screen->start();
     }
     ~TableScreenTest() override {
@@ -58,14 +61,18 @@ protected:
 
     // One frame of the tree; the renderer's fit maps canvas points to its pixels.
     const Image& render() {
-        if (!renderer) renderer = std::make_unique<SoftwareRenderer>(1280, 720, pictures, FontLocator::fromEnvironment());
+        if (!renderer)
+            renderer =
+                std::make_unique<SoftwareRenderer>(1280, 720, pictures, FontLocator::fromEnvironment());
         EXPECT_TRUE(renderer->ok()) << renderer->error();
         renderer->render(tree);
         frame = renderer->image();
         return frame;
     }
     // The pixel showing a point of node, in the node's own units.
-    Vec2 pixelAt(const Node& node, Vec2 local = {0, 0}) const { return renderer->fit().toWindow(node.localToWorld(local)); }
+    Vec2 pixelAt(const Node& node, Vec2 local = {0, 0}) const {
+        return renderer->fit().toWindow(node.localToWorld(local));
+    }
 
     // Pixels near colour in the pixel box around centre.
     int countNear(Vec2 centre, Vec2 half, Rgb colour, int tolerance) const {

@@ -73,8 +73,9 @@ TEST_F(Glue, FreshTableIsBuiltOnTheNextFrameAndDeals) {
 TEST_F(Glue, TableDialogsReachTheDialogLayerWithTheirAnswers) {
     run("deal");
     std::vector<std::pair<bool, bool>> answers;
-    screen->dialogs().showTwoButtonDialog("Title", "Text", "Yes", "No",
-                                          [&](bool response, bool cancel) { answers.emplace_back(response, cancel); });
+    screen->dialogs().showTwoButtonDialog("Title", "Text", "Yes", "No", [&](bool response, bool cancel) {
+        answers.emplace_back(response, cancel);
+    });
     clock.advance(0.6);
     ASSERT_TRUE(box(*screen).showingDialog);
     EXPECT_EQ(box(*screen).title->text()->text, "TITLE") << "titles are shown in capitals";
@@ -83,8 +84,8 @@ TEST_F(Glue, TableDialogsReachTheDialogLayerWithTheirAnswers) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(answers[0].second) << "closing goes through the cancel path";
 
-    screen->dialogs().showOneButtonDialog("T", "Body", "OK",
-                                          [&](bool response, bool cancel) { answers.emplace_back(response, cancel); });
+    screen->dialogs().showOneButtonDialog(
+        "T", "Body", "OK", [&](bool response, bool cancel) { answers.emplace_back(response, cancel); });
     clock.advance(0.6);
     box(*screen).OnOkButton();
     clock.advance(1.0);
@@ -95,9 +96,9 @@ TEST_F(Glue, TableDialogsReachTheDialogLayerWithTheirAnswers) {
 TEST(InterfacePictures, EveryNameTheBuiltInStylesDrawHasAPicture) {
     GameArt art;
     InterfacePictures pictures(art);
-    for (const char* name : {"button_green", "button_red", "button_blue", "button_yellow", "button_grey",
-                             "button_close", "panel", "dialog_bg", "toast_bg", "loading_wheel", "coin", "chips",
-                             "card/S1", "table/bg0"}) {
+    for (const char* name :
+         {"button_green", "button_red", "button_blue", "button_yellow", "button_grey", "button_close",
+          "panel", "dialog_bg", "toast_bg", "loading_wheel", "coin", "chips", "card/S1", "table/bg0"}) {
         const Image* image = pictures.picture(name);
         ASSERT_NE(image, nullptr) << name;
         EXPECT_FALSE(image->empty()) << name;

@@ -23,7 +23,8 @@ public:
         : settings_(std::move(settings)),
           first_(context.scheduler, tree, settings_.first, settings_.seed, notices_.dispatch(),
                  canvasUnitsPerDp(device)),
-          second_(context.scheduler, tree, settings_, notices_.dispatch(), Vec2{320, 50} * canvasUnitsPerDp(device)),
+          second_(context.scheduler, tree, settings_, notices_.dispatch(),
+                  Vec2{320, 50} * canvasUnitsPerDp(device)),
           manager(context, first_, second_, device),
           table(manager),
           ui(manager) {}

@@ -6,7 +6,7 @@ namespace gr {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kButtonColours = {"green", "blue",   "red", "orange",
+constexpr std::array<std::string_view, 7> kButtonColours = {"green",  "blue",   "red", "orange",
                                                             "yellow", "purple", "grey"};
 
 struct Mapped {

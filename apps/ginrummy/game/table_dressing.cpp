@@ -80,7 +80,8 @@ void dressHud(const HudLayout& layout) {
         const struct {
             const char* path;
             const char* icon;
-        } switches[] = {{"PausePanel/MusicToggle/Switch", "icon/music_on"}, {"PausePanel/SFXToggle/Switch", "icon/sfx_on"}};
+        } switches[] = {{"PausePanel/MusicToggle/Switch", "icon/music_on"},
+                        {"PausePanel/SFXToggle/Switch", "icon/sfx_on"}};
         for (const auto& s : switches) {
             Node* button = pause->find(s.path);
             if (button == nullptr || button->find("Icon")) continue;

@@ -36,7 +36,7 @@ inline constexpr int kDialogLayerOrder = 100;
 struct TableScreenServices {
     ClientContext& context;
     SceneTree& tree;
-    TableAds* ads = nullptr;            // none: the table's offers find no video and nothing is shown
+    TableAds* ads = nullptr;  // none: the table's offers find no video and nothing is shown
     LumoUiFramework::UIAds* uiAds = nullptr;
     SoundManager* sound = nullptr;
     // Leaving the table (the quit question answered, or the HUD's way to the menu): the window closes.

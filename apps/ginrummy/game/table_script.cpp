@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "apps/ginrummy/game/table_screen.h"
 #include "app/game.h"
 #include "app/lkeys.h"
+#include "apps/ginrummy/game/table_screen.h"
 #include "cards/scoring.h"
 #include "platform/clock.h"
 #include "table/scripted_player.h"
@@ -40,7 +40,8 @@ std::optional<double> parseSeconds(std::string_view text) {
 
 bool dialogShown(TableScreen& screen) {
     LumoUiFramework::Dialog* box = screen.dialogBox().messageBox();
-    return box != nullptr && box->showingDialog && box->dialogPanel != nullptr && box->dialogPanel->activeInHierarchy();
+    return box != nullptr && box->showingDialog && box->dialogPanel != nullptr &&
+           box->dialogPanel->activeInHierarchy();
 }
 
 }  // namespace
@@ -72,7 +73,8 @@ TableScriptParse parseTableScript(std::string_view text) {
             step.kind = TableStepKind::Wait;
             step.seconds = *seconds;
         } else {
-            out.error = "unknown step '" + std::string(item) + "' (deal, wait:SECONDS, dialog, toast, pause, result)";
+            out.error =
+                "unknown step '" + std::string(item) + "' (deal, wait:SECONDS, dialog, toast, pause, result)";
             return out;
         }
         out.steps.push_back(step);
@@ -94,45 +96,45 @@ std::optional<std::string> runTableScript(TableScreen& screen, VirtualClock& clo
     std::unique_ptr<ScriptedPlayer> player;
     for (const TableStep& step : steps) {
         switch (step.kind) {
-        case TableStepKind::Deal:
-            if (!advanceUntil(clock, kDealLimit, [&] {
-                    const TablePhase p = screen.table().phase();
-                    return p == TablePhase::FirstPick || p == TablePhase::Turns;
-                }))
-                return "the deal did not finish";
-            // The last card's flight and the hand's glide into order.
-            clock.advance(1.0);
-            break;
-        case TableStepKind::Wait:
-            clock.advance(step.seconds);
-            break;
-        case TableStepKind::Dialog:
-            // The question the result screen and the pause screen ask before leaving the table.
-            screen.hud().QuitButtonTap();
-            if (!advanceUntil(clock, kDialogLimit, [&] { return dialogShown(screen); }))
-                return "the quit question did not open";
-            clock.advance(0.6);  // its fade-in
-            break;
-        case TableStepKind::Toast:
-            // The table's own toast: the stock ran out with nobody knocking.
-            screen.dialogs().showToast(deadHandToastText([&](std::string_view keyName) {
-                                           auto key = parseLKeys(keyName);
-                                           return key ? screen.environment().game.GetLocTxt(*key)
-                                                      : std::string(keyName);
-                                       }),
-                                       3.0);
-            clock.advance(0.6);
-            break;
-        case TableStepKind::Pause:
-            screen.hud().TogglePauseScreen();
-            clock.advance(1.0);  // the gameplay screen closes (0.25 s), then the pause screen slides in
-            break;
-        case TableStepKind::Result:
-            if (!player) player = std::make_unique<ScriptedPlayer>(screen.table());
-            if (!advanceUntil(clock, kResultLimit, [&] { return screen.resultPanel().settled(); }))
-                return "no hand ended with a settled result panel";
-            clock.advance(0.6);
-            break;
+            case TableStepKind::Deal:
+                if (!advanceUntil(clock, kDealLimit, [&] {
+                        const TablePhase p = screen.table().phase();
+                        return p == TablePhase::FirstPick || p == TablePhase::Turns;
+                    }))
+                    return "the deal did not finish";
+                // The last card's flight and the hand's glide into order.
+                clock.advance(1.0);
+                break;
+            case TableStepKind::Wait:
+                clock.advance(step.seconds);
+                break;
+            case TableStepKind::Dialog:
+                // The question the result screen and the pause screen ask before leaving the table.
+                screen.hud().QuitButtonTap();
+                if (!advanceUntil(clock, kDialogLimit, [&] { return dialogShown(screen); }))
+                    return "the quit question did not open";
+                clock.advance(0.6);  // its fade-in
+                break;
+            case TableStepKind::Toast:
+                // The table's own toast: the stock ran out with nobody knocking.
+                screen.dialogs().showToast(deadHandToastText([&](std::string_view keyName) {
+                                               auto key = parseLKeys(keyName);
+                                               return key ? screen.environment().game.GetLocTxt(*key)
+                                                          : std::string(keyName);
+                                           }),
+                                           3.0);
+                clock.advance(0.6);
+                break;
+            case TableStepKind::Pause:
+                screen.hud().TogglePauseScreen();
+                clock.advance(1.0);  // the gameplay screen closes (0.25 s), then the pause screen slides in
+                break;
+            case TableStepKind::Result:
+                if (!player) player = std::make_unique<ScriptedPlayer>(screen.table());
+                if (!advanceUntil(clock, kResultLimit, [&] { return screen.resultPanel().settled(); }))
+                    return "no hand ended with a settled result panel";
+                clock.advance(0.6);
+                break;
         }
     }
     return std::nullopt;
