@@ -44,7 +44,8 @@ ClientContext::ClientContext(const ClientServices& services)
 }
 
 ClientContext::~ClientContext() {
-    audio.setSoundSource(nullptr);
+    // Another client on the same output may have lent it its own bank since.
+    if (audio.soundSource() == &soundBank) audio.setSoundSource(nullptr);
 }
 
 bool ClientContext::announceOfflineCoins() const {

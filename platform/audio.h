@@ -40,8 +40,9 @@ public:
     virtual bool musicPaused() const { return false; }
 
     // Where the output gets the samples of the names it is asked to play (nullptr: none). The source is
-    // borrowed: detach it before it goes.
+    // borrowed: detach it before it goes. An output that plays nothing keeps none.
     virtual void setSoundSource(SoundSource*) {}
+    virtual SoundSource* soundSource() const { return nullptr; }
 };
 
 // Plays nothing: for the program until a sound device exists, and for tests that do not listen.
@@ -112,7 +113,7 @@ public:
     // Times the loop started from its top (pause and resume do not count).
     int musicStarts() const { return musicStarts_; }
     int musicSwitches() const { return musicSwitches_; }
-    SoundSource* soundSource() const { return source_; }
+    SoundSource* soundSource() const override { return source_; }
     // Forgets the effects asked for so far (what sounds is kept).
     void clear() { played_.clear(); }
 

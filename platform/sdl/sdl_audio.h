@@ -63,6 +63,7 @@ public:
     // is set, is asked before the loader.
     void setLoader(SoundLoader loader, std::string musicName = {});
     void setSoundSource(SoundSource* source) override;
+    SoundSource* soundSource() const override { return source_; }
 
     // Plays the named effect once at volume (clamped to 0..1) times the effect volume; an unknown name is
     // logged once and otherwise ignored. When every effect channel is busy the oldest sound gives way.

@@ -131,6 +131,15 @@ TEST(ClientContext, LendsItsSoundBankToTheAudioOutputWhileItLives) {
     EXPECT_FALSE(clip->samples.empty()) << "the output gets samples, not only names";
     client.context.reset();
     EXPECT_EQ(client.audio.soundSource(), nullptr) << "the bank goes with the context";
+
+    // Two clients on one output: the newer one's bank stays when the older client goes.
+    auto older = std::make_unique<ClientContext>(ClientServices{
+        .preferences = client.store, .logger = client.logger, .network = client.network, .audio = client.audio});
+    MemoryPreferenceStore otherStore;
+    ClientContext newer(ClientServices{
+        .preferences = otherStore, .logger = client.logger, .network = client.network, .audio = client.audio});
+    older.reset();
+    EXPECT_EQ(client.audio.soundSource(), &newer.soundBank);
 }
 
 }  // namespace
