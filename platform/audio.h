@@ -38,6 +38,8 @@ public:
     virtual void pauseMusic() {}
     virtual void resumeMusic() {}
     virtual bool musicPaused() const { return false; }
+    // The music channel's volume in [0, 1] (the loop is quieter than the effects).
+    virtual void setMusicVolume(float) {}
 
     // Where the output gets the samples of the names it is asked to play (nullptr: none). The source is
     // borrowed: detach it before it goes. An output that plays nothing keeps none.
@@ -100,6 +102,7 @@ public:
     void pauseMusic() override { paused_ = true; }
     void resumeMusic() override { paused_ = false; }
     bool musicPaused() const override { return paused_; }
+    void setMusicVolume(float volume) override { musicVolume_ = volume; }
     void setSoundSource(SoundSource* source) override { source_ = source; }
 
     // Every effect asked for, in order.
@@ -113,6 +116,7 @@ public:
     // Times the loop started from its top (pause and resume do not count).
     int musicStarts() const { return musicStarts_; }
     int musicSwitches() const { return musicSwitches_; }
+    float musicVolume() const { return musicVolume_; }
     SoundSource* soundSource() const override { return source_; }
     // Forgets the effects asked for so far (what sounds is kept).
     void clear() { played_.clear(); }
@@ -127,6 +131,7 @@ private:
     bool paused_ = false;
     int musicStarts_ = 0;
     int musicSwitches_ = 0;
+    float musicVolume_ = 1;
     SoundSource* source_ = nullptr;
 };
 

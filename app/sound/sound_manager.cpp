@@ -30,6 +30,7 @@ SoundManager::SoundManager(Audio& audio, PlayerPreference& preferences, ClipLoad
     // The channels start in the state the stored switches describe.
     musicSource_.muted = !preferences_.isMusicEnabled();
     sfxSource_.muted = !preferences_.isSFXEnabled();
+    audio_.setMusicVolume(settings_.musicVolume);
 }
 
 void SoundManager::Start() {
@@ -42,6 +43,7 @@ void SoundManager::setVolumes(SoundSettings settings) {
     settings_ = settings;
     musicSource_.volume = settings_.musicVolume;
     sfxSource_.volume = settings_.sfxVolume;
+    audio_.setMusicVolume(settings_.musicVolume);
 }
 
 const SoundClip* SoundManager::LoadAudioClipWithName(AudioClips clipName) {

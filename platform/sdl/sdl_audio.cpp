@@ -20,6 +20,7 @@ void putLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 }
 
 int mixVolume(float volume) {
+    if (!(volume > 0)) return 0;  // also a volume that is not a number
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
@@ -266,11 +267,11 @@ void SdlAudio::setMuted(bool muted) {
 }
 
 void SdlAudio::setEffectVolume(float volume) {
-    effectVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    effectVolume_ = volume > 0 ? std::min(volume, 1.0f) : 0.0f;
 }
 
 void SdlAudio::setMusicVolume(float volume) {
-    musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    musicVolume_ = volume > 0 ? std::min(volume, 1.0f) : 0.0f;
     if (open_) Mix_Volume(kMusicChannel, mixVolume(musicVolume_));
 }
 

@@ -84,7 +84,7 @@ public:
     void setMuted(bool muted);
     bool muted() const { return muted_; }
     void setEffectVolume(float volume);
-    void setMusicVolume(float volume);
+    void setMusicVolume(float volume) override;
 
     int playingEffects() const;
     // The loop sounds: running on its channel and not paused.

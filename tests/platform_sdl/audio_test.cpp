@@ -1,6 +1,7 @@
 // Sound output on the dummy device: effects and the music loop play on their own channels, clips fetched
 // from a sound source, the replaceable effect, stopping effects, pausing the music apart from switching it
 // off, mute and unknown clips, and a machine without any sound device.
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -227,6 +228,19 @@ TEST_F(AudioTest, PausedMusicKeepsItsChannelUntilResumed) {
     EXPECT_FALSE(audio.musicPlaying());
     audio.resumeMusic();
     EXPECT_TRUE(audio.musicPlaying());
+}
+
+TEST_F(AudioTest, TheMusicVolumeIsSetOnItsChannelAndKeptInRange) {
+    SdlAudio audio(logger_);
+    ASSERT_TRUE(audio.deviceOpen());
+    ASSERT_TRUE(audio.setMusic(tone(2, 2, 44100)));
+    audio.setMusicEnabled(true);
+    const std::pair<float, int> cases[] = {
+        {0.45f, 58}, {1.0f, MIX_MAX_VOLUME}, {3.0f, MIX_MAX_VOLUME}, {-1.0f, 0}, {std::nanf(""), 0}};
+    for (const auto& [volume, mixer] : cases) {
+        audio.setMusicVolume(volume);
+        EXPECT_EQ(Mix_Volume(0, -1), mixer) << volume;
+    }
 }
 
 TEST_F(AudioTest, UnusableSoundsAreRefused) {

@@ -70,6 +70,7 @@ using Names = std::vector<std::string>;
 TEST(SoundManager, StartPlaysTheBackgroundMusicWhenEnabledAndLogsItsVolume) {
     Player on(true);
     EXPECT_EQ(on.sound->musicSource().volume, 0.45f);
+    EXPECT_EQ(on.audio.musicVolume(), 0.45f) << "the output plays the loop at the music volume";
     EXPECT_TRUE(on.sound->musicSource().ignoreListenerVolume);
     EXPECT_EQ(on.sound->sfxSource().volume, 0.8f);
     on.sound->Start();
@@ -302,6 +303,7 @@ TEST(ClientSound, IsTheContextsOwnPlayerAndTakesTheGivenVolumes) {
     EXPECT_EQ(&sound.bank, &client->soundBank);
     EXPECT_EQ(client->SoundManager.musicSource().volume, 0.3f);
     EXPECT_EQ(client->SoundManager.sfxSource().volume, 0.9f);
+    EXPECT_EQ(client.audio.musicVolume(), 0.3f);
     sound.SoundManager.MuteSFX();
     client->playSound(AudioClips::Hit, 1.0f);  // the context's effects obey the same switch
     EXPECT_TRUE(client.audio.played().empty());
