@@ -157,3 +157,42 @@ TEST_F(Glue, PointerTapsReachTheTableThroughTheHud) {
 
 }  // namespace
 }  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+// A whole match in the window's wiring: hands follow each other through the result panel's countdown until
+// a seat wins; the panel's new-game button, tapped where it is drawn, starts the next match.
+TEST_F(Glue, WholeMatchEndsWithTheNewGameButtonThatStartsTheNextMatch) {
+    run("deal");
+    ScriptedPlayerOptions options;
+    options.pointerTaps = true;
+    ScriptedPlayer player(screen->table(), options);
+    UIGameOverPanel& panel = screen->resultPanel();
+    ASSERT_TRUE(advanceUntil(clock, 3600, [&] {
+        return panel.settled() && panel.mNewGameBtn != nullptr && panel.mNewGameBtn->activeInHierarchy();
+    })) << "no match ended within an hour of play";
+    EXPECT_GE(
+        std::max(screen->table().totalPoints(GameScene::YOU), screen->table().totalPoints(GameScene::LEFT)),
+        client->GameConsts.MATCH_POINT);
+    EXPECT_EQ(leaves, 0);
+    // The finished match waits for the button.
+    clock.advance(5);
+    EXPECT_EQ(screen->table().phase(), TablePhase::RoundOver);
+
+    const Vec2 at = panel.mNewGameBtn->localToWorld({0, 0});
+    tree.pointerDown(at);
+    tree.pointerUp(at);
+    ASSERT_TRUE(advanceUntil(clock, 30,
+                             [&] {
+                                 const TablePhase p = screen->table().phase();
+                                 return p == TablePhase::FirstPick || p == TablePhase::Turns;
+                             }))
+        << "phase " << static_cast<int>(screen->table().phase()) << ", built " << screen->tablesBuilt();
+    EXPECT_EQ(screen->table().totalPoints(GameScene::YOU), 0);
+    EXPECT_EQ(screen->table().totalPoints(GameScene::LEFT), 0);
+    EXPECT_EQ(client->Game.uiScreen(), UIScreens::GameplayScreen);
+}
+
+}  // namespace
+}  // namespace gr::test
