@@ -1,0 +1,34 @@
+// The create-or-join window of play with friends.
+#include <string>
+
+#include "platform/scene/node.h"
+#include "table/hud/layout_nodes.h"
+#include "table/lobby/lobby_pages.h"
+#include "ui/ui_window.h"
+
+namespace gr::lobbypages {
+
+void buildFriendsWindow(IntroSceneEx& lobby, Node& windowsParent, LumoUiFramework::UIController& menu,
+                        ClientContext& context, LumoUiFramework::UIEnvironment& env,
+                        const LumoUiFramework::UIData& styles, LobbyLayout& out) {
+    const Game& game = context.Game;
+
+    auto& friendsWindow = menu.createWindow(windowsParent, UIWindows::PlayWithFrndsWindow, {760, 420});
+    out.friendsWindow = &friendsWindow.node();
+    friendsWindow.node().setContent(PictureContent{"ui/panel", {}, Color::white()});
+    layout::localized(env, styles, friendsWindow.node(), "Message", Styles::BodyText, {0, 110}, {680, 120},
+                      LKeys::PVTROOMMSG);
+    Node& create = layout::button(env, styles, friendsWindow.node(), "CreateRoomButton", Styles::GreenButton,
+                                  {-170, -100}, kButton, [&lobby] { lobby.onCreatePrivateRoom(); });
+    layout::setLabel(create, game.GetLocTxt(LKeys::CREATEROOM));
+    Node& joinButton = layout::button(env, styles, friendsWindow.node(), "JoinRoomButton", Styles::BlueButton,
+                                      {170, -100}, kButton, [&lobby, &out] {
+                                          out.modeScreen->init(PvtTableMode::Join);
+                                          lobby.onJoinPrivateRoom();
+                                      });
+    layout::setLabel(joinButton, game.GetLocTxt(LKeys::JOINROOM));
+    layout::button(env, styles, friendsWindow.node(), "CloseButton", Styles::CloseButton, {340, 170},
+                   {64, 64}, [&menu] { menu.HideWindow(UIWindows::PlayWithFrndsWindow); });
+}
+
+}  // namespace gr::lobbypages
