@@ -5,6 +5,10 @@ function(gr_warnings target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                              -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ 12 at -O3 reports -Wrestrict inside std::string concatenation, a known false positive.
+      target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     if(GR_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
