@@ -19,6 +19,7 @@
 namespace gr {
 
 class GameScene;
+class ResultPanel;
 class SoundManager;
 namespace LumoUiFramework {
 class FlashPlayer;
@@ -66,7 +67,10 @@ public:
     Node* mPointsOPPNT = nullptr;
     Node* mRound = nullptr;
     Node* mChatButton = nullptr;
-    Node* mChatNotification = nullptr;  // the unread mark on the chat button
+    Node* mChatPopup = nullptr;             // the chat window's content (the table chat fills it)
+    Node* mInvitePanel = nullptr;           // the invite panel's content (the invite panel fills it)
+    ResultPanel* mGameOverPanel = nullptr;  // the result panel, once the table scene has made it
+    Node* mChatNotification = nullptr;      // the unread mark on the chat button
     bool gamePaused = false;
 
     // ---- UIController

@@ -24,6 +24,7 @@ HudLayout buildHudLayout(GameSceneUIController& hud, ClientContext& context,
     buildPause(hud, pause, context, env, styles);
     out.resultRoot = &hud.createScreen(root, UIScreens::GameOverScreen).node().createChild("ResultPanelRoot");
     out.inviteRoot = &hud.createScreen(root, UIScreens::InvitePanel).node().createChild("InviteRoot");
+    hud.mInvitePanel = out.inviteRoot;
 
     Node& rules = window(hud, root, UIWindows::GameRulesWindow, {760, 480}, LKeys::GAMERULES, env, styles);
     buildRules(out, rules, context, env, styles);
@@ -31,6 +32,7 @@ HudLayout buildHudLayout(GameSceneUIController& hud, ClientContext& context,
     buildHowToPlay(out, how, context);
     Node& chat = window(hud, root, UIWindows::ChatWindow, {760, 560}, LKeys::ENTERCHATTEXT, env, styles);
     out.chatRoot = &chat.createChild("ChatRoot");
+    hud.mChatPopup = out.chatRoot;
     return out;
 }
 
