@@ -34,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EvalCase{"5h 4h 3h", {"3h 4h 5h"}, "", 0},  // descending is a run
                     EvalCase{"3h 4h 5h", {"3h 4h 5h"}, "", 0},  // ascending too
                     EvalCase{"4h 5h 6h Kc 7h", {"4h 5h 6h"}, "Kc 7h", 17},  // a card between splits the run
-                    EvalCase{"7c 7h 7s 2d 7d", {"7c 7h 7s"}, "2d 7d", 9},   // fourth seven elsewhere
+                    // A card cut off a run is offered to the sets: the set keeps the displayed order.
+                    EvalCase{"4h 5h 6h Kc 7h 7c 7s", {"4h 5h 6h", "7h 7c 7s"}, "Kc", 10},
+                    EvalCase{"7c 7s 7h Kc 4h 5h 6h", {"4h 5h 6h", "7c 7s 7h"}, "Kc", 10},
+                    EvalCase{"7c 7h 7s 2d 7d", {"7c 7h 7s"}, "2d 7d", 9},  // fourth seven elsewhere
                     EvalCase{"7s 7c 7h 7d", {"7s 7c 7h 7d"}, "", 0},
                     // The seven of hearts is in the run, so only two sevens are left for the set.
                     EvalCase{"5h 6h 7h 7c 7s", {"5h 6h 7h"}, "7c 7s", 14},

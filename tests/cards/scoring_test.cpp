@@ -133,6 +133,29 @@ TEST(LayOffs, RunExtendsAtBothEnds) {
     EXPECT_EQ(t.you.mRoundPoints, std::vector<int>{8});
 }
 
+// Runs are extended before sets are completed: 7h could go onto the sevens, but then 8h would stay with
+// the defender (18 kept instead of 10), and the knock would win 8 instead of losing to an undercut.
+TEST(LayOffs, RunExtensionsComeBeforeSetCompletions) {
+    Table t;
+    t.deal(t.you, "4h 5h 6h 7c 7d 7s Kc");
+    t.deal(t.other, "7h 8h Qs");
+    ASSERT_EQ(meldNames(t.you.mMelds), (std::vector<std::string>{"4h 5h 6h", "7c 7d 7s"}));
+    t.you.setKnocked();
+    auto result = makeLayOffs(t.seats);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(names(result->laidOff), "7h 8h");
+    EXPECT_EQ(meldNames(result->melds), (std::vector<std::string>{"4h 5h 6h 7h 8h", "7c 7d 7s"}));
+    EXPECT_EQ(meldNames(t.you.mMelds), meldNames(result->melds));
+    EXPECT_EQ(names(t.other.mDeadWoodList), "Qs");
+    EXPECT_EQ(names(t.other.mCards), "Qs");
+    EXPECT_EQ(Player::getCardSum(t.other.mDeadWoodList), 10);
+    EXPECT_EQ(names(t.you.mCards), "4h 5h 6h 7c 7d 7s Kc 7h 8h");
+    calculatePoints(t.seats);  // 10 against 10: the defender undercuts
+    EXPECT_TRUE(t.you.mRoundPoints.empty());
+    EXPECT_EQ(t.other.mRoundPoints, std::vector<int>{25});
+    EXPECT_TRUE(t.other.isUnderCutBonus);
+}
+
 TEST(LayOffs, RunTakesEveryCardThatContinuesItWithoutAGap) {
     Table t;
     t.deal(t.you, "5h 6h 7h Kc");
@@ -310,6 +333,147 @@ TEST(HandEnd, OnlineReadsTheOtherSeatFromItsMeldString) {
     EXPECT_EQ(names(t.other.mDeadWoodList), "5d");
     calculatePoints(t.seats);
     EXPECT_EQ(t.other.mRoundPoints, std::vector<int>{20});
+}
+
+struct OnlineCase {
+    const char* name;
+    const char* you;    // seat 0, in displayed order
+    const char* other;  // seat 1's hand on this device
+    bool otherKnocked;  // else seat 0 knocked
+    const char* meldString;
+    bool ginFlag;  // seat 1's gin flag as received
+    std::vector<std::string> otherMelds;
+    const char* otherDeadwood;
+    HandEndAnim anim;
+    bool otherGin, otherBigGin;  // seat 1's flags once the hand has ended
+    int youPoints, otherPoints;  // -1: no entry
+};
+
+class OnlineHandEnd : public testing::TestWithParam<OnlineCase> {};
+
+TEST_P(OnlineHandEnd, ReadsSeatOneFromItsStringAndTrustsItsGinFlagOnlyAsDefender) {
+    const OnlineCase& c = GetParam();
+    Table t;
+    t.you.mCards = t.box.hand(c.you);
+    t.other.mCards = t.box.hand(c.other);
+    Player& knocker = c.otherKnocked ? t.other : t.you;
+    knocker.setKnocked();
+    HandEnd end = endHandOnline(t.seats, false, c.meldString, c.ginFlag);
+    EXPECT_FALSE(end.deadHand);
+    EXPECT_EQ(end.knocker, &knocker);
+    EXPECT_EQ(end.anim, c.anim);
+    EXPECT_EQ(t.other.meldStr, c.meldString);
+    EXPECT_EQ(meldNames(t.other.mMelds), c.otherMelds);
+    EXPECT_EQ(names(t.other.mDeadWoodList), c.otherDeadwood);
+    EXPECT_EQ(t.other.isGinRummy, c.otherGin);
+    EXPECT_EQ(t.other.isBigG, c.otherBigGin);
+    calculatePoints(t.seats);
+    EXPECT_EQ(t.you.mRoundPoints, c.youPoints < 0 ? std::vector<int>{} : std::vector<int>{c.youPoints});
+    EXPECT_EQ(t.other.mRoundPoints, c.otherPoints < 0 ? std::vector<int>{} : std::vector<int>{c.otherPoints});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, OnlineHandEnd,
+    testing::Values(
+        // Seat 1 defends: its gin flag is taken as sent, true or false, whatever its deadwood.
+        OnlineCase{.name = "DefenderGinFlagTrueAsSent",
+                   .you = "Ah 2h 3h 6s",
+                   .other = "3c 4c 5d 2c",
+                   .otherKnocked = false,
+                   .meldString = "2,c,*3,c,*4,c,*|5,d,*",
+                   .ginFlag = true,
+                   .otherMelds = {"2c 3c 4c"},
+                   .otherDeadwood = "5d",
+                   .anim = HandEndAnim::None,
+                   .otherGin = true,
+                   .otherBigGin = false,
+                   .youPoints = -1,
+                   .otherPoints = 26},
+        OnlineCase{.name = "DefenderGinFlagFalseAsSent",
+                   .you = "Ah 2h 3h 6s",
+                   .other = "3c 4c 2c",
+                   .otherKnocked = false,
+                   .meldString = "2,c,*3,c,*4,c,*|",
+                   .ginFlag = false,
+                   .otherMelds = {"2c 3c 4c"},
+                   .otherDeadwood = "",
+                   .anim = HandEndAnim::None,
+                   .otherGin = false,
+                   .otherBigGin = false,
+                   .youPoints = -1,
+                   .otherPoints = 31},
+        // Seat 1 knocks: its hand decides, the flag sent does not.
+        OnlineCase{.name = "KnockWithDeadwoodIsPlainDespiteGinFlag",
+                   .you = "Kd Qs 5c",
+                   .other = "3c 4c 5d 2c",
+                   .otherKnocked = true,
+                   .meldString = "2,c,*3,c,*4,c,*|5,d,*",
+                   .ginFlag = true,
+                   .otherMelds = {"2c 3c 4c"},
+                   .otherDeadwood = "5d",
+                   .anim = HandEndAnim::None,
+                   .otherGin = false,
+                   .otherBigGin = false,
+                   .youPoints = -1,
+                   .otherPoints = 20},
+        OnlineCase{.name = "GinKnockWithoutGinFlag",
+                   .you = "Kd Qs 5c",
+                   .other = "3c 4c 2c",
+                   .otherKnocked = true,
+                   .meldString = "2,c,*3,c,*4,c,*|",
+                   .ginFlag = false,
+                   .otherMelds = {"2c 3c 4c"},
+                   .otherDeadwood = "",
+                   .anim = HandEndAnim::Gin,
+                   .otherGin = true,
+                   .otherBigGin = false,
+                   .youPoints = -1,
+                   .otherPoints = 50},
+        OnlineCase{.name = "BigGinOfElevenCardsFromTheString",
+                   .you = "Kd Qs 5c",
+                   .other = "Ah 2h 3h 4h 5h 6h 7h 9c 9d 9s 9h",
+                   .otherKnocked = true,
+                   .meldString = "a,h,*2,h,*3,h,*4,h,*5,h,*6,h,*7,h,*|9,c,*9,d,*9,s,*9,h,*|",
+                   .ginFlag = false,
+                   .otherMelds = {"Ah 2h 3h 4h 5h 6h 7h", "9c 9d 9s 9h"},
+                   .otherDeadwood = "",
+                   .anim = HandEndAnim::BigGin,
+                   .otherGin = true,
+                   .otherBigGin = true,
+                   .youPoints = -1,
+                   .otherPoints = 56}),
+    [](const testing::TestParamInfo<OnlineCase>& param) { return std::string(param.param.name); });
+
+TEST(HandEnd, OnlineDeadHandIgnoresTheMeldString) {
+    Table t;
+    t.deal(t.you, "Ah 2h 3h 6s");
+    t.deal(t.other, "3c 4c 5d 2c");
+    ASSERT_EQ(t.other.mMelds.size(), 1u);
+    HandEnd end = endHandOnline(t.seats, true, "2,c,*3,c,*4,c,*|5,d,*", true);
+    EXPECT_TRUE(end.deadHand);
+    EXPECT_EQ(end.knocker, nullptr);
+    EXPECT_EQ(end.anim, HandEndAnim::None);
+    EXPECT_TRUE(t.other.meldStr.empty());
+    EXPECT_TRUE(t.other.mMelds.empty());
+    EXPECT_EQ(names(t.other.mDeadWoodList), "3c 4c 5d 2c");
+    EXPECT_TRUE(t.you.mMelds.empty());
+    EXPECT_EQ(names(t.you.mDeadWoodList), "Ah 2h 3h 6s");
+    // The flag is still stored as received; with nobody knocked no gin is shown or scored.
+    EXPECT_TRUE(t.other.isGinRummy);
+    calculatePoints(t.seats);
+    EXPECT_TRUE(t.you.mRoundPoints.empty() && t.other.mRoundPoints.empty());
+}
+
+TEST(HandEnd, OnlineKnockWithTwoStockCardsLeftStillReadsTheString) {
+    Table t;
+    t.you.mCards = t.box.hand("Kd Qs 5c");
+    t.other.mCards = t.box.hand("3c 4c 5d 2c");
+    t.other.setKnocked();
+    HandEnd end = endHandOnline(t.seats, true, "2,c,*3,c,*4,c,*|5,d,*", false);
+    EXPECT_FALSE(end.deadHand);
+    EXPECT_EQ(end.knocker, &t.other);
+    EXPECT_EQ(meldNames(t.other.mMelds), (std::vector<std::string>{"2c 3c 4c"}));
+    EXPECT_EQ(names(t.other.mDeadWoodList), "5d");
 }
 
 TEST(Sorting, WinnerSortByHandTotal) {
