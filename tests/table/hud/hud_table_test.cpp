@@ -67,6 +67,17 @@ TEST_F(HudTableTest, HintMarksTheCardToThrowForAWhile) {
     EXPECT_FALSE(mark->isActive());
 }
 
+TEST_F(HudTableTest, HintMarksTheUpcardWhenItIsWorthTaking) {
+    start();
+    startTable(dealOrder(kHand0, kHand1, "4c", "Jc"));  // the four of clubs extends the run Ac 2c 3c
+    ASSERT_TRUE(localHint(*table).takeDiscard);
+    ASSERT_TRUE(parts.handActions->onHintTap());
+    const Vec2 at = parts.handActions->hintMark->worldPosition(),
+               pile = cardNode(*table->pileTop())->worldPosition();
+    EXPECT_NEAR(at.x, pile.x, 0.01);
+    EXPECT_NEAR(at.y, pile.y, 0.01);
+}
+
 TEST_F(HudTableTest, HintWithNothingToSuggestShowsNoMark) {
     deal();
     // The opponent's turn: nothing to throw and nothing to take for the local seat.
