@@ -53,7 +53,8 @@ void printUsage(std::FILE* out) {
         "  --headless          no window and no sound: run the frames on a virtual clock and exit\n"
         "  --no-ads            no simulated ads in the window\n"
         "  --screenshot FILE   after a scripted start without a window, draw one frame into FILE as PNG\n"
-        "  --script STEPS      the scripted start, steps separated by commas (default: deal):\n"
+        "  --script STEPS      the scripted start of a screenshot or a headless run, steps separated\n"
+        "                      by commas (default for a screenshot: deal):\n"
         "                      deal, wait:SECONDS, dialog, toast, pause, result\n"
         "  --help              print this text and exit\n"
         "\n"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     bool withAds = true;
     std::string_view script = kDefaultScript;
+    bool scriptGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
             screenshot = argv[++i];
         } else if (arg == "--script" && i + 1 < argc) {
             script = argv[++i];
+            scriptGiven = true;
         } else if (arg == "--headless") {
             headless = true;
         } else if (arg == "--no-ads") {
@@ -154,6 +157,11 @@ int main(int argc, char** argv) {
             printUsage(stderr);
             return 2;
         }
+    }
+    if (scriptGiven && !screenshot && !headless) {
+        // The window is played by hand; a script runs only on the virtual clock.
+        std::fprintf(stderr, "ginrummy: --script needs --screenshot FILE or --headless\n");
+        return 2;
     }
     const gr::TableScriptParse parsedScript = gr::parseTableScript(script);
     if (!parsedScript.ok()) {
@@ -274,7 +282,7 @@ int main(int argc, char** argv) {
         } else {
             sound.SoundManager.Start();
             gr::VirtualClock clock(context.scheduler);
-            if (screenshot) {
+            if (screenshot || scriptGiven) {
                 if (const auto failed = gr::runTableScript(*screen, clock, parsedScript.steps)) {
                     std::fprintf(stderr, "ginrummy: the scripted start failed: %s\n", failed->c_str());
                     status = 1;
