@@ -291,6 +291,8 @@ private:
     void settleArrival(Card& card);
     // Every child of the hand holder stands at the layout place of its display index, glides ended.
     void settleHand();
+    // The drag placeholder's position: at once, or gliding like the cards around it.
+    void placePlaceholder(Vec2 slot, bool glide);
     Node& holder() const { return *view_.mPlayerCardTarget; }
     void discardACard(Card* card, bool wasPaused);
     void onLocalDealArrived(Card* card);
@@ -318,7 +320,8 @@ private:
     LifetimeWatch resultPanelWatch_;
     TableView view_;
     int handSerial_ = 0;
-    CardList arriving_;  // cards dealt into the local hand whose arrival has not run yet
+    CardList arriving_;            // cards dealt into the local hand whose arrival has not run yet
+    TweenHandle placeholderMove_;  // the drag placeholder's glide to its slot
     bool refundDialogShown_ = false;
     bool roundOver_ = false;     // the hand has ended (knock or dead hand), until the table is cleared
     bool turnsStarted_ = false;  // the first turn of the hand has begun  // raised whenever the table is

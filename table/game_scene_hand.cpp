@@ -31,12 +31,24 @@ void GameScene::settleHand() {
         auto it = std::find_if(local().mCards.begin(), local().mCards.end(),
                                [&child](const Card* c) { return gr::cardNode(*c) == &child; });
         if (it == local().mCards.end()) {
-            child.setPosition(slot);  // the placeholder
+            placePlaceholder(slot, false);
             continue;
         }
         settleArrival(**it);
         motion_.place(**it, {slot.x, (*it)->mSelected ? kSelectLift : 0.0f});
     }
+}
+
+void GameScene::placePlaceholder(Vec2 slot, bool glide) {
+    placeholderMove_.kill(TweenKill::Discard);
+    Node* placeholder = view_.mEmptyCard;
+    if (!glide) {
+        placeholder->setPosition(slot);
+        return;
+    }
+    placeholderMove_ =
+        scheduler_.tween<Vec2>(placeholder->lifetime(), placeholder->position(), slot, 0.3, Ease::OutCubic,
+                               [placeholder](Vec2 p) { placeholder->setPosition(p); });
 }
 
 void GameScene::placeInHand(Card& card, int index, bool animate) {
@@ -265,7 +277,7 @@ void GameScene::reAlignPlayerCards() {
             isCard = true;
             break;
         }
-        if (!isCard) child.setPosition(slot);  // the placeholder
+        if (!isCard) placePlaceholder(slot, true);
     }
 }
 
@@ -313,7 +325,7 @@ void GameScene::onBeginDrag(Card* card) {
     motion_.scaleTo(*card, 1.1f, 0.3);
     const int index = n->parent() == &holder() ? n->siblingIndex() : indexIn(local().mCards, card);
     view_.mEmptyCard->setParent(holder(), false, index);
-    view_.mEmptyCard->setPosition({handSlotX(index), 0});
+    placePlaceholder({handSlotX(index), 0}, false);
     view_.mDragCardTarget->setPosition(holder().position());
     n->setParent(*view_.mDragCardTarget, true);
     motion_.place(*card, {n->position().x, 0});

@@ -179,6 +179,26 @@ TEST_F(HandInput, BackToBackDragsOfElevenCardsReachBothEnds) {
     EXPECT_EQ(hand(0), "Jc 3c 7d 8d 9d 6h Kh 4s Ac 2c Qs");
 }
 
+TEST_F(HandInput, ThePlaceholderGlidesToItsNewSlotWithTheCards) {
+    toLocalDraw();
+    Card* qs = inHand(0, "Qs");
+    Node& placeholder = *t().view().mEmptyCard;
+    t().beginDrag(qs);
+    EXPECT_FLOAT_EQ(placeholder.position().x, 600) << "it opens at once where the card was";
+    t().dragTo(qs, 270);  // just left of the fifth card
+    ASSERT_EQ(placeholder.siblingIndex(), 4);
+    advance(0.1);
+    EXPECT_GT(placeholder.position().x, 300);
+    EXPECT_LT(placeholder.position().x, 600);
+    Node& fifth = *cardNode(*seat(0).mCards[4]);
+    EXPECT_GT(fifth.position().x, 300) << "the card it displaced glides right at the same time";
+    advance(0.22);
+    EXPECT_FLOAT_EQ(placeholder.position().x, 300);
+    EXPECT_FLOAT_EQ(fifth.position().x, 360);
+    t().endDrag(qs);
+    EXPECT_EQ(seat(0).mCards[4], qs);
+}
+
 TEST_F(HandInput, ACardDrawnAndDraggedAtOnceStillTurnsFaceUp) {
     toLocalDraw();
     t().onDeckTap();
