@@ -43,15 +43,15 @@ void dressHud(const HudLayout& layout) {
         if (Node* pot = screen->find("Pot")) pot->setPosition({760, 560});
         // The hand helpers stand right of an eleven-card hand, below the pass and knock buttons.
         if (Node* actions = screen->find("HandActions")) {
-            actions->setPosition({1100, 113});
-            float y = 72;
+            actions->setPosition({1100, 114});
+            float y = 76;
             for (const char* name : {"SortButton", "ArrangeButton", "HintButton"}) {
                 if (Node* b = actions->find(name)) {
                     b->setPosition({0, y});
                     b->setSize({180, 56});
                     if (Node* label = b->find("Label")) label->setSize({176, 50});
                 }
-                y -= 72;
+                y -= 76;
             }
         }
         // The rules and how-to-play buttons above them, wide enough for their labels.
@@ -68,6 +68,12 @@ void dressHud(const HudLayout& layout) {
             }
             if (Node* chat = side->find("ChatButton")) chat->setPosition({75, 100});
         }
+        // "Opponent" needs more room than its caption box has; the points move right to make it.
+        if (Node* caption = screen->find("TopBar/PointsOppntCaption")) {
+            caption->setPosition({370, 0});
+            caption->setSize({140, 44});
+        }
+        if (Node* points = screen->find("TopBar/PointsOppnt")) points->setPosition({480, 0});
         // The pause button's style draws the grey button; the icon goes on top of it.
         if (Node* pause = screen->find("TopBar/PauseButton"); pause != nullptr && !pause->find("Icon")) {
             Node& icon = pause->createChild("Icon");
