@@ -68,6 +68,37 @@ TEST_F(TurnTiming, ADiscardSpinsOntoThePileIn0_4sAndTheNextTurnBegins0_9sAfterIt
     EXPECT_EQ(t().currentPosition(), 1);
 }
 
+TEST_F(TurnTiming, TheDeadwoodCounterFollowsAStockDrawAfter0_4sAndATakenUpcardAfter0_7s) {
+    struct Case {
+        bool fromPile;
+        double wait;
+    };
+    for (Case c : {Case{false, 0.4}, Case{true, 0.7}}) {
+        SCOPED_TRACE(c.fromPile ? "upcard" : "stock");
+        make();
+        // The upcard: the computer begins and passes. The stock: both pass first.
+        startOffline(dealOrder(kHand0, kHand1, kUpcard, "Jc"), c.fromPile ? 1 : 0);
+        if (c.fromPile) {
+            advance(1.5);
+        } else {
+            t().onPass();
+            advance(2.5);
+        }
+        ASSERT_TRUE(t().isLocalTurn());
+        const std::string before = TableView::textOf(t().view().mKnockSumCounterText);
+        EXPECT_EQ(before, "30") << "6h Kh 4s Qs";
+        if (c.fromPile)
+            t().onCardTap(t().pileTop());
+        else
+            t().onDeckTap();
+        ASSERT_EQ(seat(0).mCards.size(), 11u);
+        advance(c.wait - 0.02);
+        EXPECT_EQ(TableView::textOf(t().view().mKnockSumCounterText), before);
+        advance(0.04);
+        EXPECT_EQ(TableView::textOf(t().view().mKnockSumCounterText), "40") << "a loose king or jack more";
+    }
+}
+
 TEST_F(TurnTiming, ACardDealtToTheOpponentShrinksToNothingInHalfASecond) {
     ASSERT_TRUE(t().mCardsDeck.setDeck(dealOrder(kHand0, kHand1, kUpcard)));
     t().start();
