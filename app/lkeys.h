@@ -8,6 +8,8 @@
 // chat payloads split at.
 #pragma once
 
+#include <array>
+
 #include <optional>
 #include <string_view>
 
@@ -67,6 +69,10 @@ enum class LKeys : int {
 
 constexpr int kLKeysCount = 224;
 static_assert(static_cast<int>(LKeys::VOICECHAT) == kLKeysCount - 1);
+
+// Texts of the table's own hand actions, kept in the localization table beside the game's keys and looked up
+// by these names.
+inline constexpr std::array<std::string_view, 3> kActionTextKeys{"SORT", "ARRANGE", "HINT"};
 
 // The member's name, which is the key looked up in the localization table.
 std::string_view toString(LKeys key);

@@ -1,7 +1,5 @@
 #include "table/hud/hand_actions.h"
 
-#include <array>
-
 #include "platform/localization.h"
 #include "platform/scene/node.h"
 #include "table/arrange_action.h"
@@ -9,33 +7,7 @@
 
 namespace gr {
 
-namespace {
-
-struct BuiltInRow {
-    std::string_view key;
-    // en, fr, de, es, it, pt
-    std::array<std::string_view, 6> texts;
-};
-
-constexpr std::array<std::string_view, 6> kLanguages = {"en", "fr", "de", "es", "it", "pt"};
-constexpr std::array<BuiltInRow, 3> kBuiltIn = {{
-    {"SORT", {"Sort", "Trier", "Sortieren", "Ordenar", "Ordina", "Ordenar"}},
-    {"ARRANGE", {"Arrange", "Ranger", "Anordnen", "Organizar", "Sistema", "Organizar"}},
-    {"HINT", {"Hint", "Indice", "Tipp", "Pista", "Suggerimento", "Dica"}},
-}};
-
-}  // namespace
-
 std::string handActionText(const Localization& localization, std::string_view key) {
-    const std::string_view lang = localization.language();
-    if (localization.has(key, lang)) return localization.text(key);
-    for (const BuiltInRow& row : kBuiltIn) {
-        if (row.key != key) continue;
-        for (size_t i = 0; i < kLanguages.size(); ++i)
-            if (kLanguages[i] == lang) return std::string(row.texts[i]);
-        return localization.has(key, Localization::kDefaultLanguage) ? localization.text(key)
-                                                                     : std::string(row.texts[0]);
-    }
     return localization.text(key);
 }
 

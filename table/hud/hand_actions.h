@@ -17,8 +17,8 @@ class Localization;
 class Node;
 class Scheduler;
 
-// The label of a helper button by key ("SORT", "ARRANGE", "HINT") in the current language: the
-// localization table's text when it has one, else the built-in text of that language, else English.
+// The label of a helper button by key ("SORT", "ARRANGE", "HINT", see kActionTextKeys) in the current
+// language, from the localization table.
 std::string handActionText(const Localization& localization, std::string_view key);
 
 // A label that shows handActionText of its key and follows language changes.

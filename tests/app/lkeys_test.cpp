@@ -131,8 +131,13 @@ TEST_F(BuiltInTable, EveryKeyHasATextInEveryLanguage) {
                 << toString(static_cast<LKeys>(i)) << " lacks " << lang;
 }
 
+TEST_F(BuiltInTable, EveryActionTextIsInEveryLanguage) {
+    for (std::string_view key : kActionTextKeys)
+        for (auto lang : kLanguages) EXPECT_TRUE(loc.has(key, lang)) << key << " lacks " << lang;
+}
+
 TEST_F(BuiltInTable, HoldsExactlyTheKeysAndLanguages) {
-    EXPECT_EQ(loc.keyCount(), static_cast<std::size_t>(kLKeysCount));
+    EXPECT_EQ(loc.keyCount(), static_cast<std::size_t>(kLKeysCount) + kActionTextKeys.size());
     EXPECT_THAT(loc.languages(), testing::UnorderedElementsAreArray(kLanguages));
 }
 

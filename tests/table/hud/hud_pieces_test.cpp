@@ -114,7 +114,7 @@ TEST(HandActionText, EveryShippedLanguageHasItsOwnLabels) {
         EXPECT_EQ(handActionText(loc, "ARRANGE"), c.arrange);
         EXPECT_EQ(handActionText(loc, "HINT"), c.hint);
     }
-    // A table that gains the key wins over the built-in text.
+    // A table loaded later replaces the shipped text.
     ASSERT_FALSE(loc.load(R"({"HINT": {"en": "Tip", "pt": "Sugestão"}})").has_value());
     EXPECT_EQ(handActionText(loc, "HINT"), "Sugestão");
 }
