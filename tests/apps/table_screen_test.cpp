@@ -2,7 +2,7 @@
 // dialog seam on the real dialog layer, the interface's picture names, and the script of scripted starts.
 #include <array>
 
-#include "apps/ginrummy/game/table_dialogs_adapter.h"
+#include "table/hud/hud_dialogs.h"
 #include "table/scripted_player.h"
 #include "tests/apps/table_screen_fixture.h"
 #include "ui/dialog.h"

@@ -30,7 +30,7 @@ TableScreen::TableScreen(const TableScreenServices& services)
         if (box->toastScreen != nullptr && box->toastScreen->parent() != nullptr)
             dressDialogLayer(*box->toastScreen->parent());
     }
-    dialogs_ = std::make_unique<DialogBoxTableDialogs>(*dialogBox_);
+    dialogs_ = std::make_unique<HudDialogs>(*dialogBox_);
     buildTable();
 }
 

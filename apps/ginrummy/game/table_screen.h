@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/context.h"
-#include "apps/ginrummy/game/table_dialogs_adapter.h"
+#include "table/hud/hud_dialogs.h"
 #include "platform/lifetime.h"
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
@@ -89,7 +89,7 @@ private:
     LumoUiFramework::UIEnvironment env_;
     std::unique_ptr<LumoUiFramework::UIData> styles_;
     LumoUiFramework::DialogBox* dialogBox_ = nullptr;
-    std::unique_ptr<DialogBoxTableDialogs> dialogs_;
+    std::unique_ptr<HudDialogs> dialogs_;
     GameSceneUIController* hud_ = nullptr;
     HudLayout layout_;
     std::unique_ptr<GameScene> table_;
