@@ -6,25 +6,43 @@
 
 namespace gr::fast {
 
+namespace {
+
+// The population count in a few shifts and adds: the build targets no particular processor, and the library
+// call that std::popcount becomes there costs more than the whole sum.
+constexpr int bitCount(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+}
+static_assert(bitCount(0) == 0 && bitCount(~std::uint64_t{0}) == 64 && bitCount(0x8000000000000101ull) == 3);
+
+}  // namespace
+
 bool HandIndex::scan(const CardList& cards) {
     const size_t n = cards.size();
     if (n > kPackCards) return false;
-    Card* const* list = cards.data();
-    // Gathered in 16-bit suit lanes (bit = suit * 16 + face - 1), so a card's bit costs a shift and an add;
-    // checked once at the end: a suit above 3 or a face outside 1-16 (negative ones included) leaves bits in
-    // `bad`, faces 14-16 land in the lanes' top bits.
+    Card* const* list = cards.data();  // held apart: the byte stores below could alias the vector
+    // Gathered in 16-bit suit lanes (lane bit = suit * 16 + face - 1), so a card's bit costs a shift and an
+    // add. The checks are folded into three ORs and read once at the end: a face outside 1-16 (negative ones
+    // included) shows in `faces`, a suit above 3 in `lanes`, a rank that differs from the face in `ranks`;
+    // faces 14-16 land in the lanes' top bits, and a second copy of a card leaves fewer bits than cards.
     std::uint64_t wide = 0;
-    std::uint64_t twice = 0;
-    unsigned bad = 0;
+    unsigned faces = 0;
+    unsigned lanes = 0;
+    unsigned ranks = 0;
     for (size_t i = 0; i < n; ++i) {
         const Card* c = list[i];
         if (!c) return false;
-        unsigned face = static_cast<unsigned>(c->mFaceValue) - 1;
-        unsigned at = (static_cast<unsigned>(c->mSymbol) << 4) + face;
-        bad |= (at >> 6) | (face >> 4) | static_cast<unsigned>(c->mRank ^ c->mFaceValue);
-        std::uint64_t one = std::uint64_t{1} << (at & 63);
-        twice |= wide & one;
-        wide |= one;
+        const unsigned faceValue = static_cast<unsigned>(c->mFaceValue);
+        const unsigned face = faceValue - 1;
+        const unsigned at = (static_cast<unsigned>(c->mSymbol) << 4) + face;
+        faces |= face;
+        lanes |= at;
+        ranks |= static_cast<unsigned>(c->mRank) ^ faceValue;
+        bitAt[i] = static_cast<std::uint8_t>(at);  // `place` turns it into the pack bit
+        wide |= std::uint64_t{1} << (at & 63);
     }
     constexpr std::uint64_t kLaneTops = 0xE000E000E000E000ull;
     constexpr std::uint64_t kLane = kSuitLane;
@@ -32,15 +50,16 @@ bool HandIndex::scan(const CardList& cards) {
            (((wide >> 32) & kLane) << (2 * kRankCount)) | (((wide >> 48) & kLane) << (3 * kRankCount));
     count = static_cast<int>(n);
     points = maskPoints(mask);
-    return !bad && !twice && !(wide & kLaneTops);
+    const bool fits = faces < 16 && lanes < 64 && !ranks;
+    return fits && !(wide & kLaneTops) && static_cast<size_t>(bitCount(wide)) == n;
 }
 
-void HandIndex::place(const CardList& cards) {
-    Card* const* list = cards.data();  // held apart: the byte stores below could alias the vector
+void HandIndex::place() {
+    // The lane bits scan left behind: suit * 16 + rank - 1 becomes suit * 13 + rank - 1.
     for (int i = 0; i < count; ++i) {
-        const Card* c = list[i];
-        int bit = cardBit(static_cast<int>(c->mSymbol), c->mFaceValue);
-        position[static_cast<size_t>(bit)] = static_cast<std::int8_t>(i);
+        const unsigned at = bitAt[static_cast<size_t>(i)];
+        const unsigned bit = at - 3 * (at >> 4);
+        position[bit] = static_cast<std::int8_t>(i);
         bitAt[static_cast<size_t>(i)] = static_cast<std::uint8_t>(bit);
     }
 }

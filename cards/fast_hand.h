@@ -24,11 +24,12 @@ struct HandIndex {
     // False when the list is not distinct cards of one pack (a missing or blank card, a second copy of a
     // card, a rank that differs from the face value); the callers then take their general paths, which
     // give the same results for such hands.
-    bool build(const CardList& cards) { return scan(cards) && (place(cards), true); }
+    bool build(const CardList& cards) { return scan(cards) && (place(), true); }
     // The two halves of build: `scan` finds mask, count and points and says whether the list qualifies;
-    // `place` then fills position and bitAt. Hands that hold no meld never need the second half.
+    // `place`, only after a scan that qualified, then fills position and bitAt without reading the cards
+    // again. Hands that hold no meld never need the second half.
     bool scan(const CardList& cards);
-    void place(const CardList& cards);
+    void place();
     Card* card(const CardList& cards, int bit) const { return cards[static_cast<size_t>(position[bit])]; }
 };
 

@@ -108,19 +108,23 @@ std::vector<Meld> Player::lookForConsecutiveMelds(const std::vector<Meld>& candi
 }
 
 size_t Player::openMeld(size_t& used) {
-    if (used == mMelds.size()) {
-        if (mSpareMelds.melds.empty()) {
-            mMelds.emplace_back();
-        } else {
-            mMelds.push_back(std::move(mSpareMelds.melds.back()));
-            mSpareMelds.melds.pop_back();
-        }
-    }
+    // A hand evaluated again mostly finds as many melds as last time: the slot is there already.
+    if (used == mMelds.size()) [[unlikely]] addMeldSlot();
     mMelds[used].mCards.clear();
     return used++;
 }
 
+void Player::addMeldSlot() {
+    if (mSpareMelds.melds.empty()) {
+        mMelds.emplace_back();
+    } else {
+        mMelds.push_back(std::move(mSpareMelds.melds.back()));
+        mSpareMelds.melds.pop_back();
+    }
+}
+
 void Player::closeMelds(size_t used) {
+    if (mMelds.size() == used) [[likely]] return;
     while (mMelds.size() > used) {
         mSpareMelds.melds.push_back(std::move(mMelds.back()));
         mMelds.pop_back();
@@ -138,7 +142,7 @@ int Player::updateMelds(bool isColor) {
         mDeadWoodList.assign(mCards.begin(), mCards.end());
         return index.points;
     }
-    index.place(mCards);
+    index.place();
     fast::RunList runs;
     fast::findRuns(index, runs);
     size_t used = 0;
@@ -249,7 +253,7 @@ int Player::groupCards(bool isColor) {
         mDeadWoodList.assign(mCards.begin(), mCards.end());
         return index.points;
     }
-    index.place(mCards);
+    index.place();
     CardMask melded = groupPackCards(index, isColor);
     collectDeadwood(index, melded);
     return index.points - maskPoints(melded);

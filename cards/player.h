@@ -151,6 +151,8 @@ private:
     void collectDeadwood();
     // Slot `used` of mMelds, emptied, reusing a spare meld's storage; advances `used`.
     size_t openMeld(size_t& used);
+    // Appends a slot to mMelds, a spare one when there is one.
+    void addMeldSlot();
     // Ends an evaluation with `used` melds; the rest go back to the spares.
     void closeMelds(size_t used);
     // groupCards for a hand of distinct pack cards, indexed in `index`; returns the melded cards.
