@@ -54,8 +54,8 @@ FlashClip coinClip() {
     FlashClip clip;
     clip.name = std::string(Styles::CoinAnimation);
     clip.frameRate = 30;
-    clip.parts = {{"coin", "coin", {64, 64}, Color::white()},
-                  {"shine", "coin_shine", {64, 64}, Color::white()}};
+    clip.parts = {{"coin", "icon/coin", {64, 64}, Color::white()},
+                  {"shine", "icon/coin_shine", {64, 64}, Color::white()}};
     constexpr int kFrames = 15;
     FlashSequence add{"com_coin_add", {}};
     FlashSequence deduct{"com_coin_deduct", {}};
@@ -79,8 +79,8 @@ FlashClip freeChipsClip() {
     FlashClip clip;
     clip.name = std::string(Styles::FreeChipsAnimation);
     clip.frameRate = 24;
-    clip.parts = {{"glow", "chips_glow", {128, 128}, Color::white()},
-                  {"chips", "chips", {96, 96}, Color::white()}};
+    clip.parts = {{"glow", "icon/chips_glow", {128, 128}, Color::white()},
+                  {"chips", "icon/chips", {96, 96}, Color::white()}};
     constexpr int kFrames = 24;
     FlashSequence idle{"idle", {}};
     for (int i = 0; i < kFrames; ++i) {
@@ -121,18 +121,18 @@ const FlashClip* UIData::flashClip(std::string_view name) const {
 std::unique_ptr<UIData> makeBuiltInUIData() {
     auto data = std::make_unique<UIData>();
     data->buttonStyles = {
-        button(Styles::GreenButton, "button_green", 0xB8F5C8, 84),
-        button(Styles::RedButton, "button_red", 0xF8B8B8, 84),
-        button(Styles::BlueButton, "button_blue", 0xB8D8F8, 84),
-        button(Styles::YellowButton, "button_yellow", 0xFFF0A8, 84),
-        button(Styles::GreyButton, "button_grey", 0xDDDDDD, 64),
-        button(Styles::CloseButton, "button_close", 0xDDDDDD, 64),
+        button(Styles::GreenButton, "ui/button_green", 0xB8F5C8, 84),
+        button(Styles::RedButton, "ui/button_red", 0xF8B8B8, 84),
+        button(Styles::BlueButton, "ui/button_blue", 0xB8D8F8, 84),
+        button(Styles::YellowButton, "ui/button_yellow", 0xFFF0A8, 84),
+        button(Styles::GreyButton, "ui/button_grey", 0xDDDDDD, 64),
+        button(Styles::CloseButton, "icon/close", 0xDDDDDD, 64),
     };
     data->imageStyles = {
-        image(Styles::Panel, "panel"),
-        image(Styles::DialogBackground, "dialog_bg", Color{0, 0, 0, 0.65f}),
-        image(Styles::ToastBackground, "toast_bg", Color{0, 0, 0, 0.8f}),
-        image(Styles::LoadingWheel, "loading_wheel"),
+        image(Styles::Panel, "ui/panel"),
+        image(Styles::DialogBackground, "ui/shade", Color{0, 0, 0, 0.65f}),
+        image(Styles::ToastBackground, "ui/toast_bg"),
+        image(Styles::LoadingWheel, "icon/loading"),
     };
     data->textStyles = {
         text(Styles::TitleText, "DejaVuSans-Bold", 40, 0xFFE9A6),

@@ -7,6 +7,8 @@
 #include "tests/apps/table_screen_fixture.h"
 #include "ui/dialog.h"
 #include "ui/ui_button.h"
+#include "ui/ui_data.h"
+#include "ui/ui_flash_animation.h"
 
 namespace gr::test {
 namespace {
@@ -96,15 +98,22 @@ TEST_F(Glue, TableDialogsReachTheDialogLayerWithTheirAnswers) {
 TEST(InterfacePictures, EveryNameTheBuiltInStylesDrawHasAPicture) {
     GameArt art;
     InterfacePictures pictures(art);
-    for (const char* name :
-         {"button_green", "button_red", "button_blue", "button_yellow", "button_grey", "button_close",
-          "panel", "dialog_bg", "toast_bg", "loading_wheel", "coin", "chips", "card/S1", "table/bg0"}) {
+    const auto styles = LumoUiFramework::makeBuiltInUIData();
+    std::vector<std::string> names;
+    for (const auto& record : styles->buttonStyles)
+        for (const auto& entry : record.styles) names.push_back(entry.sprite);
+    for (const auto& record : styles->imageStyles)
+        for (const auto& entry : record.styles) names.push_back(entry.sprite);
+    for (const auto& clip : styles->flashClips)
+        for (const auto& part : clip.parts) names.push_back(part.picture);
+    ASSERT_GE(names.size(), 14u);
+    for (const std::string& name : names) {
         const Image* image = pictures.picture(name);
         ASSERT_NE(image, nullptr) << name;
         EXPECT_FALSE(image->empty()) << name;
     }
-    EXPECT_EQ(InterfacePictures::artName("button_green_pressed"), "ui/button_green_pressed");
-    EXPECT_EQ(InterfacePictures::artName("button_pink"), "button_pink");
+    EXPECT_NE(pictures.picture("card/S1"), nullptr);
+    EXPECT_NE(pictures.picture("loading_wheel"), nullptr);  // the menus' name for the wheel
     EXPECT_EQ(pictures.picture("no-such-picture"), nullptr);
 }
 

@@ -17,9 +17,9 @@ namespace {
 constexpr std::string_view kSuitLetters = "DCHS";  // by CardSymbols value
 constexpr std::array<std::string_view, 7> kButtonNames = {"green",  "blue",   "red", "orange",
                                                           "yellow", "purple", "grey"};
-constexpr std::array<std::string_view, 14> kIconNames = {
-    "coin",      "deck_badge", "timer_ring", "knock", "settings", "back",  "music_on",
-    "music_off", "sfx_on",     "sfx_off",    "chat",  "pause",    "close", "add_friend"};
+constexpr std::array<std::string_view, 18> kIconNames = {
+    "coin",  "deck_badge", "timer_ring", "knock", "settings",   "back",  "music_on", "music_off", "sfx_on",
+    "sfx_off", "chat",     "pause",      "close", "add_friend", "coin_shine", "chips", "chips_glow", "loading"};
 
 std::optional<int> number(std::string_view text) {
     int value = 0;
@@ -99,6 +99,7 @@ std::optional<std::string> GameArt::canonicalName(std::string_view name) {
         if (auto n = number(name.substr(prefix.size())); n && *n >= 1 && *n <= kAvatarCount)
             return "avatar/" + std::to_string(*n);
     }
+    if (name == "loading_wheel") return std::string("icon/loading");  // the menus' name for it
     if (startsWith(name, "ui/button_")) {
         std::string_view colour = name.substr(10);
         const bool pressed = colour.size() > 8 && colour.substr(colour.size() - 8) == "_pressed";
@@ -106,7 +107,8 @@ std::optional<std::string> GameArt::canonicalName(std::string_view name) {
         if (isButtonColour(colour)) return std::string(name);
         return std::nullopt;
     }
-    if (name == "ui/panel" || name == "ui/dialog_bg" || name == "ui/toast_bg") return std::string(name);
+    if (name == "ui/panel" || name == "ui/dialog_bg" || name == "ui/toast_bg" || name == "ui/shade")
+        return std::string(name);
     if (name == "table/bg0" || name == "table/bg1" || name == "table/bg2") return std::string(name);
     if (startsWith(name, "icon/timer_ring_")) {
         const std::string_view digits = name.substr(16);
@@ -135,7 +137,7 @@ std::vector<std::string> GameArt::allNames() {
         names.push_back("ui/button_" + std::string(colour) + "_pressed");
     }
     for (std::string_view n :
-         {"ui/panel", "ui/dialog_bg", "ui/toast_bg", "table/bg0", "table/bg1", "table/bg2"})
+         {"ui/panel", "ui/dialog_bg", "ui/toast_bg", "ui/shade", "table/bg0", "table/bg1", "table/bg2"})
         names.emplace_back(n);
     for (std::string_view icon : kIconNames) names.push_back("icon/" + std::string(icon));
     return names;
@@ -184,6 +186,7 @@ std::optional<Image> makePicture(std::string_view name) {
     if (name == "ui/panel") return makePanel();
     if (name == "ui/dialog_bg") return makeDialogBackground();
     if (name == "ui/toast_bg") return makeToastBackground();
+    if (name == "ui/shade") return makeShade();
     if (startsWith(name, "table/bg") && name.size() == 9 && name[8] >= '0' && name[8] <= '2')
         return makeFelt(name[8] - '0');
     if (startsWith(name, "icon/timer_ring_")) {

@@ -139,6 +139,12 @@ Image makeDialogBackground() {
     return image;
 }
 
+Image makeShade() {
+    Image image = makeImage(4, 4);
+    std::fill(image.rgba.begin(), image.rgba.end(), std::uint8_t{255});
+    return image;
+}
+
 Image makeToastBackground() {
     const float w = 420, h = 64;
     Image image = unitImage(w, h);
@@ -279,6 +285,36 @@ std::optional<Image> makeIcon(std::string_view name) {
         c.fill(Path().moveTo({13, 46}).cubicTo({14, 34}, {40, 34}, {41, 46}).close(), kIconInk);
         c.stroke(line({46, 20}, {46, 34}), 4, kIconInk);
         c.stroke(line({39, 27}, {53, 27}), 4, kIconInk);
+    } else if (name == "coin_shine") {
+        // A four-pointed sparkle laid over the coin while it counts.
+        c.fill(Path().addCircle({32, 32}, 20), Paint::radial({32, 32}, Color{1, 1, 0.9f, 0.7f}, 20,
+                                                             Color{1, 1, 0.9f, 0}));
+        c.fill(Path().addPolygon({{32, 4}, {36, 28}, {60, 32}, {36, 36}, {32, 60}, {28, 36}, {4, 32}, {28, 28}}),
+               Color{1, 1, 1, 0.9f});
+    } else if (name == "chips") {
+        // Three stacks of casino chips: the pot.
+        const struct {
+            float x, y;
+            unsigned face;
+        } stacks[] = {{18, 40, 0xD83A3A}, {46, 40, 0x2F6FD0}, {32, 30, 0x2F9A3A}};
+        for (const auto& s : stacks) {
+            for (int i = 2; i >= 0; --i) {
+                const float y = s.y + static_cast<float>(i) * 5;
+                const Path chip = Path().addEllipse({s.x, y}, 13, 5.5f);
+                c.fill(chip, Color::rgb(s.face));
+                c.stroke(chip, 1.5f, Color{1, 1, 1, 0.9f});
+            }
+        }
+    } else if (name == "chips_glow") {
+        c.fill(Path().addCircle({32, 32}, 31), Paint::radial({32, 32}, Color{1, 0.85f, 0.35f, 0.8f}, 31,
+                                                             Color{1, 0.85f, 0.35f, 0}));
+    } else if (name == "loading") {
+        // Eight dots fading round the circle; the wheel turns the whole picture.
+        for (int i = 0; i < 8; ++i) {
+            const float a = 2 * kPi * static_cast<float>(i) / 8;
+            c.fill(Path().addCircle({32 + 22 * std::sin(a), 32 - 22 * std::cos(a)}, 5),
+                   Color{1, 1, 1, 0.25f + 0.75f * static_cast<float>(i) / 7});
+        }
     } else {
         return std::nullopt;
     }

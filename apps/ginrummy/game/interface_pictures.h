@@ -1,10 +1,7 @@
-// The pictures the window draws: the game art under its own names, plus the names the interface's
-// built-in styles and clips ask for ("button_green", "panel", "dialog_bg", "coin"...), which are mapped to
-// the art's pictures, or for the plain backdrop drawn here.
+// The pictures the window draws: the game art, whose names the interface's built-in styles and clips use
+// directly, seen through the one source the window, its tests and the frame bench share.
 #pragma once
 
-#include <map>
-#include <string>
 #include <string_view>
 
 #include "platform/picture.h"
@@ -16,14 +13,10 @@ public:
     // art must outlive this source.
     explicit InterfacePictures(PictureSource& art) : art_(art) {}
 
-    const Image* picture(std::string_view name) override;
-
-    // The art's name for an interface name; the name itself when it is the art's own.
-    static std::string artName(std::string_view name);
+    const Image* picture(std::string_view name) override { return art_.picture(name); }
 
 private:
     PictureSource& art_;
-    std::map<std::string, Image, std::less<>> own_;
 };
 
 }  // namespace gr
