@@ -86,9 +86,11 @@ std::unique_ptr<Node> buildDialogLayer(UIEnvironment& env, const UIData& styles)
                               {kCanvas.x - 70, kCanvas.y - 70}, 64, false);
     cancel.setSize({64, 64});
 
+    // Above the player's hand, which a toast at the foot of the canvas would cover; a long text wraps to
+    // a second line rather than running off the box.
     Node& toast =
-        imageNode(env, styles, *root, "ToastScreen", Styles::ToastBackground, {kCentre.x, 110}, {820, 80});
-    textNode(env, styles, toast, "ToastText", Styles::BodyText, {0, 0}, {780, 60});
+        imageNode(env, styles, *root, "ToastScreen", Styles::ToastBackground, {kCentre.x, 255}, {1000, 110});
+    textNode(env, styles, toast, "ToastText", Styles::BodyText, {0, 0}, {950, 96}, TextOverflow::Wrap);
 
     root->addComponent<Dialog>(env);
     return root;

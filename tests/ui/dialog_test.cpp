@@ -349,6 +349,19 @@ TEST_F(DialogTest, ToastHidesAfterItsTime) {
     EXPECT_FALSE(dialog.toastScreen->activeInHierarchy());
 }
 
+TEST_F(DialogTest, LongToastWrapsInsideItsBoxAboveTheHand) {
+    box.ShowToastMessage("Only two cards left in the stock! This hand is a draw: no one scores.", 3.0);
+    ASSERT_NE(dialog.toastText->text(), nullptr);
+    EXPECT_EQ(dialog.toastText->text()->overflow, TextOverflow::Wrap);
+    const Rect outer = dialog.toastScreen->worldBounds();
+    const Rect inner = dialog.toastText->worldBounds();
+    EXPECT_TRUE(inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+                inner.y + inner.height <= outer.y + outer.height);
+    EXPECT_GE(inner.height, 2 * 30.0f);  // two lines of the body text
+    EXPECT_GE(outer.y, 180.0f);          // the player's hand reaches up to about 175 units
+    EXPECT_LE(outer.x + outer.width, 1280.0f);
+}
+
 TEST_F(DialogTest, ReplacedToastStaysUntilItsOwnTimeAfterTheReplacement) {
     box.ShowToastMessage("First", 2.0);
     advance(1.0);
