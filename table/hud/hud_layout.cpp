@@ -4,6 +4,7 @@
 
 #include "platform/scene/node.h"
 #include "table/hud/hud_pages.h"
+#include "table/hud/layout_nodes.h"
 #include "ui/ui_screen.h"
 #include "ui/ui_window.h"
 
@@ -22,7 +23,13 @@ HudLayout buildHudLayout(GameSceneUIController& hud, ClientContext& context,
     Node& pause = hud.createScreen(root, UIScreens::PauseScreen).node();
     out.pauseScreen = &pause;
     buildPause(hud, pause, context, env, styles);
-    out.resultRoot = &hud.createScreen(root, UIScreens::GameOverScreen).node().createChild("ResultPanelRoot");
+    // The result rows are drawn over the table; a darkened felt hides the table under them and takes the
+    // taps meant for it.
+    Node& gameOver = hud.createScreen(root, UIScreens::GameOverScreen).node();
+    Node& backdrop = layout::picture(gameOver, "Backdrop", "table/bg0", {640, 360}, {1280, 720});
+    backdrop.setContent(PictureContent{"table/bg0", {}, Color{0.45f, 0.45f, 0.45f, 1}});
+    backdrop.setRaycastTarget(true);
+    out.resultRoot = &gameOver.createChild("ResultPanelRoot");
     out.inviteRoot = &hud.createScreen(root, UIScreens::InvitePanel).node().createChild("InviteRoot");
     hud.mInvitePanel = out.inviteRoot;
 

@@ -14,8 +14,9 @@ namespace Styles = LumoUiFramework::Styles;
 inline constexpr Vec2 kIcon{64, 64};
 inline constexpr Vec2 kLabel{200, 44};
 inline constexpr Vec2 kWide{300, 84};
+inline constexpr float kStackGap = 12;  // between buttons stacked one over another
 
-// A grey round button drawn with an icon picture.
+// A grey button with an icon picture ("Icon") drawn over it.
 Node& iconButton(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData& styles, Node& parent,
                  std::string name, std::string icon, Vec2 at, std::function<void()> onClick);
 void buildGameplay(GameSceneUIController& hud, HudLayout& out, Node& screen, ClientContext& ctx,

@@ -49,12 +49,17 @@ Node& picture(Node& parent, std::string name, std::string pictureName, Vec2 posi
 Node& button(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData& styles, Node& parent,
              std::string name, std::string_view style, Vec2 position, Vec2 size,
              std::function<void()> onClick) {
+    // The style draws the button at its own height; the node takes that height from the start so what
+    // is laid out around it is what shows.
+    const LumoUiFramework::UIButtonStyle* look = styles.buttonStyle(style);
+    if (look != nullptr && !look->styles.empty() && look->styles.front().buttonHeight > 0)
+        size.y = static_cast<float>(look->styles.front().buttonHeight);
     Node& n = parent.createChild(std::move(name));
     n.setPosition(position);
     n.setSize(size);
     n.setContent(PictureContent{});
     text(env, styles, n, "Label", LumoUiFramework::Styles::ButtonText, {0, 0}, {size.x - 16, size.y * 0.7f});
-    auto& b = n.addComponent<UIButton>(env, styles.buttonStyle(style));
+    auto& b = n.addComponent<UIButton>(env, look);
     if (onClick) b.onButtonPressAction.push_back(std::move(onClick));
     return n;
 }

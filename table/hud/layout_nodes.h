@@ -22,7 +22,8 @@ Node& localized(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIDa
                 std::string name, std::string_view style, Vec2 position, Vec2 size, LKeys key);
 // A picture by its art name.
 Node& picture(Node& parent, std::string name, std::string pictureName, Vec2 position, Vec2 size);
-// A styled button with a "Label" child; onClick runs on every click.
+// A styled button with a "Label" child; onClick runs on every click. The height is the style's button
+// height (size.y only for a style without one), since the style draws the button at that height.
 Node& button(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData& styles, Node& parent,
              std::string name, std::string_view style, Vec2 position, Vec2 size,
              std::function<void()> onClick);

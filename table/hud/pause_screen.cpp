@@ -18,7 +18,8 @@ void buildPause(GameSceneUIController& hud, Node& screen, ClientContext& ctx,
         row.setPosition({0, y});
         layout::localized(env, styles, row, "Caption", Styles::BodyText, {-120, 0}, kLabel, caption);
         Node& box = iconButton(env, styles, row, "Switch", icon, {120, 0}, std::move(tap));
-        Node& tick = layout::picture(box, "TickMark", "card/badge", {0, 0}, {28, 28});
+        // The tick mark sits at the corner so the icon stays readable.
+        Node& tick = layout::picture(box, "TickMark", "card/badge", {22, -22}, {28, 28});
         return &tick;
     };
     hud.toggleMusicTickMark =
