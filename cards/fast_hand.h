@@ -42,6 +42,16 @@ struct RunList {
 };
 void findRuns(const HandIndex& hand, RunList& runs);
 
+// The population count in a few shifts and adds: the build targets no particular processor, and the library
+// call that std::popcount becomes there costs more than the whole sum.
+constexpr int bitCount(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+}
+static_assert(bitCount(0) == 0 && bitCount(~std::uint64_t{0}) == 64 && bitCount(0x8000000000000101ull) == 3);
+
 // Every card of the given ranks (a 13-bit lane) in all four suits.
 constexpr CardMask allSuits(unsigned ranks) {
     CardMask lane = ranks;

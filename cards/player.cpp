@@ -216,14 +216,20 @@ void Player::collectDeadwood(const fast::HandIndex& index, CardMask melded) {
         mDeadWoodList.assign(mCards.begin(), mCards.end());
         return;
     }
-    std::array<Card*, kPackCards> out;
+    // Written in place: the list mostly keeps its length from the last evaluation, so resizing costs a
+    // compare. Melded cards go to `spill`, which keeps the loop free of branches.
+    const size_t kept = static_cast<size_t>(index.count - fast::bitCount(melded & index.mask));
+    mDeadWoodList.resize(kept);
+    Card** out = mDeadWoodList.data();
     Card* const* hand = mCards.data();
-    size_t kept = 0;
+    Card* spill = nullptr;
+    size_t k = 0;
     for (int i = 0; i < index.count; ++i) {
-        out[kept] = hand[i];
-        kept += static_cast<size_t>(!((melded >> index.bitAt[static_cast<size_t>(i)]) & 1));
+        const bool dead = !((melded >> index.bitAt[static_cast<size_t>(i)]) & 1);
+        Card** to = dead ? out + k : &spill;
+        *to = hand[i];
+        k += static_cast<size_t>(dead);
     }
-    mDeadWoodList.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 int Player::updateMeldsAnyCards(bool isColor) {
