@@ -1,7 +1,6 @@
 #include "apps/ginrummy/game/table_dressing.h"
 
 #include "platform/scene/node.h"
-#include "table/hud/hud_layout.h"
 #include "table/table_view.h"
 
 namespace gr {
@@ -36,11 +35,5 @@ void dressTable(TableView& view) {
     for (Node* glow : {view.mDeckGlowAnim, view.mDiscardPileGlowAnim})
         if (glow != nullptr) glow->setContent(PictureContent{"card/glow", "", Color::white()});
 }
-
-// The HUD and the dialog layer now lay out their own pieces clear of the table (pot, side buttons, hand
-// helpers, icons, result backdrop, wrapping toast); nothing is left for the window to move.
-void dressHud(const HudLayout&) {}
-
-void dressDialogLayer(Node&) {}
 
 }  // namespace gr

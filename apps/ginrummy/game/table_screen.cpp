@@ -26,10 +26,7 @@ TableScreen::TableScreen(const TableScreenServices& services)
     dialogBox_ = &host.addComponent<LumoUiFramework::DialogBox>(
         env_, LumoUiFramework::DialogBox::standardTemplate(env_, *styles_));
     // Made now, so the first question does not build the layer in the middle of a frame.
-    if (LumoUiFramework::Dialog* box = dialogBox_->messageBox()) {
-        if (box->toastScreen != nullptr && box->toastScreen->parent() != nullptr)
-            dressDialogLayer(*box->toastScreen->parent());
-    }
+    dialogBox_->messageBox();
     dialogs_ = std::make_unique<HudDialogs>(*dialogBox_);
     buildTable();
 }
@@ -53,7 +50,6 @@ void TableScreen::buildTable() {
     hudServices.persistentOwner = &lifetime_;
     hud_ = &hudNode.addComponent<GameSceneUIController>(hudServices);
     layout_ = buildHudLayout(*hud_, ctx_, env_, *styles_);
-    dressHud(layout_);
 
     table_ = std::make_unique<GameScene>(
         TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_, nullptr});
