@@ -284,11 +284,16 @@ CardMask Player::groupPackCards(const fast::HandIndex& index, bool isColor) {
     const CardMask rest = index.mask & ~inRuns;
     const CardMask inSets = fast::allSuits(fast::tripleRanks(rest)) & rest;
     if (inSets) {
+        // The hand places of the set cards as bits, so the walk in hand order visits only those cards (a
+        // test per hand card mispredicts on most hands).
+        std::uint64_t places = 0;
+        for (CardMask left = inSets; left; left &= left - 1)
+            places |= std::uint64_t{1} << index.position[static_cast<size_t>(std::countr_zero(left))];
         std::array<int, kRankCount> slot;
         slot.fill(-1);
-        for (int i = 0; i < index.count; ++i) {
-            int bit = index.bitAt[static_cast<size_t>(i)];
-            if (!(inSets & bitMask(bit))) continue;
+        for (; places; places &= places - 1) {
+            const int i = std::countr_zero(places);
+            const int bit = index.bitAt[static_cast<size_t>(i)];
             int& at = slot[static_cast<size_t>(rankOfBit(bit) - 1)];
             if (at < 0) at = static_cast<int>(openMeld(used));
             Card* card = mCards[static_cast<size_t>(i)];
