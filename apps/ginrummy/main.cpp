@@ -1,6 +1,7 @@
 // The game program: one client on the player's own preference file at an offline table against the computer,
 // shown in a window with sound and ads (or drawn once into a PNG file after a scripted start, or run without
-// any display). The store is flushed when the game goes to the background and at quit.
+// any display); with --menu it opens on the menu scene, which leads to the table and back. The store is
+// flushed when the game goes to the background and at quit.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include "app/sound/client_sound.h"
 #include "apps/ginrummy/game/game_ads.h"
 #include "apps/ginrummy/game/interface_pictures.h"
+#include "apps/ginrummy/game/menu_screen.h"
+#include "apps/ginrummy/game/scene_input.h"
+#include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
 #include "apps/ginrummy/game/table_script.h"
 #include "platform/audio.h"
@@ -31,6 +35,7 @@
 #include "platform/sdl/software_renderer.h"
 #include "platform/store/file_preference_store.h"
 #include "ui/art/game_art.h"
+#include "ui/menu/system_url_opener.h"
 #include "ui/ui_root_scaler.h"
 
 namespace {
@@ -38,13 +43,18 @@ namespace {
 constexpr int kMaxSide = 16384;
 // A screenshot without a script shows the table after the deal.
 constexpr std::string_view kDefaultScript = "deal";
+// A screenshot of the menu without --frames shows it past the splash.
+constexpr std::uint64_t kMenuScreenshotFrames = 240;
 
 void printUsage(std::FILE* out) {
     std::fputs(
-        "usage: ginrummy [--table] [--preferences FILE] [--seed N] [--size WxH] [--frames N] [--headless]\n"
+        "usage: ginrummy [--table | --menu] [--preferences FILE] [--seed N] [--size WxH] [--frames N] "
+        "[--headless]\n"
         "                [--no-ads] [--screenshot FILE [--script STEPS]] [--help]\n"
         "\n"
         "  --table             open the offline table against the computer (also the default)\n"
+        "  --menu              open the menu first; its offline play leads to the table and the table's\n"
+        "                      way out back to the menu (no --script)\n"
         "  --preferences FILE  keep the settings in FILE instead of the user's data folder\n"
         "                      ($XDG_DATA_HOME/ginrummy/preferences.json, else ~/.local/share/ginrummy/...)\n"
         "  --seed N            seed the random generator with N so the run can be replayed\n"
@@ -114,6 +124,7 @@ int main(int argc, char** argv) {
     bool withAds = true;
     std::string_view script = kDefaultScript;
     bool scriptGiven = false;
+    bool withMenu = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -151,7 +162,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--no-ads") {
             withAds = false;
         } else if (arg == "--table") {
-            // The table is the only scene so far.
+            withMenu = false;
+        } else if (arg == "--menu") {
+            withMenu = true;
         } else {
             std::fprintf(stderr, "ginrummy: unknown argument '%s'\n", argv[i]);
             printUsage(stderr);
@@ -163,6 +176,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ginrummy: --script needs --screenshot FILE or --headless\n");
         return 2;
     }
+    if (withMenu && scriptGiven) {
+        // The scripted steps drive the table alone.
+        std::fprintf(stderr, "ginrummy: --script goes with the table, not --menu\n");
+        return 2;
+    }
+    if (withMenu && screenshot && !frames) frames = kMenuScreenshotFrames;
     const gr::TableScriptParse parsedScript = gr::parseTableScript(script);
     if (!parsedScript.ok()) {
         std::fprintf(stderr, "ginrummy: --script: %s\n", parsedScript.error.c_str());
@@ -240,20 +259,39 @@ int main(int argc, char** argv) {
             ads.emplace(context, tree, gr::AdsDevice{window->drawableSize(), 96});
             ads->manager.Start();
         }
+        // Closes the window (headless runs end by frames).
+        const auto closeWindow = [] {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        };
         std::optional<gr::TableScreen> screen;
-        screen.emplace(gr::TableScreenServices{.context = context,
-                                               .tree = tree,
-                                               .ads = ads ? &ads->table : nullptr,
-                                               .uiAds = ads ? &ads->ui : nullptr,
-                                               .sound = &sound.SoundManager,
-                                               .onLeave = [] {
-                                                   // Leaving the table closes the window (headless runs end
-                                                   // by frames).
-                                                   SDL_Event quit{};
-                                                   quit.type = SDL_QUIT;
-                                                   SDL_PushEvent(&quit);
-                                               }});
-        screen->start();
+        std::optional<gr::MenuAdsAdapter> menuAds;
+        gr::SdlClipboard clipboard;
+        gr::LumoUiFramework::SystemUrlOpener urlOpener;
+        std::optional<gr::SceneSwitcher> scenes;
+        if (withMenu) {
+            if (ads) menuAds.emplace(ads->manager);
+            scenes.emplace(gr::SceneSwitcherServices{.context = context,
+                                                     .tree = tree,
+                                                     .tableAds = ads ? &ads->table : nullptr,
+                                                     .uiAds = ads ? &ads->ui : nullptr,
+                                                     .menuAds = menuAds ? &*menuAds : nullptr,
+                                                     .clipboard = &clipboard,
+                                                     .urlOpener = &urlOpener,
+                                                     .sound = &sound.SoundManager,
+                                                     .onQuit = closeWindow});
+            scenes->open(gr::WindowScene::Menu);
+        } else {
+            // Leaving the table closes the window: there is no menu to return to.
+            screen.emplace(gr::TableScreenServices{.context = context,
+                                                   .tree = tree,
+                                                   .ads = ads ? &ads->table : nullptr,
+                                                   .uiAds = ads ? &ads->ui : nullptr,
+                                                   .sound = &sound.SoundManager,
+                                                   .onLeave = closeWindow});
+            screen->start();
+        }
 
         if (window) {
             // Going to the background flushes the store, as on a phone.
@@ -265,8 +303,14 @@ int main(int argc, char** argv) {
             // An ad in front takes the back key; otherwise the dialogs, then the HUD (pause, quit question).
             gr::Subscription back = window->onBack().subscribe([&] {
                 if (ads && ads->manager.showingFullScreenAd() && ads->manager.handleBackKey()) return;
-                screen->onBackKey();
+                if (scenes)
+                    scenes->onBackKey();
+                else
+                    screen->onBackKey();
             });
+            // Typed text for the menu's fields.
+            std::optional<gr::SceneInput> keys;
+            if (scenes) keys.emplace(window->input(), *scenes, context.scheduler);
             const double setupMs = millisecondsSince(started);
             gr::RealClock clock;
             gr::MainLoopOptions loop;
@@ -282,7 +326,7 @@ int main(int argc, char** argv) {
         } else {
             sound.SoundManager.Start();
             gr::VirtualClock clock(context.scheduler);
-            if (screenshot || scriptGiven) {
+            if (screen && (screenshot || scriptGiven)) {
                 if (const auto failed = gr::runTableScript(*screen, clock, parsedScript.steps)) {
                     std::fprintf(stderr, "ginrummy: the scripted start failed: %s\n", failed->c_str());
                     status = 1;
@@ -305,6 +349,8 @@ int main(int argc, char** argv) {
         context.OnApplicationQuit();
         // The table and the ads go while the tree they drew on still stands.
         screen.reset();
+        scenes.reset();
+        menuAds.reset();
         ads.reset();
         tree.clear();
         if (deviceAudio) deviceAudio->setLoader({});  // the bank goes with this scope

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace gr {
 
 InputRouter::InputRouter(SceneTree& tree, Vec2 windowSize, CanvasRule rule)
@@ -11,8 +13,40 @@ void InputRouter::setWindowSize(Vec2 windowSize) {
     fit_ = applyCanvasRule(rule_, windowSize);
 }
 
+void InputRouter::setTextInput(bool on) {
+    if (on == textInput_) return;
+    textInput_ = on;
+    // Without a video subsystem (tests, headless runs) there is no text input to switch.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 bool InputRouter::handle(const SDL_Event& event) {
     switch (event.type) {
+        case SDL_TEXTINPUT: {
+            if (!textInput_) return false;
+            // The text is NUL-terminated inside its fixed buffer; a missing terminator ends at the buffer.
+            const char* typed = event.text.text;
+            const std::size_t length = strnlen(typed, sizeof(event.text.text));
+            if (length == 0) return false;
+            onText.raise(std::string(typed, length));
+            return true;
+        }
+        case SDL_KEYDOWN:
+            if (!textInput_) return false;
+            if (event.key.keysym.sym == SDLK_BACKSPACE) {
+                onTextBackspace.raise();
+                return true;
+            }
+            if ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
+                event.key.repeat == 0) {
+                onTextSubmit.raise();
+                return true;
+            }
+            return false;
         case SDL_MOUSEBUTTONDOWN:
             // Touches also arrive as mouse events; the finger events below handle them.
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)

@@ -1,0 +1,124 @@
+#include "apps/ginrummy/game/menu_screen.h"
+
+#include <SDL.h>
+
+#include <cassert>
+
+#include "platform/scene/node.h"
+#include "ui/ui_screen.h"
+#include "ui/ui_window.h"
+
+namespace gr {
+
+bool SdlClipboard::SetText(const std::string& text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+MenuScreen::MenuScreen(const MenuScreenServices& services)
+    : ctx_(services.context),
+      tree_(services.tree),
+      env_(LumoUiFramework::UIEnvironment::forClient(services.context)),
+      styles_(LumoUiFramework::makeBuiltInUIData()) {
+    env_.ads = services.uiAds;
+    // No game backend in this program: there is never a signed-in session.
+    env_.loggedInToCurrentSession = [] { return false; };
+    env_.quitApplication = services.onQuit;
+    Node& pages = tree_.addLayer(kMenuLayer, kMenuLayerOrder);
+    Node& dialogLayer = tree_.addLayer(kMenuDialogLayer, kMenuDialogLayerOrder);
+    Node& host = dialogLayer.createChild("DialogBox");
+    dialogBox_ = &host.addComponent<LumoUiFramework::DialogBox>(
+        env_, LumoUiFramework::DialogBox::standardTemplate(env_, *styles_));
+
+    LumoUiFramework::MenuServices menuServices(ctx_);
+    // Without a backend the menu runs in the offline mode and never signs in.
+    menuServices.backend = nullptr;
+    menuServices.ads = services.ads;
+    menuServices.sceneLoader = &services.scenes;
+    menuServices.clipboard = services.clipboard;
+    menuServices.urlOpener = services.urlOpener;
+    menuServices.sound = services.sound;
+    Node& root = pages.createChild("IntroScreenUIController");
+    menu_ = LumoUiFramework::BuildIntroMenu(root, env_, std::move(menuServices), dialogBox_);
+    LumoUiFramework::IntroScreenUIController& c = *menu_.controller;
+    // The lobby's mode window (players, knock, stake, room code with its keypad) replaces the menu's
+    // stand-in of the same name, which would otherwise be the one opened.
+    if (LumoUiFramework::UIWindow* standIn = c.GetWindow(UIWindows::GameModeSelWindow)) {
+        c.mRoomCodeField = nullptr;
+        standIn->node().destroy();
+    }
+    LumoUiFramework::UIScreen* mainMenu = c.GetScreen(UIScreens::MainMenuScreen);
+    assert(mainMenu != nullptr);
+    Node& lobbyNode = mainMenu->node().createChild("IntroSceneEx");
+    lobby_ = &lobbyNode.addComponent<IntroSceneEx>(LobbyServices{
+        .context = ctx_, .mIntroSceneComp = c, .scenes = services.tableScenes, .ads = services.tableAds});
+    lobbyLayout_ = buildLobbyLayout(*lobby_, mainMenu->node(), root, c, ctx_, env_, *styles_);
+    for (Node* field : {c.guestNameInputField, c.updateGuestNameInputField, c.mRoomCodeField}) {
+        if (field == nullptr) continue;
+        fields_.push_back(field);
+        // A tap on the field gives it the focus; the field is its own target so the tap is not lost to
+        // the page behind it.
+        field->setRaycastTarget(true);
+        field->pointer.onTap = [this, field](const PointerEvent&) { focusOnTap(field); };
+    }
+    root.setActive(true);
+}
+
+MenuScreen::~MenuScreen() {
+    ctx_.scheduler.cancelAll(lifetime_);
+    // Dialogs first: they may hold callbacks into the pages.
+    tree_.removeLayer(kMenuDialogLayer);
+    tree_.removeLayer(kMenuLayer);
+}
+
+void MenuScreen::onBackKey() {
+    // The controller offers the key to the loading overlay, then closes the open dialog or window, steps
+    // back a page, or asks to quit.
+    menu_.controller->onBackKey();
+}
+
+LumoUiFramework::UIInputField* MenuScreen::editable(Node* field) {
+    if (field == nullptr || !field->activeInHierarchy()) return nullptr;
+    auto* input = field->getComponent<LumoUiFramework::UIInputField>();
+    return input != nullptr && !input->readOnly ? input : nullptr;
+}
+
+void MenuScreen::focusOnTap(Node* field) {
+    tapped_ = field;
+}
+
+LumoUiFramework::UIInputField* MenuScreen::focusedField() const {
+    // A field under an open dialog takes no text: the dialog is in front.
+    if (dialogBox_->showingDialog()) return nullptr;
+    if (auto* input = editable(tapped_)) return input;
+    LumoUiFramework::UIInputField* only = nullptr;
+    for (Node* field : fields_) {
+        if (auto* input = editable(field)) {
+            if (only != nullptr) return nullptr;
+            only = input;
+        }
+    }
+    return only;
+}
+
+void MenuScreen::typeText(const std::string& text) {
+    if (auto* field = focusedField()) field->InsertText(text);
+}
+
+void MenuScreen::backspace() {
+    if (auto* field = focusedField()) field->Backspace();
+}
+
+void MenuScreen::submit() {
+    LumoUiFramework::UIInputField* field = focusedField();
+    if (field == nullptr) return;
+    LumoUiFramework::IntroScreenUIController& c = *menu_.controller;
+    Node* node = &field->node();
+    tapped_ = nullptr;
+    if (node == c.guestNameInputField)
+        c.SubmitUserName();
+    else if (node == c.updateGuestNameInputField)
+        c.SubmitUpdateUserName();
+}
+
+}  // namespace gr

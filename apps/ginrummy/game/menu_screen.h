@@ -1,0 +1,121 @@
+// The menu scene as the game window shows it: the menu's pages under their controller on a layer of the
+// client's tree with a dialog layer above, the lobby's play buttons and windows on its main menu, run in
+// the offline mode (no game backend in this program), and the focus of its text fields, which take the
+// window's typed text, Backspace and Enter.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/context.h"
+#include "platform/event.h"
+#include "platform/lifetime.h"
+#include "platform/scene/scene_tree.h"
+#include "promo/ads_manager.h"
+#include "table/lobby/intro_scene_ex.h"
+#include "table/lobby/lobby_layout.h"
+#include "table/lobby/scene_loader.h"
+#include "table/table_ports.h"
+#include "ui/dialog_box.h"
+#include "ui/intro_screen_ui_controller.h"
+#include "ui/menu/intro_menu_layout.h"
+#include "ui/menu/menu_services.h"
+#include "ui/menu/ui_input_field.h"
+#include "ui/ui_data.h"
+#include "ui/ui_environment.h"
+
+namespace gr {
+
+class SoundManager;
+
+inline constexpr const char* kMenuLayer = "Menu";
+inline constexpr const char* kMenuDialogLayer = "MenuDialogs";
+inline constexpr int kMenuLayerOrder = 0;
+inline constexpr int kMenuDialogLayerOrder = 100;
+
+// The menu's ads over the client's ad manager.
+class MenuAdsAdapter final : public LumoUiFramework::MenuAds {
+public:
+    explicit MenuAdsAdapter(AdsManager& manager) : manager_(manager) {}
+    void requestAds() override { manager_.requestAds(); }
+    bool interstitialAdReady() const override { return manager_.interstitialAdReady(); }
+    void ShowInterstitial() override { manager_.ShowInterstitial(); }
+    bool rewardVideoReady() const override { return manager_.rewardVideoReady(); }
+    void ShowRewardVideo(RewardCallback callback) override {
+        // Nothing is shown, and no call is made, when no video is ready.
+        if (!manager_.rewardVideoReady()) return;
+        manager_.ShowRewardVideo(std::move(callback));
+    }
+    Event<bool>& onRewardAdLoadedEvent() override { return manager_.onRewardAdLoadedEvent; }
+
+private:
+    AdsManager& manager_;
+};
+
+// The desktop clipboard through SDL (needs the video subsystem; without it the text is refused).
+class SdlClipboard final : public LumoUiFramework::Clipboard {
+public:
+    bool SetText(const std::string& text) override;
+};
+
+struct MenuScreenServices {
+    ClientContext& context;
+    SceneTree& tree;
+    LumoUiFramework::SceneLoader& scenes;
+    SceneLoader& tableScenes;                 // the lobby's way to the table
+    TableAds* tableAds = nullptr;             // the lobby's free-coins video
+    LumoUiFramework::MenuAds* ads = nullptr;  // none: no interstitial or reward video in the menu
+    LumoUiFramework::UIAds* uiAds = nullptr;
+    LumoUiFramework::Clipboard* clipboard = nullptr;
+    LumoUiFramework::UrlOpener* urlOpener = nullptr;
+    SoundManager* sound = nullptr;
+    // The menu's quit question answered: the application ends.
+    std::function<void()> onQuit;
+};
+
+class MenuScreen {
+public:
+    // Builds the layers and the pages; the menu starts at once (the splash first).
+    explicit MenuScreen(const MenuScreenServices& services);
+    MenuScreen(const MenuScreen&) = delete;
+    MenuScreen& operator=(const MenuScreen&) = delete;
+    ~MenuScreen();
+
+    // The window's back key, handled by the menu's controller.
+    void onBackKey();
+
+    // The field typed text goes to: the one last tapped while it is still shown and editable, else the
+    // only shown editable field; none when no field (or more than one, untapped) is shown.
+    LumoUiFramework::UIInputField* focusedField() const;
+    // Typed text, Backspace and Enter for the focused field (nothing without one). Enter submits the page
+    // the field belongs to (the guest name, the profile name) and drops the focus.
+    void typeText(const std::string& text);
+    void backspace();
+    void submit();
+
+    LumoUiFramework::IntroScreenUIController& controller() const { return *menu_.controller; }
+    LumoUiFramework::DialogBox& dialogBox() const { return *dialogBox_; }
+    LumoUiFramework::UIEnvironment& environment() { return env_; }
+    IntroSceneEx& lobby() const { return *lobby_; }
+    const LobbyLayout& lobbyLayout() const { return lobbyLayout_; }
+
+private:
+    void focusOnTap(Node* field);
+    static LumoUiFramework::UIInputField* editable(Node* field);
+
+    ClientContext& ctx_;
+    SceneTree& tree_;
+    LumoUiFramework::UIEnvironment env_;
+    std::unique_ptr<LumoUiFramework::UIData> styles_;
+    LumoUiFramework::DialogBox* dialogBox_ = nullptr;
+    LumoUiFramework::IntroMenu menu_;
+    IntroSceneEx* lobby_ = nullptr;
+    LobbyLayout lobbyLayout_;
+    std::vector<Node*> fields_;
+    Node* tapped_ = nullptr;
+    Lifetime lifetime_;
+};
+
+}  // namespace gr

@@ -1,0 +1,82 @@
+// Switches the game window between the menu scene ("IntroScene") and the table ("GameScene" with
+// "GameSceneHUD"): both scene loading seams land here, and the change happens on the next frame, so the
+// handler that asked for it is never destroyed under itself. Leaving a scene destroys its layers,
+// controllers and everything scheduled for them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "apps/ginrummy/game/menu_screen.h"
+#include "apps/ginrummy/game/table_screen.h"
+#include "platform/lifetime.h"
+#include "table/lobby/scene_loader.h"
+#include "ui/menu/menu_services.h"
+
+namespace gr {
+
+enum class WindowScene { None, Menu, Table };
+
+struct SceneSwitcherServices {
+    ClientContext& context;
+    SceneTree& tree;
+    TableAds* tableAds = nullptr;
+    LumoUiFramework::UIAds* uiAds = nullptr;
+    LumoUiFramework::MenuAds* menuAds = nullptr;
+    LumoUiFramework::Clipboard* clipboard = nullptr;
+    LumoUiFramework::UrlOpener* urlOpener = nullptr;
+    SoundManager* sound = nullptr;
+    // The menu's quit question answered: the application ends.
+    std::function<void()> onQuit;
+};
+
+class SceneSwitcher final : public SceneLoader, public LumoUiFramework::SceneLoader {
+public:
+    explicit SceneSwitcher(SceneSwitcherServices services);
+    SceneSwitcher(const SceneSwitcher&) = delete;
+    SceneSwitcher& operator=(const SceneSwitcher&) = delete;
+    ~SceneSwitcher() override;
+
+    // Builds the scene now (at start, before the first frame); the one shown before goes first.
+    void open(WindowScene scene);
+
+    // The table's seam: "IntroScene" opens the menu; "GameScene" (Single) opens a fresh table, and the
+    // additive "GameSceneHUD" comes with it. Other names are logged and ignored.
+    void LoadScene(const std::string& sceneName, LoadSceneMode mode) override;
+    // The menu's seam, the same names.
+    void LoadScene(std::string_view name, bool additive) override;
+
+    // The window's back key and text input, for the scene shown.
+    void onBackKey();
+    void typeText(const std::string& text);
+    void backspace();
+    void submit();
+    // True while the menu has a field that takes typed text.
+    bool wantsText() const;
+
+    WindowScene current() const { return current_; }
+    // The scene asked for, until the next frame builds it.
+    std::optional<WindowScene> pending() const { return pending_; }
+    MenuScreen* menu() const { return menu_.get(); }
+    TableScreen* table() const { return table_.get(); }
+    // How many scenes have been built.
+    int scenesBuilt() const { return built_; }
+
+private:
+    void request(WindowScene scene);
+    void close();
+
+    SceneSwitcherServices services_;
+    WindowScene current_ = WindowScene::None;
+    std::optional<WindowScene> pending_;
+    std::unique_ptr<MenuScreen> menu_;
+    std::unique_ptr<TableScreen> table_;
+    int built_ = 0;
+    // Declared last: the deferred switch stops before the scenes go.
+    Lifetime lifetime_;
+};
+
+}  // namespace gr
