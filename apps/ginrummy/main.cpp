@@ -1,7 +1,7 @@
-// The game program: one client on the player's own preference file at an offline table against the computer,
-// shown in a window with sound and ads (or drawn once into a PNG file after a scripted start, or run without
-// any display); with --menu it opens on the menu scene, which leads to the table and back. The store is
-// flushed when the game goes to the background and at quit.
+// The game program: one client on the player's own preference file, shown in a window with sound and ads
+// and opening on the menu scene, whose offline play leads to the table against the computer and back (or
+// drawn once into a PNG file after a scripted start at the table, or run without any display). The store
+// is flushed when the game goes to the background and at quit.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,9 +52,10 @@ void printUsage(std::FILE* out) {
         "[--headless]\n"
         "                [--no-ads] [--screenshot FILE [--script STEPS]] [--help]\n"
         "\n"
-        "  --table             open the offline table against the computer (also the default)\n"
-        "  --menu              open the menu first; its offline play leads to the table and the table's\n"
-        "                      way out back to the menu (no --script)\n"
+        "  --table             open the offline table against the computer (the default for a\n"
+        "                      screenshot or a headless run); leaving it closes the window\n"
+        "  --menu              open the menu first (the default in the window); its offline play leads\n"
+        "                      to the table and the table's way out back to the menu (no --script)\n"
         "  --preferences FILE  keep the settings in FILE instead of the user's data folder\n"
         "                      ($XDG_DATA_HOME/ginrummy/preferences.json, else ~/.local/share/ginrummy/...)\n"
         "  --seed N            seed the random generator with N so the run can be replayed\n"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     bool withAds = true;
     std::string_view script = kDefaultScript;
     bool scriptGiven = false;
-    bool withMenu = false;
+    std::optional<bool> menuChosen;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -162,9 +163,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--no-ads") {
             withAds = false;
         } else if (arg == "--table") {
-            withMenu = false;
+            menuChosen = false;
         } else if (arg == "--menu") {
-            withMenu = true;
+            menuChosen = true;
         } else {
             std::fprintf(stderr, "ginrummy: unknown argument '%s'\n", argv[i]);
             printUsage(stderr);
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ginrummy: --script needs --screenshot FILE or --headless\n");
         return 2;
     }
+    // The window opens on the menu; the scripted runs (a screenshot, headless) play the table.
+    const bool withMenu = menuChosen.value_or(!headless && !screenshot);
     if (withMenu && scriptGiven) {
         // The scripted steps drive the table alone.
         std::fprintf(stderr, "ginrummy: --script goes with the table, not --menu\n");

@@ -7,7 +7,11 @@
 namespace gr {
 
 InputRouter::InputRouter(SceneTree& tree, Vec2 windowSize, CanvasRule rule)
-    : tree_(tree), rule_(std::move(rule)), fit_(applyCanvasRule(rule_, windowSize)) {}
+    : tree_(tree), rule_(std::move(rule)), fit_(applyCanvasRule(rule_, windowSize)) {
+    // SDL may start with text input on; it stays off until a field has focus, so no input method or
+    // on-screen keyboard shows over the table.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_StopTextInput();
+}
 
 void InputRouter::setWindowSize(Vec2 windowSize) {
     fit_ = applyCanvasRule(rule_, windowSize);

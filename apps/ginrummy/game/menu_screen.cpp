@@ -53,6 +53,7 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
     lobby_ = &lobbyNode.addComponent<IntroSceneEx>(LobbyServices{
         .context = ctx_, .mIntroSceneComp = c, .scenes = services.tableScenes, .ads = services.tableAds});
     lobbyLayout_ = buildLobbyLayout(*lobby_, mainMenu->node(), root, c, ctx_, env_, *styles_);
+    arrangeMainMenu(mainMenu->node());
     for (Node* field : {c.guestNameInputField, c.updateGuestNameInputField, c.mRoomCodeField}) {
         if (field == nullptr) continue;
         fields_.push_back(field);
@@ -69,6 +70,17 @@ MenuScreen::~MenuScreen() {
     // Dialogs first: they may hold callbacks into the pages.
     tree_.removeLayer(kMenuDialogLayer);
     tree_.removeLayer(kMenuLayer);
+}
+
+void MenuScreen::arrangeMainMenu(Node& mainMenu) {
+    // The lobby's three ways to play take the menu's own Play button's place (it opened the private-table
+    // window, which the lobby's friends button opens now); the lobby sits lower and the free-coins and
+    // wheel buttons move out to its sides above it, so no two buttons share a spot.
+    if (Node* play = mainMenu.findDescendant("PlayButton")) play->setActive(false);
+    if (lobbyLayout_.lobbyPanel != nullptr) lobbyLayout_.lobbyPanel->setPosition(kLobbyPanelPosition);
+    if (Node* freeCoins = mainMenu.findDescendant("FreeCoinsButton"))
+        freeCoins->setPosition(kFreeCoinsPosition);
+    if (Node* wheel = mainMenu.findDescendant("SpinAndWinButton")) wheel->setPosition(kSpinAndWinPosition);
 }
 
 void MenuScreen::onBackKey() {

@@ -102,6 +102,12 @@ public:
     const LobbyLayout& lobbyLayout() const { return lobbyLayout_; }
 
 private:
+    // Where the lobby's panel (its centre) and the two menu buttons beside it go on the main menu.
+    static constexpr Vec2 kLobbyPanelPosition{640, 290};
+    static constexpr Vec2 kFreeCoinsPosition{200, 370};
+    static constexpr Vec2 kSpinAndWinPosition{1080, 370};
+
+    void arrangeMainMenu(Node& mainMenu);
     void focusOnTap(Node* field);
     static LumoUiFramework::UIInputField* editable(Node* field);
 
