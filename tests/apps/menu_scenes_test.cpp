@@ -16,6 +16,7 @@
 #include "platform/sdl/input_router.h"
 #include "tests/app/test_client.h"
 #include "ui/dialog.h"
+#include "ui/ui_screen.h"
 
 namespace gr::test {
 namespace {
@@ -167,6 +168,30 @@ TEST_F(MenuScenesTest, GuestSignUpPlaysOfflineAndThePauseScreensQuitReturnsToThe
     afterSplash();
     EXPECT_EQ(screen(), UIScreens::MainMenuScreen);
     EXPECT_EQ(scenes->scenesBuilt(), 3);
+}
+
+TEST_F(MenuScenesTest, EveryButtonOfTheMainMenuTakesItsOwnTaps) {
+    afterSplash();
+    type("Robin");
+    press(SDLK_RETURN);
+    clock.advance(2.0);
+    Node& mainMenu = controller().GetScreen(UIScreens::MainMenuScreen)->node();
+    // The lobby's buttons stand where the menu's Play button and its neighbours were: none may cover
+    // another, or a tap would reach the wrong one.
+    for (const char* name : {"PlayOfflineButton", "PlayOnlineButton", "PlayWithFriendsButton",
+                             "FreeCoinsButton", "SpinAndWinButton"}) {
+        SCOPED_TRACE(name);
+        Node* button = mainMenu.findDescendant(name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->activeInHierarchy());
+        const Rect r = button->worldBounds();
+        for (Vec2 corner : {Vec2{r.x + 2, r.y + 2}, Vec2{r.x + r.width - 2, r.y + r.height - 2},
+                            Vec2{r.x + 2, r.y + r.height - 2}, Vec2{r.x + r.width - 2, r.y + 2}}) {
+            const Node* hit = tree.hitTest(corner);
+            while (hit != nullptr && hit != button) hit = hit->parent();
+            EXPECT_EQ(hit, button) << "at " << corner.x << "," << corner.y;
+        }
+    }
 }
 
 TEST_F(MenuScenesTest, BackKeyOnTheMainMenuAsksToQuitAndYesEndsTheGame) {
