@@ -66,7 +66,6 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
 }
 
 MenuScreen::~MenuScreen() {
-    ctx_.scheduler.cancelAll(lifetime_);
     // Dialogs first: they may hold callbacks into the pages.
     tree_.removeLayer(kMenuDialogLayer);
     tree_.removeLayer(kMenuLayer);

@@ -11,7 +11,6 @@
 
 #include "app/context.h"
 #include "platform/event.h"
-#include "platform/lifetime.h"
 #include "platform/scene/scene_tree.h"
 #include "promo/ads_manager.h"
 #include "table/lobby/intro_scene_ex.h"
@@ -121,7 +120,6 @@ private:
     LobbyLayout lobbyLayout_;
     std::vector<Node*> fields_;
     Node* tapped_ = nullptr;
-    Lifetime lifetime_;
 };
 
 }  // namespace gr
