@@ -14,50 +14,11 @@
 #include "platform/store/map_preference_store.h"
 #include "table/game_scene.h"
 #include "table/result_panel.h"
+#include "table/headless_ports.h"
 #include "table/scripted_player.h"
 
 namespace gr::bench {
 namespace {
-
-class QuietDialogs final : public TableDialogs {
-public:
-    void showOneButtonDialog(const std::string&, const std::string&, const std::string&,
-                             DialogCallback) override {}
-    void showTwoButtonDialog(const std::string&, const std::string&, const std::string&, const std::string&,
-                             DialogCallback) override {}
-    void closeDialog() override {}
-    void showToast(const std::string&, double) override {}
-};
-
-class QuietHud final : public TableHud {
-public:
-    void updateRound(int) override {}
-    void updatePoints(int, int) override {}
-    void updateBetAmount(int, bool) override {}
-    void showScreen(UIScreens screen, std::function<void()> onShown) override {
-        current_ = screen;
-        if (onShown) onShown();
-    }
-    UIScreens currentScreen() const override { return current_; }
-    void showChatButton() override {}
-    void hideChatWindow() override {}
-    void hideInvitePanel() override {}
-    void QuitToMainMenu() override {}
-    void ContinueToMenu() override {}
-    void reloadTable() override {}
-
-private:
-    UIScreens current_ = UIScreens::GameplayScreen;
-};
-
-class NoAds final : public TableAds {
-public:
-    bool isRewardedVideoReady() const override { return false; }
-    void showRewardedVideo(std::function<void(bool, int)> onDone) override {
-        if (onDone) onDone(false, 0);
-    }
-    void requestInterstitial() override {}
-};
 
 GameSkinsSettings offlineSkins() {
     GameSkinsSettings settings = ClientContext::builtInGameSkins();
@@ -108,9 +69,9 @@ struct MatchTable {
     std::unique_ptr<ClientContext> context;
     std::unique_ptr<VirtualClock> clock;
     SceneTree tree;
-    QuietDialogs dialogs;
-    QuietHud hud;
-    NoAds ads;
+    SilentTableDialogs dialogs;
+    HeadlessTableHud hud;
+    NoTableAds ads;
     std::unique_ptr<GameScene> table;
     std::unique_ptr<UIGameOverPanel> panel;
     std::unique_ptr<ScriptedPlayer> player;

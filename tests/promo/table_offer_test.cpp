@@ -4,6 +4,7 @@
 
 #include "promo/table_ads_adapter.h"
 #include "table/game_scene.h"
+#include "table/headless_ports.h"
 #include "tests/promo/ads_rig.h"
 
 namespace gr::test {
@@ -29,32 +30,12 @@ public:
     std::vector<Shown> shown;
 };
 
-class QuietHud final : public TableHud {
-public:
-    void updateRound(int) override {}
-    void updatePoints(int, int) override {}
-    void updateBetAmount(int, bool) override {}
-    void showScreen(UIScreens screen, std::function<void()> onShown) override {
-        current = screen;
-        if (onShown) onShown();
-    }
-    UIScreens currentScreen() const override { return current; }
-    void showChatButton() override {}
-    void hideChatWindow() override {}
-    void hideInvitePanel() override {}
-    void QuitToMainMenu() override { ++quits; }
-    void ContinueToMenu() override {}
-    void reloadTable() override { ++reloads; }
-    UIScreens current = UIScreens::GameplayScreen;
-    int quits = 0, reloads = 0;
-};
-
 TEST(TableNoCoinsOffer, AWatchedVideoRaisesTheBalanceByTheGamesReward) {
     AdsRig rig;
     rig.start(0);
     TableAdsAdapter adapter(*rig.ads);
     TableDialogsRecord dialogs;
-    QuietHud hud;
+    HeadlessTableHud hud;
     auto table = std::make_unique<GameScene>(
         TableServices{rig.ctx(), rig.tree.addLayer("Scene", 0), dialogs, hud, adapter, nullptr});
     rig.ctx().PlayerPreference.setCoins(20);

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
+#include "table/headless_ports.h"
 #include "tests/app/test_client.h"
 
 namespace gr {
@@ -60,40 +61,6 @@ public:
     Event<int> event;
 };
 
-class Dialogs final : public TableDialogs {
-public:
-    void showOneButtonDialog(const std::string&, const std::string&, const std::string&,
-                             DialogCallback) override {}
-    void showTwoButtonDialog(const std::string&, const std::string&, const std::string&, const std::string&,
-                             DialogCallback) override {}
-    void closeDialog() override {}
-    void showToast(const std::string&, double) override {}
-};
-
-class Hud final : public TableHud {
-public:
-    void updateRound(int) override {}
-    void updatePoints(int, int) override {}
-    void updateBetAmount(int, bool) override {}
-    void showScreen(UIScreens, std::function<void()> onShown) override {
-        if (onShown) onShown();
-    }
-    UIScreens currentScreen() const override { return UIScreens::GameplayScreen; }
-    void showChatButton() override {}
-    void hideChatWindow() override {}
-    void hideInvitePanel() override {}
-    void QuitToMainMenu() override {}
-    void ContinueToMenu() override {}
-    void reloadTable() override {}
-};
-
-class Ads final : public TableAds {
-public:
-    bool isRewardedVideoReady() const override { return false; }
-    void showRewardedVideo(std::function<void(bool, int)>) override {}
-    void requestInterstitial() override {}
-};
-
 struct Reader {
     const std::uint8_t* data;
     std::size_t size;
@@ -132,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VirtualClock clock(client->scheduler, 0.05);
     SceneTree tree;
     Session session;
-    Dialogs dialogs;
-    Hud hud;
-    Ads ads;
+    SilentTableDialogs dialogs;
+    HeadlessTableHud hud;
+    NoTableAds ads;
     client->GameConsts.PLAY_MODE = PlayMode::Online;
     auto table = std::make_unique<GameScene>(
         TableServices{*client.context, tree.addLayer("Scene", 0), dialogs, hud, ads, nullptr});
