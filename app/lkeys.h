@@ -74,6 +74,12 @@ static_assert(static_cast<int>(LKeys::VOICECHAT) == kLKeysCount - 1);
 // by these names.
 inline constexpr std::array<std::string_view, 3> kActionTextKeys{"SORT", "ARRANGE", "HINT"};
 
+// Texts of the share action on a desktop, where the share text goes to the clipboard: the toast once it is
+// there, and the toast when the clipboard refused it.
+inline constexpr std::string_view kShareCopiedKey = "SHARECOPIED";
+inline constexpr std::string_view kShareNotCopiedKey = "SHARENOTCOPIED";
+inline constexpr std::array<std::string_view, 2> kShareTextKeys{kShareCopiedKey, kShareNotCopiedKey};
+
 // The member's name, which is the key looked up in the localization table.
 std::string_view toString(LKeys key);
 // The member with exactly this name (case-sensitive), or nothing.

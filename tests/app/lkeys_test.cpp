@@ -116,6 +116,13 @@ class BuiltInTable : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(loc.load(builtInLocalizationJson()), std::nullopt); }
 
+    // The rows the table holds beside the LKeys members.
+    static std::vector<std::string_view> extraKeys() {
+        std::vector<std::string_view> keys(kActionTextKeys.begin(), kActionTextKeys.end());
+        keys.insert(keys.end(), kShareTextKeys.begin(), kShareTextKeys.end());
+        return keys;
+    }
+
     std::string textIn(std::string_view lang, LKeys key) {
         EXPECT_EQ(loc.setLanguage(lang), std::nullopt);
         return loc.text(toString(key));
@@ -131,13 +138,13 @@ TEST_F(BuiltInTable, EveryKeyHasATextInEveryLanguage) {
                 << toString(static_cast<LKeys>(i)) << " lacks " << lang;
 }
 
-TEST_F(BuiltInTable, EveryActionTextIsInEveryLanguage) {
-    for (std::string_view key : kActionTextKeys)
+TEST_F(BuiltInTable, EveryTextBesideTheKeysIsInEveryLanguage) {
+    for (std::string_view key : extraKeys())
         for (auto lang : kLanguages) EXPECT_TRUE(loc.has(key, lang)) << key << " lacks " << lang;
 }
 
 TEST_F(BuiltInTable, HoldsExactlyTheKeysAndLanguages) {
-    EXPECT_EQ(loc.keyCount(), static_cast<std::size_t>(kLKeysCount) + kActionTextKeys.size());
+    EXPECT_EQ(loc.keyCount(), static_cast<std::size_t>(kLKeysCount) + extraKeys().size());
     EXPECT_THAT(loc.languages(), testing::UnorderedElementsAreArray(kLanguages));
 }
 
@@ -146,9 +153,11 @@ TEST_F(BuiltInTable, HoldsExactlyTheKeysAndLanguages) {
 TEST_F(BuiltInTable, TextsCarryNoPaddingSeparatorsOrMarkup) {
     for (auto lang : kLanguages) {
         ASSERT_EQ(loc.setLanguage(lang), std::nullopt);
-        for (int i = 0; i < kLKeysCount; ++i) {
-            const std::string text = loc.text(toString(static_cast<LKeys>(i)));
-            const auto where = std::string(lang) + " " + std::string(toString(static_cast<LKeys>(i)));
+        std::vector<std::string_view> keys = extraKeys();
+        for (int i = 0; i < kLKeysCount; ++i) keys.push_back(toString(static_cast<LKeys>(i)));
+        for (std::string_view key : keys) {
+            const std::string text = loc.text(key);
+            const auto where = std::string(lang) + " " + std::string(key);
             ASSERT_FALSE(text.empty()) << where;
             EXPECT_FALSE(std::isspace(static_cast<unsigned char>(text.front()))) << where;
             EXPECT_FALSE(std::isspace(static_cast<unsigned char>(text.back()))) << where;

@@ -20,7 +20,6 @@ const char* boolText(bool v) {
     return v ? "True" : "False";
 }
 constexpr double kShareToastTime = 2.0;
-constexpr const char* kSharedToClipboard = "Copied to the clipboard";
 }  // namespace
 
 bool IntroScreenUIController::onlineFeatureGate() {
@@ -183,14 +182,7 @@ void IntroScreenUIController::ShowRewardAd() {
     }
     ads->ShowRewardVideo([this, alive = lifetime().watch()](bool completed, int reward) {
         if (!alive.alive()) return;
-        if (completed && dialogBox_ != nullptr) {
-            dialogBox_->Show(loc(LKeys::FREECOINS),
-                             loc(LKeys::YOUGOT) + " " + std::to_string(reward) + " " + loc(LKeys::COINS),
-                             loc(LKeys::OK), [this, alive2 = lifetime().watch(), reward](bool, bool) {
-                                 // Closed by its button or the back key alike: the video was watched.
-                                 if (alive2.alive()) context().PlayerProfile.AddCoins(reward);
-                             });
-        }
+        if (completed) ShowFreeCoinsReward(dialogBox_, context(), reward);
         OnRewardAdLoaded(services_->ads != nullptr && services_->ads->rewardVideoReady());
     });
 }
@@ -243,12 +235,9 @@ void IntroScreenUIController::ShareOnFacebook() {
                              "\n\nThanks.";
     env_.game.Log("Share Check out " + title);
     const bool copied = services_->clipboard != nullptr && services_->clipboard->SetText(text);
-    if (dialogBox_ != nullptr) {
-        if (copied)
-            dialogBox_->ShowToastMessage(kSharedToClipboard, kShareToastTime);
-        else
-            dialogBox_->ShowToastMessage(loc(LKeys::SOMETHINGWENTWRONG), kShareToastTime);
-    }
+    if (dialogBox_ != nullptr)
+        dialogBox_->ShowToastMessage(env_.localization.text(copied ? kShareCopiedKey : kShareNotCopiedKey),
+                                     kShareToastTime);
 }
 
 // ---------------------------------------------------------------- settings
@@ -378,8 +367,10 @@ void IntroScreenUIController::ShowFacebookPage() {
 }
 
 void IntroScreenUIController::onJoinPrivateRoom() {
-    setText(mRoomCodeField, context().GameConsts.PVT_ROOM_CODE);
-    mRoomCodeReadOnly = true;
+    if (mRoomCodeField != nullptr) {
+        mRoomCodeField->SetRoomCode(context().GameConsts.PVT_ROOM_CODE);
+        mRoomCodeField->SetReadOnly(true);
+    }
     ShowWindow(UIWindows::GameModeSelWindow);
 }
 

@@ -352,6 +352,35 @@ TEST_F(OfflineMenuTest, ShareCopiesTheTextAndSaysSo) {
     EXPECT_NE(links.copied[0].find("\n\nThanks."), std::string::npos);
 }
 
+// The toast follows the language, and a clipboard that refused the text is never reported as a copy.
+TEST_F(OfflineMenuTest, ShareToastIsLocalizedAndARefusalSaysSo) {
+    prefs().setIsLoggedIn(true);
+    start(false);
+    afterSplash();
+    Dialog& box = *dialogs->messageBox();
+    struct Case {
+        LanguageCode language;
+        bool clipboardTakesText;
+        const char* toast;
+    } cases[] = {
+        {LanguageCode::en, true, "Copied to the clipboard"},
+        {LanguageCode::fr, true, "Copi\xC3\xA9 dans le presse-papiers"},
+        {LanguageCode::de, false, "Kopieren in die Zwischenablage fehlgeschlagen"},
+        {LanguageCode::en, false, "Could not copy to the clipboard"},
+    };
+    for (const Case& c : cases) {
+        menu.controller->ChangeLanguage(c.language);
+        links.clipboardTakesText = c.clipboardTakesText;
+        links.copied.clear();
+        menu.controller->ShareOnFacebook();
+        EXPECT_EQ(links.copied.size(), c.clipboardTakesText ? 1u : 0u) << c.toast;
+        EXPECT_TRUE(box.toastScreen->activeInHierarchy()) << c.toast;
+        EXPECT_EQ(textOf(box.toastText), c.toast);
+        advance(3.0);
+        EXPECT_FALSE(box.toastScreen->activeInHierarchy()) << c.toast;
+    }
+}
+
 TEST_F(OfflineMenuTest, NewsLinksOpenOnlyWellFormedAddresses) {
     start(false);
     menu.controller->onNewsItemClick("Read <link=\"name\">https://example.org/news</link> now");

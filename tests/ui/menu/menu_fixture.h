@@ -67,11 +67,13 @@ public:
 
 struct RecordingLinks final : public UrlOpener, public Clipboard, public SceneLoader {
     std::vector<std::string> opened, copied, scenes;
+    bool clipboardTakesText = true;  // false: the clipboard refuses, as one without a display does
     bool OpenURL(const std::string& url) override {
         opened.push_back(url);
         return true;
     }
     bool SetText(const std::string& text) override {
+        if (!clipboardTakesText) return false;
         copied.push_back(text);
         return true;
     }
