@@ -82,6 +82,8 @@ class ClientContext {
 
     const GameData& currentGameData() const { return GameSkins.currentGameData(); }
     const UIData& currentUIData() const { return GameSkins.currentUIData(); }
+    // The application store's address from the build settings, for the menu's rate and developer links.
+    const std::string& storeHost() const { return currentGameData().storeHost; }
 
     // A sound effect at volume over any playing effect, through the sound player (SoundManager), so its
     // effect switch and rules apply: nothing plays while effects are off.

@@ -120,6 +120,9 @@ void readGameData(const json& object, const std::string& path, GameData& data, s
     r.texts("icons", data.icons);
     r.text("androidAdaptiveIconBG", data.androidAdaptiveIconBG);
     r.text("androidAdaptiveIconForground", data.androidAdaptiveIconForground);
+    r.text("storeHost", data.storeHost);
+    if (error.empty() && !data.storeHost.empty() && !isStoreHost(data.storeHost))
+        error = path + "storeHost must be an http or https address of a host without a path";
     r.text("privacyPolicyURL", data.privacyPolicyURL);
     r.text("facebookPageURL", data.facebookPageURL);
     r.text("androidDeveloperID", data.androidDeveloperID);
@@ -155,6 +158,24 @@ std::optional<std::vector<unsigned char>> parseHex(std::string_view text) {
 }
 
 }  // namespace
+
+bool isStoreHost(std::string_view address) {
+    std::string_view rest;
+    for (std::string_view scheme : {std::string_view("https://"), std::string_view("http://")})
+        if (address.substr(0, scheme.size()) == scheme) rest = address.substr(scheme.size());
+    const std::size_t colon = rest.find(':');
+    const std::string_view host = rest.substr(0, colon);
+    const auto hostChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    };
+    if (host.empty() || host.front() == '.' || host.front() == '-' || host.back() == '.' ||
+        !std::all_of(host.begin(), host.end(), hostChar))
+        return false;
+    if (colon == std::string_view::npos) return true;
+    const std::string_view port = rest.substr(colon + 1);
+    return !port.empty() && port.size() <= 5 &&
+           std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 GameSkinsParse parseGameSkins(std::string_view text) {
     GameSkinsParse out;

@@ -61,6 +61,9 @@ struct GameData {
     std::string androidAdaptiveIconForground;
 
     // Links.
+    // The application store's address, scheme and host only ("https://store.example"); the rate request and
+    // the developer page are paths under it. Empty: those links are not offered.
+    std::string storeHost;
     std::string privacyPolicyURL;
     std::string facebookPageURL;
     std::string androidDeveloperID;
@@ -112,13 +115,17 @@ struct GameSkinsSettings {
 };
 
 // Reads a settings document. Members left out keep the defaults above; a member of the wrong type, an
-// unknown enumeration name, a document without skins, or a cipher setting of the wrong size is an error
-// naming the member.
+// unknown enumeration name, a document without skins, a cipher setting of the wrong size, or a storeHost
+// that is not an http or https address of a host alone is an error naming the member.
 struct GameSkinsParse {
     std::optional<GameSkinsSettings> settings;
     std::string error;
 };
 GameSkinsParse parseGameSkins(std::string_view json);
+
+// True for "http://" or "https://" followed by a host name (letters, digits, '-' and '.') and an optional
+// ":port", with no path, query, user or trailing '/': links are built by appending a path to it.
+bool isStoreHost(std::string_view address);
 
 // The settings document compiled into the program.
 std::string_view builtInGameSkinsJson();

@@ -23,6 +23,27 @@ TEST(BuiltInSkins, ReadAndListThePageNamesInEnumerationOrder) {
     EXPECT_FALSE(data.guestAvatars.empty());
     EXPECT_EQ(s.adIdCipher.adsDecryptKey.size(), 8u);
     EXPECT_EQ(s.adIdCipher.salt.size(), 12u);
+    EXPECT_EQ(data.storeHost, "https://ginrummy.example.org");
+}
+
+// The menu's store links are built from the client's store address, which the build settings supply.
+TEST(BuiltInSkins, TheClientHandsOutTheStoreAddressOfItsSkin) {
+    TestClient builtIn;
+    EXPECT_EQ(builtIn->storeHost(), "https://ginrummy.example.org");
+    GameSkinsSettings settings = ClientContext::builtInGameSkins();
+    settings.skins[0].gameData.storeHost = "https://store.example.net";
+    TestClient second(settings);
+    EXPECT_EQ(second->storeHost(), "https://store.example.net");
+}
+
+TEST(StoreHost, OnlyAWebSchemeAndAHost) {
+    for (const char* ok : {"https://ginrummy.example.org", "http://localhost:8080", "https://A-b.example"})
+        EXPECT_TRUE(isStoreHost(ok)) << ok;
+    for (const char* bad : {"", "ginrummy.example.org", "https://", "https://x.org/", "https://x.org/store",
+                            "https://x.org?id=1", "https://user@x.org", "ftp://x.org", "javascript:alert(1)",
+                            "https://x.org:", "https://x.org:80a", "https://.x.org", "https://x .org",
+                            "https://x.org#top", " https://x.org"})
+        EXPECT_FALSE(isStoreHost(bad)) << bad;
 }
 
 GameSkinsSettings twoSkins(int skinIndex) {
@@ -86,6 +107,9 @@ TEST(ParseGameSkins, RefusesDocumentsThatAreNotSettings) {
          "gameVersion must be an integer"},
         {"{" + cipher + R"(, "skins": [{"gameData": {"guestAvatars": [1, 2]}}]})", "guestAvatars"},
         {"{" + cipher + R"(, "skins": [7]})", "skins[0]"},
+        {"{" + cipher + R"(, "skins": [{"gameData": {"storeHost": "https://x.org/store"}}]})",
+         "skins[0].gameData.storeHost must be an http or https address"},
+        {"{" + cipher + R"(, "skins": [{"gameData": {"storeHost": 7}}]})", "skins[0].gameData.storeHost"},
         {R"({"adsDecryptKey": "short", "adsDecryptSalt": "000102030405060708090a0b", "skins": [{}]})",
          "adsDecryptKey must be 8 characters"},
         {R"({"adsDecryptKey": "abcdefgh", "adsDecryptSalt": "0001", "skins": [{}]})", "adsDecryptSalt"},
