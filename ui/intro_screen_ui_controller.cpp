@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/context.h"
 #include "platform/scene/node.h"
@@ -21,6 +23,22 @@ const char* boolText(bool v) {
     return v ? "True" : "False";
 }
 }  // namespace
+
+void ShowFreeCoinsReward(DialogBox* box, ClientContext& context, int reward) {
+    PlayerProfile& profile = context.PlayerProfile;
+    if (box == nullptr || box->showingDialog()) {
+        profile.AddCoins(reward);
+        return;
+    }
+    const Game& game = context.Game;
+    // The dialog layer keeps the callback after it reported and calls it again on a later forced close.
+    auto paid = std::make_shared<bool>(false);
+    box->Show(game.GetLocTxt(LKeys::FREECOINS),
+              game.GetLocTxt(LKeys::YOUGOT) + " " + std::to_string(reward) + " " + game.GetLocTxt(LKeys::COINS),
+              game.GetLocTxt(LKeys::OK), [&profile, reward, paid](bool, bool) {
+                  if (!std::exchange(*paid, true)) profile.AddCoins(reward);
+              });
+}
 
 IntroScreenUIController::~IntroScreenUIController() = default;
 
@@ -407,6 +425,8 @@ void IntroScreenUIController::OnPlayerCoinsUpdated(int prevBalance, int curBalan
         chipsSequence = curBalance > prevBalance ? "com_coin_add" : "com_coin_deduct";
         if (chipsAnimation != nullptr) chipsAnimation->Play(chipsSequence, false);
     }
+    // The wheel's coin display follows changes made elsewhere (a video's coins, the table's stakes).
+    if (freeRewardManager != nullptr) freeRewardManager->OnBalanceChanged(curBalance);
 }
 
 void IntroScreenUIController::setFreeChips(const char* sequence) {

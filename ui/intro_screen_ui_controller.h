@@ -19,8 +19,27 @@
 
 namespace gr::LumoUiFramework {
 
+class DialogBox;
 class FlashPlayer;
 class FortuneWheelManager;
+
+// The room-code input of the private-table window, which the lobby builds; the menu fills it for an
+// invitation.
+class RoomCodeInput {
+public:
+    virtual ~RoomCodeInput() = default;
+    virtual std::string RoomCode() const = 0;
+    virtual void SetRoomCode(const std::string& code) = 0;
+    virtual void SetReadOnly(bool readOnly) = 0;
+    virtual bool IsReadOnly() const = 0;
+};
+
+// The reward of a watched video on box: FREECOINS / "you got r coins" / OK. The r coins are added to the
+// player record once when the dialog closes by any path (button, back key, a later forced close). When
+// another dialog is open, so this one would be dropped, or there is no dialog layer, they are added at once:
+// the video was watched. The record outlives the pages, so a dialog closed after its menu has gone still
+// pays.
+void ShowFreeCoinsReward(DialogBox* box, ClientContext& context, int reward);
 
 // One avatar button of the guest sign-up or edit window.
 struct UIGuestAvatar {
@@ -108,8 +127,7 @@ public:
     Color langDeselectedColor = Color::white();
     Node* titleNewsTitleText = nullptr;
     Node* titleNewsBodyText = nullptr;
-    Node* mRoomCodeField = nullptr;
-    bool mRoomCodeReadOnly = false;
+    RoomCodeInput* mRoomCodeField = nullptr;  // the lobby's, when it is there
     FortuneWheelManager* freeRewardManager = nullptr;
 
     // Used when there is no backend client to hold the guest's avatar choice.

@@ -75,6 +75,9 @@ FlashClip coinClip() {
     return clip;
 }
 
+// The free-coins button's animation: "FreeChips" glows and turns while a video is ready, inviting a tap;
+// "DisableFreeChips" is the still, dimmed button with no glow; "idle" the plain resting pose; "collect" is
+// the pot's one-shot pulse at the table.
 FlashClip freeChipsClip() {
     FlashClip clip;
     clip.name = std::string(Styles::FreeChipsAnimation);
@@ -82,12 +85,13 @@ FlashClip freeChipsClip() {
     clip.parts = {{"glow", "icon/chips_glow", {128, 128}, Color::white()},
                   {"chips", "icon/chips", {96, 96}, Color::white()}};
     constexpr int kFrames = 24;
-    FlashSequence idle{"idle", {}};
+    FlashSequence ready{"FreeChips", {}};
     for (int i = 0; i < kFrames; ++i) {
         const float glow = pulse(i, kFrames, 0.15f);
-        idle.frames.push_back(
+        const float bounce = pulse(i, kFrames, 0.06f);
+        ready.frames.push_back(
             {{{"glow", {0, 0}, {glow, glow}, 15.0f * static_cast<float>(i), 0.4f + (glow - 1) * 4},
-              {"chips", {0, 0}, {1, 1}, 0, 1}}});
+              {"chips", {0, 0}, {bounce, bounce}, 0, 1}}});
     }
     FlashSequence collect{"collect", {}};
     for (int i = 0; i < 12; ++i) {
@@ -95,8 +99,11 @@ FlashClip freeChipsClip() {
         collect.frames.push_back(
             {{{"glow", {0, 0}, {s, s}, 0, 1}, {"chips", {0, 8 * (s - 1)}, {s, s}, 0, 1}}});
     }
-    FlashSequence off{"off", {FlashFrame{{{"glow", {0, 0}, {1, 1}, 0, 0}, {"chips", {0, 0}, {1, 1}, 0, 1}}}}};
-    clip.sequences = {std::move(idle), std::move(collect), std::move(off)};
+    FlashSequence disabled{
+        "DisableFreeChips",
+        {FlashFrame{{{"glow", {0, 0}, {1, 1}, 0, 0}, {"chips", {0, 0}, {0.9f, 0.9f}, 0, 0.35f}}}}};
+    FlashSequence idle{"idle", {FlashFrame{{{"glow", {0, 0}, {1, 1}, 0, 0}, {"chips", {0, 0}, {1, 1}, 0, 1}}}}};
+    clip.sequences = {std::move(ready), std::move(collect), std::move(disabled), std::move(idle)};
     return clip;
 }
 

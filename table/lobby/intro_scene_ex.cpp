@@ -192,19 +192,10 @@ void IntroSceneEx::showNotEnoughCoins(int min) {
 
 void IntroSceneEx::onRewardedVideoDone(bool completed, int reward) {
     if (!completed) return;
-    if (auto* box = mIntroSceneComp.dialogBox()) {
-        ClientContext* ctx = &ctx_;
-        // The coins are added by the context, not the lobby: a dialog closed after the menu scene has gone
-        // still pays what the video earned.
-        box->Show(text(LKeys::FREECOINS),
-                  text(LKeys::YOUGOT) + " " + std::to_string(reward) + " " + text(LKeys::COINS),
-                  text(LKeys::OK), [ctx, reward](bool, bool) { ctx->PlayerProfile.AddCoins(reward); });
-    } else {
-        ctx_.PlayerProfile.AddCoins(reward);
-    }
+    LumoUiFramework::ShowFreeCoinsReward(mIntroSceneComp.dialogBox(), ctx_, reward);
     if (freeChips_ != nullptr) {
         const bool another = ads_ != nullptr && ads_->isRewardedVideoReady();
-        freeChips_->Play(another ? "FreeChips" : "Disable_FreeChips", true);
+        freeChips_->Play(another ? "FreeChips" : "DisableFreeChips", true);
     }
 }
 
@@ -236,6 +227,22 @@ void IntroSceneEx::LoadGameSceneEx(const std::string& code) {
     // The version check shows its own notice; a friend's table is joined either way.
     if (session_ != nullptr) session_->CheckIfNewVersionAvailable();
     loadTableScenes(scenes_);
+}
+
+std::string LobbyRoomCodeInput::RoomCode() const {
+    return lobby_.mRoomcodeField != nullptr ? lobby_.mRoomcodeField->text() : std::string();
+}
+
+void LobbyRoomCodeInput::SetRoomCode(const std::string& code) {
+    if (lobby_.mRoomcodeField != nullptr) lobby_.mRoomcodeField->setText(code);
+}
+
+void LobbyRoomCodeInput::SetReadOnly(bool readOnly) {
+    if (lobby_.mRoomcodeField != nullptr) lobby_.mRoomcodeField->interactable = !readOnly;
+}
+
+bool LobbyRoomCodeInput::IsReadOnly() const {
+    return lobby_.mRoomcodeField == nullptr || !lobby_.mRoomcodeField->interactable;
 }
 
 }  // namespace gr

@@ -14,6 +14,7 @@
 #include "table/lobby/lobby_ports.h"
 #include "table/lobby/scene_loader.h"
 #include "table/table_ports.h"
+#include "ui/intro_screen_ui_controller.h"
 
 namespace gr {
 class Node;
@@ -32,9 +33,27 @@ struct LobbyServices {
     LumoUiFramework::FlashPlayer* freeChips = nullptr;  // the main menu's free-chips animation
 };
 
+class IntroSceneEx;
+
+// The mode window's room-code field as the main menu controller fills it for an invitation.
+class LobbyRoomCodeInput final : public LumoUiFramework::RoomCodeInput {
+public:
+    explicit LobbyRoomCodeInput(IntroSceneEx& lobby) : lobby_(lobby) {}
+    std::string RoomCode() const override;
+    void SetRoomCode(const std::string& code) override;
+    void SetReadOnly(bool readOnly) override;
+    bool IsReadOnly() const override;
+
+private:
+    IntroSceneEx& lobby_;
+};
+
 class IntroSceneEx : public Component {
 public:
     explicit IntroSceneEx(const LobbyServices& services);
+
+    // The room-code field for the main menu controller's mRoomCodeField.
+    LumoUiFramework::RoomCodeInput& roomCodeInput() { return roomCodeInput_; }
 
     // Labels and the room-code input (set by the layout; each may be missing).
     Node* mGamePlayedText = nullptr;
@@ -93,6 +112,7 @@ private:
     LobbyBackend* backend_;
     LobbySession* session_;
     LumoUiFramework::FlashPlayer* freeChips_;
+    LobbyRoomCodeInput roomCodeInput_{*this};
     Subscription setupComplete_;
 };
 

@@ -262,14 +262,14 @@ void FortuneWheelManager::TurnWheelButtonClick() {
 }
 
 void FortuneWheelManager::offerVideo() {
-    if (ads_ == nullptr || !ads_->rewardVideoReady() || dialogs_ == nullptr) return;
+    if (ads_ == nullptr || !ads_->rewardVideoReady() || dialogs_ == nullptr || !playRewardVideo) return;
     const Game& game = env_.game;
     dialogs_->Show(
         game.GetLocTxt(LKeys::FREECOINS), game.GetLocTxt(LKeys::CHANCETOEARNCOINS),
         game.GetLocTxt(LKeys::GET), game.GetLocTxt(LKeys::LATER),
         [this, alive = lifetime_.watch()](bool get, bool) {
-            // The wheel's own offer pays nothing itself; the free-coins flow is the paying one.
-            if (alive.alive() && get && ads_ != nullptr) ads_->ShowRewardVideo({});
+            // The free-coins flow pays for the video; the display follows through OnBalanceChanged.
+            if (alive.alive() && get && playRewardVideo) playRewardVideo();
         },
         false, false, false);
 }
@@ -309,6 +309,14 @@ void FortuneWheelManager::RewardCoins(int awardCoins) {
     showDelta("+" + std::to_string(awardCoins));
     countCoins();
     context_.PlayerProfile.AddCoins(awardCoins);
+}
+
+void FortuneWheelManager::OnBalanceChanged(int balance) {
+    // The wheel's own turns change the display first, so their own updates arrive already counted.
+    if (balance == _currentCoinsAmount) return;
+    _previousCoinsAmount = _currentCoinsAmount;
+    _currentCoinsAmount = balance;
+    countCoins();
 }
 
 void FortuneWheelManager::showDelta(const std::string& text) {

@@ -69,6 +69,9 @@ public:
     std::string FreeTurnButtonDisabled = "ui/button_grey";
     UIController* uiController = nullptr;
     Node* fortuneWheelWindow = nullptr;
+    // Plays the rewarded video the wheel offers when a paid turn cannot be afforded, with the reward of
+    // the menu's free-coins flow (set by the menu; empty: the offer is not made).
+    std::function<void()> playRewardVideo;
 
     // Build settings.
     int TurnCost = 250;
@@ -99,6 +102,9 @@ public:
     void TurnWheelForCoins() { TurnWheel(false); }
     void TurnWheel(bool isFree);
     void RewardCoins(int awardCoins);
+    // The player's balance changed: a change the wheel did not make itself (a video's coins, the header's
+    // coin updates) is counted onto the display as a spin's change is, and decides the paid button.
+    void OnBalanceChanged(int balance);
     // Forgets the last free turn and shows the wheel.
     void ResetTimer();
     bool freeSpinIsReady() const;

@@ -325,6 +325,8 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
                                  LKeys::SPINANDWIN, [&w] { w.TurnWheelButtonClick(); });
     w.PaidTurnButton = &b.button(daily, "PaidTurnButton", {260, 120}, {260, 80}, w.PaidTurnButtonEnabled,
                                  LKeys::SPINANDWIN, [&w] { w.TurnWheelButtonClick(); });
+    // The wheel's video pays through the free-coins flow: the same dialog and the same reward.
+    w.playRewardVideo = [&c] { c.ShowRewardAd(); };
     daily.addComponent<WheelHolder>(std::move(wheel));
     c.freeRewardManager = &w;
 
@@ -343,10 +345,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     b.window(root, UIWindows::LeaderboardWindow, {860, 560}, LKeys::LEADERBOARD);
     b.window(root, UIWindows::AchievementsWindow, {860, 560}, LKeys::ACHIEVEMENTS);
     b.window(root, UIWindows::InviteFacebookFriendsWindow, {860, 560}, LKeys::INVITEFRIENDS);
-    Node& mode = b.window(root, UIWindows::GameModeSelWindow, {860, 520}, LKeys::MODE);
-    b.picture(mode, "RoomCodeBackground", {0, 150}, {320, 64}, "ui/toast_bg");
-    c.mRoomCodeField = &b.text(mode, "RoomCode", {0, 150}, {300, 56}, "", 30);
-    c.mRoomCodeField->addComponent<UIInputField>().characterLimit = 4;
+    // The private-table window (GameModeSelWindow) and its room-code field are the lobby's.
     return IntroMenu{&c, &w};
 }
 

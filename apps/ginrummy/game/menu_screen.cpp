@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "platform/scene/node.h"
+#include "ui/ui_flash_animation.h"
 #include "ui/ui_screen.h"
 #include "ui/ui_window.h"
 
@@ -41,20 +42,21 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
     Node& root = pages.createChild("IntroScreenUIController");
     menu_ = LumoUiFramework::BuildIntroMenu(root, env_, std::move(menuServices), dialogBox_);
     LumoUiFramework::IntroScreenUIController& c = *menu_.controller;
-    // The lobby's mode window (players, knock, stake, room code with its keypad) replaces the menu's
-    // stand-in of the same name, which would otherwise be the one opened.
-    if (LumoUiFramework::UIWindow* standIn = c.GetWindow(UIWindows::GameModeSelWindow)) {
-        c.mRoomCodeField = nullptr;
-        standIn->node().destroy();
-    }
     LumoUiFramework::UIScreen* mainMenu = c.GetScreen(UIScreens::MainMenuScreen);
     assert(mainMenu != nullptr);
+    addFreeChipsAnimation(mainMenu->node());
     Node& lobbyNode = mainMenu->node().createChild("IntroSceneEx");
-    lobby_ = &lobbyNode.addComponent<IntroSceneEx>(LobbyServices{
-        .context = ctx_, .mIntroSceneComp = c, .scenes = services.tableScenes, .ads = services.tableAds});
+    lobby_ = &lobbyNode.addComponent<IntroSceneEx>(LobbyServices{.context = ctx_,
+                                                                 .mIntroSceneComp = c,
+                                                                 .scenes = services.tableScenes,
+                                                                 .ads = services.tableAds,
+                                                                 .freeChips = c.freeChipsAnimation});
+    // The lobby builds the private-table window (players, knock, stake, the room code with its keypad);
+    // the menu's invitation path fills its room-code field.
     lobbyLayout_ = buildLobbyLayout(*lobby_, mainMenu->node(), root, c, ctx_, env_, *styles_);
+    c.mRoomCodeField = &lobby_->roomCodeInput();
     arrangeMainMenu(mainMenu->node());
-    for (Node* field : {c.guestNameInputField, c.updateGuestNameInputField, c.mRoomCodeField}) {
+    for (Node* field : {c.guestNameInputField, c.updateGuestNameInputField}) {
         if (field == nullptr) continue;
         fields_.push_back(field);
         // A tap on the field gives it the focus; the field is its own target so the tap is not lost to
@@ -69,6 +71,18 @@ MenuScreen::~MenuScreen() {
     // Dialogs first: they may hold callbacks into the pages.
     tree_.removeLayer(kMenuDialogLayer);
     tree_.removeLayer(kMenuLayer);
+}
+
+void MenuScreen::addFreeChipsAnimation(Node& mainMenu) {
+    Node* button = mainMenu.findDescendant("FreeCoinsButton");
+    if (button == nullptr) return;
+    // The chips sit at the button's left end, clear of its label; they glow while a video is ready.
+    Node& chips = button->createChild("FreeChipsAnimation");
+    chips.setPosition({-button->size().x / 2 + 28, 0});
+    chips.setScale({0.6f, 0.6f});
+    auto& player = chips.addComponent<LumoUiFramework::FlashPlayer>(ctx_.scheduler);
+    player.setClip(styles_->flashClip(LumoUiFramework::Styles::FreeChipsAnimation));
+    menu_.controller->freeChipsAnimation = &player;
 }
 
 void MenuScreen::arrangeMainMenu(Node& mainMenu) {

@@ -106,6 +106,8 @@ private:
     static constexpr Vec2 kFreeCoinsPosition{200, 370};
     static constexpr Vec2 kSpinAndWinPosition{1080, 370};
 
+    // The free-coins button's chips, playing "FreeChips" / "DisableFreeChips" as the menu and the lobby ask.
+    void addFreeChipsAnimation(Node& mainMenu);
     void arrangeMainMenu(Node& mainMenu);
     void focusOnTap(Node* field);
     static LumoUiFramework::UIInputField* editable(Node* field);

@@ -89,6 +89,7 @@ protected:
         wheel->TurnCost = 100;
         wheel->TimerMaxHours = 1;
         wheel->Sectors = {{nullptr, 50, 1, {}}, {nullptr, 500, 1, {}}};
+        wheel->playRewardVideo = [this] { ++videosAsked; };
     }
     ~FortuneWheelTest() override {
         wheel.reset();
@@ -100,6 +101,7 @@ protected:
     DialogBox* dialogs = nullptr;
     testing::ScriptedMenuAds ads;
     std::unique_ptr<FortuneWheelManager> wheel;
+    int videosAsked = 0;
 };
 
 TEST_F(FortuneWheelTest, PaidTurnWithExactlyTheCostIsAllowed) {
@@ -147,7 +149,7 @@ TEST_F(FortuneWheelTest, OneCoinShortDisablesThePaidTurnAndExplains) {
     EXPECT_EQ(textOf(dialogs->messageBox()->body), game().GetLocTxt(LKeys::CHANCETOEARNCOINS));
     dialogs->messageBox()->OnYesButton();
     advance(1.5);
-    EXPECT_EQ(ads.rewardShows, 1);
+    EXPECT_EQ(videosAsked, 1) << "GET plays the video through the menu's free-coins flow";
 }
 
 TEST_F(FortuneWheelTest, FreeTurnCountsDownToReady) {
