@@ -1,7 +1,7 @@
 // The game program: one client on the player's own preference file, shown in a window with sound and ads
 // and opening on the menu scene, whose offline play leads to the table against the computer and back (or
-// drawn once into a PNG file after a scripted start at the table, or run without any display). The store
-// is flushed when the game goes to the background and at quit.
+// drawn once into a PNG file after a scripted start at the table or in the menu, or run without any
+// display). The store is flushed when the game goes to the background and at quit.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "apps/ginrummy/game/game_ads.h"
 #include "apps/ginrummy/game/interface_pictures.h"
 #include "apps/ginrummy/game/menu_screen.h"
+#include "apps/ginrummy/game/menu_script.h"
 #include "apps/ginrummy/game/scene_input.h"
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
@@ -43,7 +44,7 @@ namespace {
 constexpr int kMaxSide = 16384;
 // A screenshot without a script shows the table after the deal.
 constexpr std::string_view kDefaultScript = "deal";
-// A screenshot of the menu without --frames shows it past the splash.
+// A screenshot of the menu without --frames or --script shows it past the splash.
 constexpr std::uint64_t kMenuScreenshotFrames = 240;
 
 void printUsage(std::FILE* out) {
@@ -53,9 +54,10 @@ void printUsage(std::FILE* out) {
         "                [--no-ads] [--screenshot FILE [--script STEPS]] [--help]\n"
         "\n"
         "  --table             open the offline table against the computer (the default for a\n"
-        "                      screenshot or a headless run); leaving it closes the window\n"
+        "                      screenshot or a headless run); leaving it closes the window. Like the\n"
+        "                      menu's play button it needs the table's minimum balance (100 coins)\n"
         "  --menu              open the menu first (the default in the window); its offline play leads\n"
-        "                      to the table and the table's way out back to the menu (no --script)\n"
+        "                      to the table and the table's way out back to the menu\n"
         "  --preferences FILE  keep the settings in FILE instead of the user's data folder\n"
         "                      ($XDG_DATA_HOME/ginrummy/preferences.json, else ~/.local/share/ginrummy/...)\n"
         "  --seed N            seed the random generator with N so the run can be replayed\n"
@@ -65,8 +67,10 @@ void printUsage(std::FILE* out) {
         "  --no-ads            no simulated ads in the window\n"
         "  --screenshot FILE   after a scripted start without a window, draw one frame into FILE as PNG\n"
         "  --script STEPS      the scripted start of a screenshot or a headless run, steps separated\n"
-        "                      by commas (default for a screenshot: deal):\n"
+        "                      by commas; at the table (default for a screenshot: deal):\n"
         "                      deal, wait:SECONDS, dialog, toast, pause, result\n"
+        "                      in the menu (with --menu):\n"
+        "                      wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back\n"
         "  --help              print this text and exit\n"
         "\n"
         "Fonts: DejaVu, from the folder in GR_FONT_DIR, else fontconfig, else the system font folder.\n",
@@ -179,15 +183,17 @@ int main(int argc, char** argv) {
     }
     // The window opens on the menu; the scripted runs (a screenshot, headless) play the table.
     const bool withMenu = menuChosen.value_or(!headless && !screenshot);
-    if (withMenu && scriptGiven) {
-        // The scripted steps drive the table alone.
-        std::fprintf(stderr, "ginrummy: --script goes with the table, not --menu\n");
-        return 2;
-    }
-    if (withMenu && screenshot && !frames) frames = kMenuScreenshotFrames;
-    const gr::TableScriptParse parsedScript = gr::parseTableScript(script);
-    if (!parsedScript.ok()) {
-        std::fprintf(stderr, "ginrummy: --script: %s\n", parsedScript.error.c_str());
+    if (withMenu && screenshot && !frames && !scriptGiven) frames = kMenuScreenshotFrames;
+    // The menu's steps with --menu, the table's otherwise.
+    gr::TableScriptParse parsedScript;
+    gr::MenuScriptParse parsedMenuScript;
+    const std::string& scriptError = withMenu ? parsedMenuScript.error : parsedScript.error;
+    if (withMenu)
+        parsedMenuScript = gr::parseMenuScript(scriptGiven ? script : std::string_view());
+    else
+        parsedScript = gr::parseTableScript(script);
+    if (!scriptError.empty()) {
+        std::fprintf(stderr, "ginrummy: --script: %s\n", scriptError.c_str());
         return 2;
     }
     if (!preferencesFile)
@@ -226,12 +232,6 @@ int main(int argc, char** argv) {
             return 1;
         }
         deviceAudio.emplace(logger);
-        window.emplace(tree, art, gr::FontLocator::fromEnvironment(), settings);
-        if (!window->ok()) {
-            std::fprintf(stderr, "ginrummy: %s\n", window->error().c_str());
-            return 1;
-        }
-        displaySize = window->drawableSize();
     }
     gr::Audio& audio = deviceAudio ? static_cast<gr::Audio&>(*deviceAudio) : silentAudio;
 
@@ -244,6 +244,23 @@ int main(int argc, char** argv) {
                                    .randomSeed = seed ? *seed : gr::Random::freshSeed(),
                                    .displaySize = displaySize,
                                    .gameSkins = std::nullopt});
+        if (!withMenu) {
+            // The table opened here skips the lobby, whose play button asks for its minimum balance
+            // first; without that check the stake would take the balance below zero. Checked before the
+            // window opens, so a refused start shows nothing.
+            if (const auto refusal = gr::offlineTableRefusal(context)) {
+                std::fprintf(stderr, "ginrummy: %s\n", refusal->c_str());
+                return 1;
+            }
+        }
+        if (windowed) {
+            window.emplace(tree, art, gr::FontLocator::fromEnvironment(), settings);
+            if (!window->ok()) {
+                std::fprintf(stderr, "ginrummy: %s\n", window->error().c_str());
+                return 1;
+            }
+            context.displaySize = window->drawableSize();
+        }
         context.GameManager.Awake();
         gr::ClientSound sound(context);
         if (deviceAudio) {
@@ -262,8 +279,11 @@ int main(int argc, char** argv) {
             ads.emplace(context, tree, gr::AdsDevice{window->drawableSize(), 96});
             ads->manager.Start();
         }
-        // Closes the window (headless runs end by frames).
-        const auto closeWindow = [] {
+        // Closes the window (headless runs end by frames; a scripted menu stops at the quit).
+        bool quitRequested = false;
+        const auto closeWindow = [&quitRequested, windowed] {
+            quitRequested = true;
+            if (!windowed) return;
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
@@ -332,6 +352,15 @@ int main(int argc, char** argv) {
             if (screen && (screenshot || scriptGiven)) {
                 if (const auto failed = gr::runTableScript(*screen, clock, parsedScript.steps)) {
                     std::fprintf(stderr, "ginrummy: the scripted start failed: %s\n", failed->c_str());
+                    status = 1;
+                }
+            }
+            if (scenes && scriptGiven) {
+                const gr::MenuScriptRun run = gr::runMenuScript(
+                    {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = &quitRequested},
+                    parsedMenuScript.steps);
+                if (run.error) {
+                    std::fprintf(stderr, "ginrummy: the scripted menu failed at %s\n", run.error->c_str());
                     status = 1;
                 }
             }
