@@ -1,5 +1,7 @@
 #include "table/profile.h"
 
+#include "platform/scene/text_markup.h"
+
 namespace gr {
 
 namespace {
@@ -54,10 +56,8 @@ std::string Profile::textOf(const char* node) const {
 }
 
 void Profile::setName(const std::string& name) {
-    setText("mName", name);
-}
-std::string Profile::name() const {
-    return textOf("mName");
+    name_ = name;
+    setText("mName", escapeMarkup(name));
 }
 
 void Profile::setAvatar(const std::string& picture) {

@@ -18,8 +18,9 @@ public:
 
     Node& root() const { return *root_; }
 
+    // The name is shown exactly as given: a player's name is never read as markup.
     void setName(const std::string& name);
-    std::string name() const;
+    const std::string& name() const { return name_; }
     void setAvatar(const std::string& picture);
     std::string avatar() const;
     // The stake label shows "-" followed by the amount.
@@ -65,6 +66,7 @@ private:
 
     Scheduler& scheduler_;
     Node* root_;
+    std::string name_;
     Lifetime lifetime_;
 };
 

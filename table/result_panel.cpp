@@ -5,6 +5,7 @@
 
 #include "app/context.h"
 #include "cards/scoring.h"
+#include "platform/scene/text_markup.h"
 
 namespace gr {
 
@@ -129,7 +130,8 @@ void UIGameOverPanel::fillRow(int rowIndex, Player& seat) {
     ResultItem& item = row(rowIndex);
     item.root().setActive(true);
     if (item.mAvatar->picture()) item.mAvatar->picture()->picture = host_.avatarPicture(seat);
-    ResultItem::setLabel(item.mName, seat.mName);
+    // Names come from the players; markup in one must not restyle the row.
+    ResultItem::setLabel(item.mName, escapeMarkup(seat.mName));
     item.mDeadwoodTarget->setPosition({0, item.mDeadwoodTarget->position().y});
     item.mDeawoodTargetsPos = item.mDeadwoodTarget->position();
     layOut(rowIndex, meldCards(seat.mMelds), true, false);

@@ -16,6 +16,7 @@
 #include "table/result_panel.h"
 #include "table/result_panel_host.h"
 #include "tests/app/test_client.h"
+#include "tests/ui/drawn_text.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ TEST_F(PanelTest, RowsShowMeldsThenDeadwoodAtSmallScaleAndTheKnocker) {
     EXPECT_FLOAT_EQ(you.lastMeldCardPos, 200);
     EXPECT_FLOAT_EQ(you.mDeadwoodTarget->position().x, 300);
     EXPECT_EQ(you.mDeadwoodTarget->childCount(), 4u);
-    EXPECT_EQ(label(you.mName), "You");
+    EXPECT_TRUE(gr::testing::drawsLiterally(you.mName, "You"));
     EXPECT_EQ(you.mAvatar->picture()->picture, "avatar/You");
     EXPECT_TRUE(you.mKnockIndicator->isActive());
     EXPECT_FALSE(panel->row(1).mKnockIndicator->isActive());
@@ -213,6 +214,25 @@ TEST_F(PanelTest, RowsShowMeldsThenDeadwoodAtSmallScaleAndTheKnocker) {
     // Meld cards keep their meld tint.
     EXPECT_TRUE(host->card("4c")->mTintVisible);
 }
+
+// Both rows draw the seats' names as typed, whatever markup they hold.
+class HostileNameTest : public PanelTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HostileNameTest, RowsDrawPlayersNamesLiterally) {
+    const std::string& name = GetParam();
+    host->seat(0).mName = name;
+    host->seat(1).mName = "x" + name;
+    host->give(0, "4c 5c 6c Qs Qc Qd As 2s 9h 9d");
+    host->give(1, "Kh Jd 8s 7c 3d 2h Ts 5d 9c 4s");
+    host->endHand(0);
+    open();
+    ctx.scheduler.update(1.0 / 60);
+    ctx.scheduler.update(1.0 / 60);
+    EXPECT_TRUE(gr::testing::drawsLiterally(panel->row(0).mName, name));
+    EXPECT_TRUE(gr::testing::drawsLiterally(panel->row(1).mName, "x" + name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest, ::testing::ValuesIn(gr::testing::hostileNames()));
 
 TEST_F(PanelTest, FifteenCardsInOneListAreLaidOutDenser) {
     CardList many = host->give(1, "Ac 2c 3c 4c 5c 6c 7c 8c 9c Tc Jc Qc Kc As 2s");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/table/table_fixture.h"
+#include "tests/ui/drawn_text.h"
 
 namespace gr::test {
 namespace {
@@ -90,6 +91,28 @@ TEST_F(Setup, DummyMembersAreBoundInTheirOrderAndKeepTheirComputerFlag) {
     EXPECT_TRUE(seat(1).mIsAI);
 }
 
+// Names of other seats arrive from their devices and the own name from the record: each seat's widget
+// draws them exactly as typed and still hands the name back unchanged.
+class SeatNames : public Setup, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SeatNames, WidgetsDrawNamesLiterally) {
+    const std::string& name = GetParam();
+    client->PlayerProfile.setPlayerName(name);
+    online(3);
+    t().updateJoinedPlayers({{1, true, true}, {2, false, true}, {3, false, true}}, true);
+    t().updateLocalPlayerProfile();
+    t().updateOtherPlayerInfo(2, name + "2", "", 300, "PF-2");
+    t().updateOtherPlayerInfo(3, name + "3", "", 150, "PF-3");
+    const std::string expected[] = {name, name + "3", name + "2"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(gr::testing::drawsLiterally(t().profile(i).root().findDescendant("mName"), expected[i]))
+            << "seat " << i;
+        EXPECT_EQ(t().profile(i).name(), expected[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, SeatNames, ::testing::ValuesIn(gr::testing::hostileNames()));
+
 TEST_F(Setup, ProfilesOfHumanOpponentsOfferFriendshipUnlessAlreadyFriends) {
     online(3);
     t().updateJoinedPlayers({{1, true, true}, {2, false, true}, {3, false, true}}, true);
@@ -103,6 +126,7 @@ TEST_F(Setup, ProfilesOfHumanOpponentsOfferFriendshipUnlessAlreadyFriends) {
     EXPECT_FALSE(t().profile(2).addFriendBtnShown()) << "seat of actor 2 sits at position 2";
     EXPECT_TRUE(t().profile(1).addFriendBtnShown());
     EXPECT_EQ(t().profile(1).name(), "Cy");
+    EXPECT_TRUE(gr::testing::drawsLiterally(t().profile(1).root().findDescendant("mName"), "Cy"));
     EXPECT_EQ(t().profile(1).betAmountText(), "-150");
     EXPECT_EQ(seat(1).mPlayfabID, "PF-3");
     EXPECT_EQ(t().profile(1).mPlayfabId, "PF-3");

@@ -6,6 +6,7 @@
 #include "app/context.h"
 #include "app/sound/sound_manager.h"
 #include "platform/scene/node.h"
+#include "platform/scene/text_markup.h"
 #include "platform/scheduler.h"
 #include "ui/dialog_box.h"
 #include "ui/intro_screen_ui_controller.h"
@@ -42,7 +43,7 @@ void IntroScreenUIController::ShowPlayerProfileWindow() {
     ClientContext& ctx = context();
     if (updateProfileButton != nullptr)
         updateProfileButton->setActive(ctx.PlayerPreference.loginType() != LoginType::Facebook);
-    setText(profileWindowPlayerNameLabel, ctx.PlayerProfile.playerName());
+    setText(profileWindowPlayerNameLabel, escapeMarkup(ctx.PlayerProfile.playerName()));
     setText(profileWindowPlayerCoinsLabel, std::to_string(ctx.PlayerProfile.totalCoins()));
     setText(profileWindowGamePlayedStatsLabel, std::to_string(ctx.PlayerProfile.gamesPlayed()));
     const std::string picture = localProfilePicture();
@@ -125,7 +126,7 @@ void IntroScreenUIController::UpdateProfile(const std::string& rawName) {
     }
     ctx.PlayerPreference.setPlayerName(name);
     refreshMenuPicture();
-    setText(mainMenuProfileNameLabel, HeaderName(name));
+    setText(mainMenuProfileNameLabel, escapeMarkup(HeaderName(name)));
     HideWindow(UIWindows::UpdateProfileWindow, guarded([this] { ShowPlayerProfileWindow(); }));
 }
 

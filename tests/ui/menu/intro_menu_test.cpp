@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/ui/drawn_text.h"
 #include "tests/ui/menu/menu_fixture.h"
 #include "ui/menu/ui_boot_scene.h"
 #include "ui/ui_button.h"
@@ -289,6 +290,21 @@ TEST_F(OnlineMenuTest, CancelledLogoutKeepsTheSession) {
     pressNo();
     EXPECT_TRUE(prefs().isLoggedIn());
     EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+}
+
+// The record's name may come from the backend as any text; the profile window draws it as it is.
+TEST_F(OnlineMenuTest, ProfileWindowDrawsTheRecordsNameLiterally) {
+    backend.loggedIn = true;
+    prefs().setIsLoggedIn(true);
+    start(true);
+    advance(1.0);
+    for (const std::string& name : gr::testing::hostileNames()) {
+        client->PlayerProfile.setPlayerName(name);
+        menu.controller->ShowPlayerProfileWindow();
+        advance(1.0);
+        ASSERT_TRUE(windowOpen(UIWindows::ProfileWindow));
+        EXPECT_TRUE(gr::testing::drawsLiterally(menu.controller->profileWindowPlayerNameLabel, name)) << name;
+    }
 }
 
 TEST_F(OnlineMenuTest, ProfileEditCleansTheNameAndCloseRestoresTheAvatar) {
