@@ -7,7 +7,10 @@
 #include "tests/ui/drawn_text.h"
 #include "tests/ui/menu/menu_fixture.h"
 #include "ui/menu/ui_boot_scene.h"
+#include "ui/dialog.h"
 #include "ui/ui_button.h"
+#include "ui/ui_data.h"
+#include "ui/ui_flash_animation.h"
 #include "ui/ui_screen.h"
 
 namespace gr::LumoUiFramework {
@@ -351,11 +354,182 @@ TEST_F(OfflineMenuTest, FreeCoinsAreGrantedWhenTheDialogClosesByTheBackKey) {
     menu.controller->HandleBack();
     advance(1.5);
     EXPECT_EQ(client->PlayerProfile.totalCoins(), 150);
+    // The dialog layer calls the stored callback again on a later forced close: paid once.
+    dialogs->ForceCloseDialogWithCancelCallback();
+    EXPECT_EQ(client->PlayerProfile.totalCoins(), 150);
     // An incomplete video gives nothing.
     menu.controller->ShowRewardAd();
     menuAds.pendingReward(false, 0);
     advance(1.5);
     EXPECT_EQ(client->PlayerProfile.totalCoins(), 150);
+}
+
+class FreeCoinsTest : public OfflineMenuTest {
+protected:
+    // On the main menu with 100 coins, the free-coins button's chips on a player of the built-in clip.
+    void openMenu() {
+        prefs().setIsLoggedIn(true);
+        prefs().setCoins(100);
+        start(false);
+        Node& chips = pageLayer.createChild("FreeChips");
+        chipsPlayer = &chips.addComponent<FlashPlayer>(client->scheduler);
+        chipsPlayer->setClip(styles->flashClip(Styles::FreeChipsAnimation));
+        menu.controller->freeChipsAnimation = chipsPlayer;
+        afterSplash();
+        ASSERT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+    }
+    int coins() { return client->PlayerProfile.totalCoins(); }
+    std::string title() { return textOf(dialogs->messageBox()->title); }
+    std::string upper(LKeys key) { return upperCaseText(game().GetLocTxt(key)); }
+    // The sequence the chips play, looping; "" when they are not playing one.
+    std::string chips() const {
+        if (!chipsPlayer->isPlaying() || !chipsPlayer->isLooping()) return "";
+        EXPECT_NE(chipsPlayer->clip()->sequence(chipsPlayer->sequenceName()), nullptr);
+        return chipsPlayer->sequenceName();
+    }
+
+    FlashPlayer* chipsPlayer = nullptr;
+};
+
+TEST_F(FreeCoinsTest, TheButtonAsksThenPlaysTheVideoAndTheRewardDialogPays) {
+    openMenu();
+    client.audio.clear();
+    menu.controller->onShowRewardAd();
+    advance(1.0);
+    ASSERT_TRUE(dialogs->showingDialog());
+    EXPECT_EQ(title(), upper(LKeys::FREECOINS));
+    EXPECT_EQ(dialogBody(), game().GetLocTxt(LKeys::WATCHVIDEOMSG) + " 250 " + game().GetLocTxt(LKeys::COINS) + ".");
+    EXPECT_EQ(textOf(dialogs->messageBox()->yesButtonText), game().GetLocTxt(LKeys::OK));
+    EXPECT_EQ(textOf(dialogs->messageBox()->noButtonText), game().GetLocTxt(LKeys::CANCEL));
+    EXPECT_EQ(client.audio.played().front().clip, "FX/ButtonTap");
+    EXPECT_EQ(menuAds.rewardShows, 0) << "nothing plays before OK";
+    dialogs->messageBox()->OnYesButton();
+    advance(1.5);
+    ASSERT_EQ(menuAds.rewardShows, 1);
+    EXPECT_TRUE(logged("ShowRewardAd True"));
+    menuAds.pendingReward(true, 250);
+    advance(1.0);
+    EXPECT_EQ(title(), upper(LKeys::FREECOINS));
+    EXPECT_EQ(dialogBody(), game().GetLocTxt(LKeys::YOUGOT) + " 250 " + game().GetLocTxt(LKeys::COINS));
+    EXPECT_EQ(coins(), 100) << "paid when the dialog closes";
+    pressOk();
+    EXPECT_EQ(coins(), 350);
+
+    // Cancel plays nothing.
+    menu.controller->onShowRewardAd();
+    advance(1.0);
+    pressNo();
+    EXPECT_EQ(menuAds.rewardShows, 1);
+}
+
+TEST_F(FreeCoinsTest, TheButtonNeedsTheNetworkAndAReadyVideo) {
+    openMenu();
+    client.network.setReachable(false);
+    menu.controller->onShowRewardAd();
+    advance(1.0);
+    EXPECT_EQ(title(), upper(LKeys::NONET));
+    EXPECT_TRUE(dialogShows(LKeys::CHECKCONNECTION));
+    pressOk();
+    EXPECT_EQ(menuAds.rewardShows, 0);
+
+    client.network.setReachable(true);
+    menuAds.rewardReady = false;
+    menu.controller->onShowRewardAd();
+    advance(1.0);
+    EXPECT_FALSE(dialogs->showingDialog());
+    menu.controller->ShowRewardAd();
+    EXPECT_TRUE(logged("ShowRewardAd False"));
+    EXPECT_EQ(menuAds.rewardShows, 0);
+    EXPECT_EQ(chips(), "DisableFreeChips");
+}
+
+// The reward dialog cannot open over another dialog; the coins the player watched for are not lost.
+TEST_F(FreeCoinsTest, AnotherDialogOpenWhenTheVideoEndsPaysAtOnce) {
+    openMenu();
+    menu.controller->ShowRewardAd();
+    ASSERT_TRUE(static_cast<bool>(menuAds.pendingReward));
+    dialogs->Show("Other", "dialog", "OK", [](bool, bool) {});
+    advance(1.0);
+    menuAds.pendingReward(true, 250);
+    EXPECT_EQ(coins(), 350);
+    EXPECT_EQ(dialogBody(), "dialog");
+    pressOk();
+    EXPECT_EQ(coins(), 350);
+}
+
+TEST_F(FreeCoinsTest, TheChipsFollowReadinessOnlyOnTheMainMenu) {
+    prefs().setIsLoggedIn(true);
+    start(false);
+    Node& chipsNode = pageLayer.createChild("FreeChips");
+    chipsPlayer = &chipsNode.addComponent<FlashPlayer>(client->scheduler);
+    chipsPlayer->setClip(styles->flashClip(Styles::FreeChipsAnimation));
+    menu.controller->freeChipsAnimation = chipsPlayer;
+    menuAds.loaded.raise(true);  // on the splash: untouched
+    EXPECT_EQ(chips(), "");
+    afterSplash();
+    EXPECT_EQ(chips(), "FreeChips") << "the menu opens with a ready video";
+    menuAds.loaded.raise(false);
+    EXPECT_EQ(chips(), "DisableFreeChips");
+    menuAds.loaded.raise(true);
+    EXPECT_EQ(chips(), "FreeChips");
+    // After a show the button follows readiness: no next video yet.
+    menu.controller->ShowRewardAd();
+    menuAds.rewardReady = false;
+    menuAds.pendingReward(true, 250);
+    EXPECT_EQ(chips(), "DisableFreeChips");
+    // Elsewhere than the main menu a loaded video leaves the button alone.
+    pressOk();
+    menu.controller->ShowSettingsScreen();
+    advance(1.0);
+    menuAds.loaded.raise(true);
+    EXPECT_EQ(chips(), "DisableFreeChips");
+}
+
+TEST_F(FreeCoinsTest, TheWheelsVideoPaysThroughTheFreeCoinsFlowAndTheWheelShowsIt) {
+    openMenu();
+    FortuneWheelManager& wheel = *menu.wheel;
+    menu.controller->ShowFreeRewardWindow();
+    advance(1.0);
+    ASSERT_LT(coins(), wheel.TurnCost);
+    EXPECT_FALSE(wheel.paidButtonEnabled());
+    // LATER plays nothing.
+    wheel.TurnWheelButtonClick();
+    advance(1.0);
+    pressOk();
+    ASSERT_TRUE(dialogShows(LKeys::CHANCETOEARNCOINS));
+    pressNo();
+    EXPECT_EQ(menuAds.rewardShows, 0);
+
+    wheel.TurnWheelButtonClick();
+    advance(1.0);
+    ASSERT_TRUE(dialogShows(LKeys::NOTENOUGHCOINS));
+    pressOk();
+    ASSERT_TRUE(dialogShows(LKeys::CHANCETOEARNCOINS));
+    EXPECT_EQ(title(), upper(LKeys::FREECOINS));
+    EXPECT_EQ(textOf(dialogs->messageBox()->yesButtonText), game().GetLocTxt(LKeys::GET));
+    EXPECT_EQ(textOf(dialogs->messageBox()->noButtonText), game().GetLocTxt(LKeys::LATER));
+    dialogs->messageBox()->OnYesButton();
+    advance(1.5);
+    ASSERT_EQ(menuAds.rewardShows, 1);
+    menuAds.pendingReward(true, 250);
+    advance(1.0);
+    ASSERT_TRUE(dialogs->showingDialog());
+    EXPECT_EQ(dialogBody(), game().GetLocTxt(LKeys::YOUGOT) + " 250 " + game().GetLocTxt(LKeys::COINS));
+    EXPECT_EQ(textOf(wheel.CurrentCoinsText), "100");
+    menu.controller->HandleBack();  // closed by the back key: still paid
+    EXPECT_EQ(coins(), 350);
+    EXPECT_EQ(wheel._currentCoinsAmount, 350);
+    advance(0.25);
+    const int midway = std::stoi(textOf(wheel.CurrentCoinsText));
+    EXPECT_GT(midway, 100) << "counted over 0.5 s";
+    EXPECT_LT(midway, 350);
+    advance(0.3);
+    EXPECT_EQ(textOf(wheel.CurrentCoinsText), "350");
+    EXPECT_TRUE(wheel.paidButtonEnabled());
+    // A paid turn after it takes the cost from the new balance, once.
+    wheel.TurnWheelButtonClick();
+    EXPECT_EQ(coins(), 100);
+    EXPECT_EQ(wheel._currentCoinsAmount, 100);
 }
 
 TEST_F(OfflineMenuTest, ShareCopiesTheTextAndSaysSo) {
