@@ -1,8 +1,12 @@
 // Screenshot checks of the table screen through the software renderer: the pixels at the places the tree
 // names show what the tree says is there (cards, the stock, the dialog's panel and texts, the toast, the
 // result rows), without comparing whole frames.
+#include "apps/ginrummy/game/menu_script.h"
+#include "apps/ginrummy/game/scene_switcher.h"
 #include "tests/apps/table_screen_fixture.h"
 #include "ui/dialog.h"
+#include "ui/intro_screen_ui_controller.h"
+#include "ui/ui_window.h"
 
 namespace gr::test {
 namespace {
@@ -91,6 +95,67 @@ TEST_F(Screenshot, ResultPanelCoversTheTableAndShowsTheHands) {
             EXPECT_GT(brightness(pixelOf(frame, pixelAt(*node, {-30, -20}))), 150) << card->mCardStr;
         }
     EXPECT_GE(shown, 10);
+}
+
+// The menu scene drawn after a scripted start, as the README's menu pictures are made.
+class MenuScreenshot : public TableScreenTest {
+protected:
+    MenuScreenshot() {
+        // The table the base opened goes; the menu takes the tree.
+        screen.reset();
+        tree.clear();
+        scenes = std::make_unique<SceneSwitcher>(SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = {}});
+        scenes->open(WindowScene::Menu);
+    }
+    ~MenuScreenshot() override {
+        scenes.reset();
+        tree.clear();
+    }
+    void runMenu(std::string_view steps) {
+        const MenuScriptParse parsed = parseMenuScript(steps);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        const MenuScriptRun r = runMenuScript({.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = nullptr}, parsed.steps);
+        ASSERT_FALSE(r.error) << *r.error;
+    }
+    LumoUiFramework::IntroScreenUIController& controller() { return scenes->menu()->controller(); }
+    // Light pixels of a label drawn in white over a darker ground.
+    int whiteIn(const Node& node) {
+        const Rect r = node.worldBounds();
+        return countNear(pixelAt(node), {r.width / 2, r.height / 2}, {255, 255, 255}, 40);
+    }
+
+    std::unique_ptr<SceneSwitcher> scenes;
+};
+
+TEST_F(MenuScreenshot, MainMenuHeaderShowsTheSignedUpNameTheCoinsAndThePicture) {
+    runMenu("signup:Robin,wait:1");
+    render();
+    LumoUiFramework::IntroScreenUIController& c = controller();
+    ASSERT_EQ(LumoUiFramework::IntroScreenUIController::textOf(c.mainMenuProfileNameLabel), "Robin");
+    EXPECT_GT(whiteIn(*c.mainMenuProfileNameLabel), 60) << "the name is drawn";
+    EXPECT_GT(whiteIn(*c.mainMenuCoinsLabel), 60) << "the balance is drawn";
+    // The picture is the chosen avatar, not the felt behind the header.
+    const Rgb felt = pixelOf(frame, renderer->fit().toWindow({640, 400}));
+    const Rgb face = pixelOf(frame, pixelAt(*c.mainMenuProfileImage));
+    EXPECT_GT(std::abs(face.r - felt.r) + std::abs(face.g - felt.g) + std::abs(face.b - felt.b), 90);
+}
+
+TEST_F(MenuScreenshot, StakeWindowDrawsEveryStakeButtonWithItsAmount) {
+    runMenu("signup:Robin,window:BetSelectionWindow");
+    render();
+    LumoUiFramework::UIWindow* window = controller().GetWindow(UIWindows::BetSelectionWindow);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->IsActive());
+    for (const int amount : kStakeChoices) {
+        SCOPED_TRACE(amount);
+        Node* button = window->node().findDescendant("Bet" + std::to_string(amount));
+        ASSERT_NE(button, nullptr);
+        // Yellow face (red and green well above blue) around a white amount.
+        const Rgb face = pixelOf(frame, pixelAt(*button, {-90, 0}));
+        EXPECT_GT(face.r, face.b + 80);
+        EXPECT_GT(face.g, face.b + 60);
+        EXPECT_GT(countNear(pixelAt(*button), {60, 20}, {255, 255, 255}, 40), 40);
+    }
 }
 
 }  // namespace
