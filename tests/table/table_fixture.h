@@ -17,6 +17,7 @@
 #include "table/game_scene.h"
 #include "tests/app/test_client.h"
 #include "tests/cards/hand_text.h"
+#include "tests/table/fake_ports.h"
 
 namespace gr::test {
 
@@ -74,75 +75,6 @@ public:
     std::vector<int> rounds;
     std::vector<std::pair<int, int>> points, pots;
     int chatButton = 0, quits = 0, continues = 0, reloads = 0;
-};
-
-class ScriptedAds final : public TableAds {
-public:
-    bool isRewardedVideoReady() const override { return ready; }
-    void showRewardedVideo(std::function<void(bool, int)> onDone) override { pending = std::move(onDone); }
-    void requestInterstitial() override { ++interstitials; }
-    bool ready = false;
-    std::function<void(bool, int)> pending;
-    int interstitials = 0;
-};
-
-// A session the test drives: connected or not, master or not, and every message the table sent.
-class FakeSession final : public TableSession {
-public:
-    bool isConnected() const override { return connected; }
-    bool isMasterClient() const override { return master; }
-    std::optional<int> masterActorNumber() const override { return masterActor; }
-    bool isPlayingWithAi() const override { return playingWithAi; }
-    void setPlayingWithAi(bool value) override { playingWithAi = value; }
-    void init() override { ++inits; }
-    void broadcastProfile(int id, const std::string&, const std::string&, int, const std::string&) override {
-        sent.push_back("broadcastProfile " + std::to_string(id));
-    }
-    void onAddNewCard(int id, const std::string& card, int from) override {
-        sent.push_back("onAddNewCard " + std::to_string(id) + " " + card + " " + std::to_string(from));
-    }
-    void onCardDiscardedByPlayer(int id, const std::string& card, bool knocked) override {
-        sent.push_back("onCardDiscardedByPlayer " + std::to_string(id) + " " + card +
-                       (knocked ? " 1" : " 0"));
-    }
-    void onPassByPlayer(int id) override { sent.push_back("onPassByPlayer " + std::to_string(id)); }
-    void onKnockByOtherPlayer(int id) override {
-        sent.push_back("onKnockByOtherPlayer " + std::to_string(id));
-    }
-    void ackTurnOver() override { sent.push_back("ackTurnOver"); }
-    void onDealComplete() override { sent.push_back("onDealComplete"); }
-    void notifyGameOver() override { sent.push_back("notifyGameOver"); }
-    void shareCardsOnGameOver(const std::string& meld, bool, bool) override {
-        sent.push_back("share " + meld);
-    }
-    void onTimeOut(int id) override { sent.push_back("onTimeOut " + std::to_string(id)); }
-    void askRemTimeFromMaster(int id) override {
-        sent.push_back("askRemTimeFromMaster " + std::to_string(id));
-    }
-    void onPlayerPause(int id, bool paused) override {
-        sent.push_back("onPlayerPause " + std::to_string(id) + (paused ? " 1" : " 0"));
-    }
-    void setDealing(bool) override {}
-    void setWaitingForDealACK(bool) override {}
-    void setRematchRequested(bool) override {}
-    void setGameRunning(bool) override {}
-    void resetNewGameTimer() override {}
-    void startNewGameNotice() override { ++notices; }
-    Event<int>& onPhotonNewGameEvent() override { return newGame; }
-    void acceptRematchReq() override { sent.push_back("acceptRematchReq"); }
-    void declineRematchReq(const std::string&, int) override { sent.push_back("declineRematchReq"); }
-    void onNewMatch() override { sent.push_back("onNewMatch"); }
-    void onRematch(const std::string&) override { sent.push_back("onRematch"); }
-    void disconnectFormPhoton() override { ++disconnects; }
-    void disconnect() override { ++disconnects; }
-
-    bool count(const std::string& line) const { return std::count(sent.begin(), sent.end(), line) > 0; }
-
-    bool connected = true, master = true, playingWithAi = false;
-    std::optional<int> masterActor;
-    std::vector<std::string> sent;
-    Event<int> newGame;
-    int inits = 0, notices = 0, disconnects = 0;
 };
 
 // A result panel that records when the table opened it.

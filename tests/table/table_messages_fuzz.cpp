@@ -16,6 +16,7 @@
 #include "table/game_scene.h"
 #include "table/headless_ports.h"
 #include "tests/app/test_client.h"
+#include "tests/table/fake_ports.h"
 
 namespace gr {
 namespace {
@@ -24,41 +25,13 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-class Session final : public TableSession {
+// A room seat that is not the master; every message the table sends goes nowhere.
+class Session final : public test::QuietSession {
 public:
-    bool isConnected() const override { return connected; }
-    bool isMasterClient() const override { return master; }
-    std::optional<int> masterActorNumber() const override { return 2; }
-    bool isPlayingWithAi() const override { return ai; }
-    void setPlayingWithAi(bool value) override { ai = value; }
-    void init() override {}
-    void broadcastProfile(int, const std::string&, const std::string&, int, const std::string&) override {}
-    void onAddNewCard(int, const std::string&, int) override {}
-    void onCardDiscardedByPlayer(int, const std::string&, bool) override {}
-    void onPassByPlayer(int) override {}
-    void onKnockByOtherPlayer(int) override {}
-    void ackTurnOver() override {}
-    void onDealComplete() override {}
-    void notifyGameOver() override {}
-    void shareCardsOnGameOver(const std::string&, bool, bool) override {}
-    void onTimeOut(int) override {}
-    void askRemTimeFromMaster(int) override {}
-    void onPlayerPause(int, bool) override {}
-    void setDealing(bool) override {}
-    void setWaitingForDealACK(bool) override {}
-    void setRematchRequested(bool) override {}
-    void setGameRunning(bool) override {}
-    void resetNewGameTimer() override {}
-    void startNewGameNotice() override {}
-    Event<int>& onPhotonNewGameEvent() override { return event; }
-    void acceptRematchReq() override {}
-    void declineRematchReq(const std::string&, int) override {}
-    void onNewMatch() override {}
-    void onRematch(const std::string&) override {}
-    void disconnectFormPhoton() override {}
-    void disconnect() override {}
-    bool connected = true, master = false, ai = false;
-    Event<int> event;
+    Session() {
+        master = false;
+        masterActor = 2;
+    }
 };
 
 struct Reader {

@@ -9,17 +9,15 @@ namespace gr::test {
 namespace {
 
 // Delivers each message to the other client's table at once, as the room service would.
-class RelaySession final : public TableSession {
+class RelaySession final : public QuietSession {
 public:
-    RelaySession(int actor, bool master) : actor_(actor), master_(master) {}
+    explicit RelaySession(bool isMaster) {
+        master = isMaster;
+        masterActor = 1;
+    }
     void connect(GameScene& peer) { peer_ = &peer; }
-
-    bool isConnected() const override { return true; }
-    bool isMasterClient() const override { return master_; }
-    std::optional<int> masterActorNumber() const override { return 1; }
-    bool isPlayingWithAi() const override { return false; }
+    // Both seats are real players, whatever the table asks.
     void setPlayingWithAi(bool) override {}
-    void init() override {}
     void broadcastProfile(int id, const std::string& name, const std::string& url, int bet,
                           const std::string& pfid) override {
         peer_->updateOtherPlayerInfo(id, name, url, bet, pfid);
@@ -38,35 +36,16 @@ public:
     void shareCardsOnGameOver(const std::string& meld, bool gin, bool bigGin) override {
         peer_->onGameOver(meld, gin, bigGin);
     }
-    void onTimeOut(int) override {}
-    void askRemTimeFromMaster(int) override {}
-    void onPlayerPause(int, bool) override {}
-    void setDealing(bool) override {}
-    void setWaitingForDealACK(bool) override {}
-    void setRematchRequested(bool) override {}
-    void setGameRunning(bool) override {}
-    void resetNewGameTimer() override {}
-    void startNewGameNotice() override {}
-    Event<int>& onPhotonNewGameEvent() override { return event_; }
-    void acceptRematchReq() override {}
-    void declineRematchReq(const std::string&, int) override {}
-    void onNewMatch() override {}
-    void onRematch(const std::string&) override {}
-    void disconnectFormPhoton() override {}
-    void disconnect() override {}
 
     int acks = 0, dealAcks = 0, gameOvers = 0;
 
 private:
-    int actor_;
-    bool master_;
     GameScene* peer_ = nullptr;
-    Event<int> event_;
 };
 
 struct Client : TableFixture {
     RelaySession relay;
-    Client(int actor, bool master) : relay(actor, master) {
+    Client(int actor, bool master) : relay(master) {
         client->GameConsts.PLAY_MODE = PlayMode::Online;
         t().setSession(&relay);
         t().initPlayers();

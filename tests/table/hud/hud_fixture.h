@@ -105,7 +105,7 @@ public:
     GameSceneUIController* hud = nullptr;
     HudLayout parts;
     RecordingScenes scenes;
-    VideoAds ads;
+    ScriptedAds ads;
     ScriptedHudSession session;
     ScriptedHudBackend backend;
     RecordingAchievements achievements;

@@ -9,6 +9,7 @@
 
 #include "table/lobby/intro_scene_ex.h"
 #include "table/lobby/lobby_layout.h"
+#include "tests/table/fake_ports.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/ui_controller.h"
 #include "ui/ui_screen.h"
@@ -24,19 +25,6 @@ public:
         return loads == std::vector<std::pair<std::string, LoadSceneMode>>{
                             {"GameScene", LoadSceneMode::Single}, {"GameSceneHUD", LoadSceneMode::Additive}};
     }
-};
-
-class VideoAds final : public TableAds {
-public:
-    bool isRewardedVideoReady() const override { return ready; }
-    void showRewardedVideo(std::function<void(bool, int)> onDone) override {
-        ++shows;
-        pending = std::move(onDone);
-    }
-    void requestInterstitial() override { ++interstitials; }
-    bool ready = false;
-    int shows = 0, interstitials = 0;
-    std::function<void(bool, int)> pending;
 };
 
 class ScriptedLobbyBackend final : public LobbyBackend {
@@ -105,7 +93,7 @@ protected:
     IntroSceneEx* lobby = nullptr;
     LobbyLayout parts;
     RecordingScenes scenes;
-    VideoAds ads;
+    ScriptedAds ads;
     ScriptedLobbyBackend backend;
     ScriptedLobbySession session;
 };
