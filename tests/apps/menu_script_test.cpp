@@ -22,9 +22,9 @@ namespace gr::test {
 namespace {
 
 TEST(MenuScriptParse, AcceptsEveryStepWithItsArgument) {
-    const MenuScriptParse parsed =
-        parseMenuScript(" wait:1.5 , signup: Robin Hood ,tap:SettingsButton,,back,window:BetSelectionWindow,"
-                        "screen:SettingsScreen,wait:0");
+    const MenuScriptParse parsed = parseMenuScript(
+        " wait:1.5 , signup: Robin Hood ,tap:SettingsButton,,back,window:BetSelectionWindow,"
+        "screen:SettingsScreen,wait:0");
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     ASSERT_EQ(parsed.steps.size(), 7u);
     EXPECT_EQ(parsed.steps[0].kind, MenuStepKind::Wait);
@@ -83,7 +83,8 @@ class MenuScriptTest : public ::testing::Test {
 protected:
     MenuScriptTest() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        scenes.emplace(SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = [this] { quit = true; }});
+        scenes.emplace(
+            SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = [this] { quit = true; }});
         scenes->open(WindowScene::Menu);
     }
     ~MenuScriptTest() override {
@@ -128,7 +129,8 @@ TEST_F(MenuScriptTest, SignUpTypesTheNamePicksTheFirstAvatarAndEndsOnTheMainMenu
         const Rect b = controller().guestAvatars[static_cast<std::size_t>(i)].button->worldBounds();
         EXPECT_EQ(tree.hitTest({b.x + b.width / 2, b.y + b.height / 2}), nullptr) << "avatar " << i;
     }
-    EXPECT_EQ(LumoUiFramework::IntroScreenUIController::textOf(controller().mainMenuProfileNameLabel), "Robin");
+    EXPECT_EQ(LumoUiFramework::IntroScreenUIController::textOf(controller().mainMenuProfileNameLabel),
+              "Robin");
 }
 
 TEST_F(MenuScriptTest, TapsAndTheBackKeyMoveBetweenTheMenusScreens) {
@@ -158,8 +160,9 @@ TEST_F(MenuScriptTest, WindowsAndScreensOpenByNameThroughTheController) {
     ASSERT_FALSE(r.error) << *r.error;
     EXPECT_FALSE(windowOpen(UIWindows::BetSelectionWindow));
     EXPECT_TRUE(windowOpen(UIWindows::DailyRewardWindow));
-    EXPECT_EQ(LumoUiFramework::IntroScreenUIController::textOf(controller().freeRewardManager->CurrentCoinsText),
-              std::to_string(client->PlayerProfile.totalCoins()));
+    EXPECT_EQ(
+        LumoUiFramework::IntroScreenUIController::textOf(controller().freeRewardManager->CurrentCoinsText),
+        std::to_string(client->PlayerProfile.totalCoins()));
     r = run("back,screen:SettingsScreen");
     ASSERT_FALSE(r.error) << *r.error;
     EXPECT_FALSE(controller().IsAnyWindowOpen());
@@ -241,7 +244,8 @@ TEST(OfflineTableRefusal, TheTableOpensFromTheLobbysMinimumOfOneHundredCoins) {
         int coins;
         bool refused;
     };
-    for (const Case c : {Case{1000, false}, Case{100, false}, Case{99, true}, Case{0, true}, Case{-250, true}}) {
+    for (const Case c :
+         {Case{1000, false}, Case{100, false}, Case{99, true}, Case{0, true}, Case{-250, true}}) {
         SCOPED_TRACE(c.coins);
         gr::testing::TestClient client{gr::testing::skinsWith(GameMode::Offline)};
         client->PlayerPreference.setCoins(c.coins);
@@ -250,7 +254,8 @@ TEST(OfflineTableRefusal, TheTableOpensFromTheLobbysMinimumOfOneHundredCoins) {
         EXPECT_EQ(refusal.has_value(), c.refused);
         EXPECT_EQ(client->GameConsts.PLAYER_BET_AMOUNT, 100) << "the check fixes the offline stake";
         if (!refusal) continue;
-        EXPECT_NE(refusal->find("balance of " + std::to_string(c.coins) + " coins"), std::string::npos) << *refusal;
+        EXPECT_NE(refusal->find("balance of " + std::to_string(c.coins) + " coins"), std::string::npos)
+            << *refusal;
         EXPECT_NE(refusal->find("minimum of 100 coins"), std::string::npos) << *refusal;
         EXPECT_NE(refusal->find("free coins"), std::string::npos) << *refusal;
     }

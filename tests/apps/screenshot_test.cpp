@@ -104,7 +104,8 @@ protected:
         // The table the base opened goes; the menu takes the tree.
         screen.reset();
         tree.clear();
-        scenes = std::make_unique<SceneSwitcher>(SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = {}});
+        scenes = std::make_unique<SceneSwitcher>(
+            SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = {}});
         scenes->open(WindowScene::Menu);
     }
     ~MenuScreenshot() override {
@@ -114,7 +115,8 @@ protected:
     void runMenu(std::string_view steps) {
         const MenuScriptParse parsed = parseMenuScript(steps);
         ASSERT_TRUE(parsed.ok()) << parsed.error;
-        const MenuScriptRun r = runMenuScript({.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = nullptr}, parsed.steps);
+        const MenuScriptRun r = runMenuScript(
+            {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = nullptr}, parsed.steps);
         ASSERT_FALSE(r.error) << *r.error;
     }
     LumoUiFramework::IntroScreenUIController& controller() { return scenes->menu()->controller(); }

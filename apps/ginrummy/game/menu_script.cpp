@@ -112,7 +112,9 @@ private:
         return Controller::textOf(box->body);
     }
 
-    static std::string nameOf(const Node* node) { return node != nullptr ? node->name() : std::string("nothing"); }
+    static std::string nameOf(const Node* node) {
+        return node != nullptr ? node->name() : std::string("nothing");
+    }
 
     static Vec2 middle(const Node& node) {
         const Rect r = node.worldBounds();
@@ -167,7 +169,8 @@ private:
         });
         if (!reached || !guestShown()) {
             if (game().uiScreen() == UIScreens::MainMenuScreen)
-                return std::string("no guest sign-up: the player is signed in already (use a fresh --preferences)");
+                return std::string(
+                    "no guest sign-up: the player is signed in already (use a fresh --preferences)");
             return std::string("the guest sign-up did not open");
         }
         // The field takes the focus from a tap, then the typed text, as from the keyboard.
@@ -190,8 +193,8 @@ private:
         if (submit == nullptr) return std::string("the guest sign-up has no SubmitButton");
         if (auto failed = tap(*submit)) return failed;
         const bool done = advanceUntil(host_.clock, kSettleLimit, [&] {
-            return dialogShown() || (settled() && game().uiScreen() == UIScreens::MainMenuScreen &&
-                                     !window->IsActive());
+            return dialogShown() ||
+                   (settled() && game().uiScreen() == UIScreens::MainMenuScreen && !window->IsActive());
         });
         if (dialogShown()) {
             host_.clock.advance(kDialogFade);
@@ -261,7 +264,8 @@ MenuScriptParse parseMenuScript(std::string_view text) {
         if (item.empty()) continue;
         const std::size_t colon = item.find(':');
         const std::string_view head = item.substr(0, colon);
-        const std::string_view arg = colon == std::string_view::npos ? std::string_view() : trim(item.substr(colon + 1));
+        const std::string_view arg =
+            colon == std::string_view::npos ? std::string_view() : trim(item.substr(colon + 1));
         const bool hasArg = colon != std::string_view::npos;
         MenuStep step;
         const auto refuse = [&](std::string why) {
@@ -315,7 +319,8 @@ MenuScriptRun runMenuScript(const MenuScriptHost& host, const std::vector<MenuSt
     Runner runner(host, out);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (host.quitRequested != nullptr && *host.quitRequested) {
-            out.error = "the game quit before step " + std::to_string(i + 1) + " (" + describe(steps[i]) + ")";
+            out.error =
+                "the game quit before step " + std::to_string(i + 1) + " (" + describe(steps[i]) + ")";
             return out;
         }
         if (auto failed = runner.run(steps[i])) {
