@@ -6,6 +6,8 @@
 #include "table/lobby/lobby_stakes.h"
 #include "tests/table/lobby/lobby_fixture.h"
 #include "ui/dialog.h"
+#include "ui/ui_data.h"
+#include "ui/ui_flash_animation.h"
 
 namespace gr::test {
 namespace {
@@ -81,6 +83,70 @@ TEST_F(LobbyTest, AReadyVideoOffersCoinsThatArriveWhenTheRewardDialogCloses) {
     advance(1.0);
     EXPECT_EQ(ctx().PlayerProfile.totalCoins(), 350);
     EXPECT_TRUE(scenes.loads.empty());  // the player taps play again
+    // The dialog layer calls the stored callback again on a later forced close: paid once.
+    box->ForceCloseDialogWithCancelCallback();
+    EXPECT_EQ(ctx().PlayerProfile.totalCoins(), 350);
+}
+
+TEST_F(LobbyTest, TheRewardDialogClosedByTheBackKeyStillPays) {
+    setCoins(10);
+    ads.ready = true;
+    lobby->loadGameSceneEx(PlayMode::Offline);
+    dialog().OnYesButton();
+    advance(1.0);
+    ads.pending(true, 250);
+    advance(1.0);
+    box->CloseDialogWithCancelCallback();
+    advance(1.0);
+    EXPECT_EQ(ctx().PlayerProfile.totalCoins(), 260);
+}
+
+// The reward dialog cannot open over another dialog; the coins the player watched for are not lost.
+TEST_F(LobbyTest, AnotherDialogOpenWhenTheVideoEndsPaysAtOnce) {
+    setCoins(10);
+    ads.ready = true;
+    lobby->loadGameSceneEx(PlayMode::Offline);
+    dialog().OnYesButton();
+    advance(1.0);
+    box->Show("Other", "dialog", "OK", [](bool, bool) {});
+    advance(1.0);
+    ads.pending(true, 250);
+    EXPECT_EQ(ctx().PlayerProfile.totalCoins(), 260);
+    EXPECT_EQ(body(), "dialog");
+}
+
+TEST_F(LobbyTest, AfterTheRewardTheMenusChipsShowWhetherAnotherVideoIsReady) {
+    Node& chipsNode = menu->GetScreen(UIScreens::MainMenuScreen)->node().createChild("FreeChips");
+    auto& chips = chipsNode.addComponent<LumoUiFramework::FlashPlayer>(client->scheduler);
+    chips.setClip(styles->flashClip(LumoUiFramework::Styles::FreeChipsAnimation));
+    Node& node = menu->GetScreen(UIScreens::MainMenuScreen)->node().createChild("ChipsLobby");
+    auto& withChips =
+        node.addComponent<IntroSceneEx>(LobbyServices{*client, *menu, scenes, &ads, nullptr, nullptr, &chips});
+    setCoins(10);
+    for (bool another : {true, false}) {
+        ads.ready = true;
+        withChips.loadGameSceneEx(PlayMode::Offline);
+        dialog().OnYesButton();
+        advance(1.0);
+        ads.ready = another;
+        ads.pending(true, 250);
+        EXPECT_TRUE(chips.isPlaying());
+        EXPECT_TRUE(chips.isLooping());
+        EXPECT_EQ(chips.sequenceName(), another ? "FreeChips" : "DisableFreeChips");
+        dialog().OnOkButton();
+        advance(1.0);
+        setCoins(10);
+    }
+}
+
+TEST_F(LobbyTest, AnOfferWhoseLobbyIsGoneShowsNoVideo) {
+    setCoins(10);
+    ads.ready = true;
+    lobby->loadGameSceneEx(PlayMode::Offline);
+    lobby->node().destroy();
+    dialog().OnYesButton();
+    advance(1.0);
+    EXPECT_EQ(ads.shows, 0);
 }
 
 TEST_F(LobbyTest, LaterOrAnUnfinishedVideoGivesNothing) {
@@ -163,6 +229,25 @@ TEST_F(LobbyTest, TheRoomCodeFieldTakesFourCharactersOnceMadeEditable) {
     EXPECT_FALSE(field.node().find("Placeholder")->isActive());
     field.backspace();
     EXPECT_EQ(field.text(), "123");
+}
+
+// The main menu's invitation path fills the field through the lobby's input and makes it read-only; the
+// lobby's own join button makes it editable again.
+TEST_F(LobbyTest, TheMenusRoomCodeInputIsTheLobbysField) {
+    RoomCodeField& field = *lobby->mRoomcodeField;
+    LumoUiFramework::RoomCodeInput& input = lobby->roomCodeInput();
+    input.SetRoomCode("4321");
+    input.SetReadOnly(true);
+    EXPECT_EQ(field.text(), "4321");
+    EXPECT_EQ(input.RoomCode(), "4321");
+    EXPECT_TRUE(input.IsReadOnly());
+    EXPECT_FALSE(field.type('5'));
+    field.backspace();
+    lobby->LoadGameSceneEx(field);
+    EXPECT_TRUE(scenes.openedTable());
+    EXPECT_EQ(ctx().GameConsts.PVT_ROOM_CODE, "4321");
+    lobby->onJoinPrivateRoom();
+    EXPECT_FALSE(input.IsReadOnly());
 }
 
 }  // namespace

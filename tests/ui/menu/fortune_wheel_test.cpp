@@ -150,6 +150,16 @@ TEST_F(FortuneWheelTest, OneCoinShortDisablesThePaidTurnAndExplains) {
     dialogs->messageBox()->OnYesButton();
     advance(1.5);
     EXPECT_EQ(videosAsked, 1) << "GET plays the video through the menu's free-coins flow";
+
+    // Without a ready video the alert is all.
+    ads.rewardReady = false;
+    wheel->TurnWheelButtonClick();
+    advance(1.0);
+    ASSERT_TRUE(dialogs->showingDialog());
+    dialogs->messageBox()->OnOkButton();
+    advance(1.5);
+    EXPECT_FALSE(dialogs->showingDialog());
+    EXPECT_EQ(videosAsked, 1);
 }
 
 TEST_F(FortuneWheelTest, FreeTurnCountsDownToReady) {
