@@ -213,6 +213,8 @@ private:
             c.ShowFreeRewardWindow();
         else
             c.ShowWindow(name);
+        // The page's animation starts on the next frame; until then the old state would pass for the new.
+        host_.clock.step();
         if (!advanceUntil(host_.clock, kSettleLimit, [&] { return settled() && window->IsActive(); }))
             return "the window " + std::string(toString(name)) + " did not open";
         return std::nullopt;
@@ -226,6 +228,8 @@ private:
             c.ShowSettingsScreen();
         else
             c.ShowScreen(name, {}, false);
+        // The page's animation starts on the next frame; until then the old state would pass for the new.
+        host_.clock.step();
         if (!advanceUntil(host_.clock, kSettleLimit, [&] { return settled() && game().uiScreen() == name; }))
             return "the screen " + std::string(toString(name)) + " did not open";
         return std::nullopt;
