@@ -137,17 +137,7 @@ TEST_F(ComputerTurn, AtThreeSeatsEachComputerDecidesOnItsOwnHand) {
                 EXPECT_NE(t().phase(), TablePhase::RoundOver);
             }
         }
-        if (t().isLocalTurn()) {
-            Player& me = seat(0);
-            if (me.mIsFirstPick) {
-                t().onPass();
-            } else if (!me.mIsCardTaken) {
-                t().onDeckTap();
-            } else {
-                t().onCardTap(me.mCards.back());
-                t().onDiscardPileTap();
-            }
-        }
+        playPlainLocalMove();
         clock.step();
     }
     EXPECT_EQ(turns, (std::vector<int>{0, 2, 1, 0, 2, 1}));

@@ -20,14 +20,7 @@ protected:
 
 TEST_F(PanelSeam, ADeadHandCountsDownIntoTheNextRoundOfTheMatch) {
     startOffline(dealOrder("Ac 2c 3c 7d 8d 9d Kh Qs 4s 6h", "2h 3h 4h 5s 5d 5c Th Js Qh 8c", "Kd", "Jc"));
-    t().onPass();
-    advance(2.5);
-    t().mCardsDeck.mDeckTopPtr = 49;
-    t().onDeckTap();
-    advance(0.5);
-    t().onCardTap(inHand(0, "Kh"));
-    t().onDiscardPileTap();
-    advance(2.5);
+    playIntoADeadHand("Kh");
     ASSERT_TRUE(realPanel->settled());
     EXPECT_TRUE(seat(0).mRoundPoints.empty()) << "a dead hand scores nothing";
     advance(17);

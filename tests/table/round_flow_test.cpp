@@ -150,17 +150,7 @@ TEST_F(RoundFlow, ThreeSeatsPlayInTheOrder0Then2Then1) {
     std::vector<int> order;
     for (int frame = 0; frame < 60 * 40 && order.size() < 7; ++frame) {
         if (order.empty() || order.back() != t().currentPosition()) order.push_back(t().currentPosition());
-        if (t().isLocalTurn() && t().phase() != TablePhase::RoundOver) {
-            Player& me = seat(0);
-            if (me.mIsFirstPick) {
-                t().onPass();
-            } else if (!me.mIsCardTaken) {
-                t().onDeckTap();
-            } else {
-                t().onCardTap(me.mCards.back());
-                t().onDiscardPileTap();
-            }
-        }
+        if (t().phase() != TablePhase::RoundOver) playPlainLocalMove();
         clock.step();
     }
     ASSERT_GE(order.size(), 7u);
@@ -170,14 +160,7 @@ TEST_F(RoundFlow, ThreeSeatsPlayInTheOrder0Then2Then1) {
 TEST_F(RoundFlow, RoundsOfAMatchFollowTheCountdownWithoutAnotherStake) {
     panel.onInit = [this] { t().startNewGameNotice(); };
     startOffline(dealOrder(kHand0, kHand1, kUpcard, "Jc"));
-    t().onPass();
-    advance(2.5);
-    t().mCardsDeck.mDeckTopPtr = 49;
-    t().onDeckTap();
-    advance(0.5);
-    t().onCardTap(inHand(0, "Kh"));
-    t().onDiscardPileTap();
-    advance(2.5);
+    playIntoADeadHand("Kh");
     ASSERT_EQ(panel.inits.size(), 1u);
     std::vector<int> counted;
     Subscription sub = t().newGameCountdownEvent().subscribe([&](int s) { counted.push_back(s); });

@@ -151,6 +151,35 @@ struct TableFixture {
         return seat(position).getCard(codeOf(shortName));
     }
     std::string hand(int position) { return names(seat(position).mCards); }
+
+    // The local player's plainest move while it is in turn: pass the first offer, else draw from the
+    // stock, else throw the card drawn last.
+    void playPlainLocalMove() {
+        if (!t().isLocalTurn()) return;
+        Player& me = seat(0);
+        if (me.mIsFirstPick) {
+            t().onPass();
+        } else if (!me.mIsCardTaken) {
+            t().onDeckTap();
+        } else {
+            t().onCardTap(me.mCards.back());
+            t().onDiscardPileTap();
+        }
+    }
+
+    // From the first offer of an offline round, the local player in turn: pass, draw the stock card that
+    // leaves two in the stock and throw the local card named throwCard, which makes the hand dead; returns
+    // 2.5 s after the throw.
+    void playIntoADeadHand(std::string_view throwCard) {
+        t().onPass();
+        advance(2.5);
+        t().mCardsDeck.mDeckTopPtr = 49;
+        t().onDeckTap();
+        advance(0.5);
+        t().onCardTap(inHand(0, throwCard));
+        t().onDiscardPileTap();
+        advance(2.5);
+    }
 };
 
 }  // namespace gr::test
