@@ -8,6 +8,7 @@ SceneSwitcher::SceneSwitcher(SceneSwitcherServices services) : services_(std::mo
 
 SceneSwitcher::~SceneSwitcher() {
     services_.context.scheduler.cancelAll(lifetime_);
+    services_.context.scheduler.cancelAll(persistent_);
     close();
 }
 
@@ -44,7 +45,8 @@ void SceneSwitcher::open(WindowScene scene) {
                                     .sound = services_.sound,
                                     // The HUD's way to the menu and the quit question both return to the
                                     // menu, where the game is quit.
-                                    .onLeave = [this] { request(WindowScene::Menu); }});
+                                    .onLeave = [this] { request(WindowScene::Menu); },
+                                    .persistentOwner = &persistent_});
             table_->start();
             break;
         case WindowScene::None:

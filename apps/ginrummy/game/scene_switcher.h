@@ -75,6 +75,9 @@ private:
     std::unique_ptr<MenuScreen> menu_;
     std::unique_ptr<TableScreen> table_;
     int built_ = 0;
+    // Work a scene leaves behind that must outlive it (the interstitial asked for after a quit); kept apart
+    // from lifetime_, whose calls a new request cancels.
+    Lifetime persistent_;
     // Declared last: the deferred switch stops before the scenes go.
     Lifetime lifetime_;
 };

@@ -4,6 +4,8 @@
 
 #include "apps/ginrummy/game/table_dressing.h"
 #include "platform/scene/node.h"
+#include "table/hud/layout_nodes.h"
+#include "ui/ui_data.h"
 
 namespace gr {
 
@@ -11,8 +13,10 @@ TableScreen::TableScreen(const TableScreenServices& services)
     : ctx_(services.context),
       tree_(services.tree),
       ads_(services.ads != nullptr ? services.ads : &noAds_),
+      givenAds_(services.ads),
       sound_(services.sound),
       onLeave_(services.onLeave),
+      persistentOwner_(services.persistentOwner != nullptr ? services.persistentOwner : &lifetime_),
       env_(LumoUiFramework::UIEnvironment::forClient(services.context)),
       styles_(LumoUiFramework::makeBuiltInUIData()) {
     env_.ads = services.uiAds;
@@ -45,11 +49,14 @@ void TableScreen::buildTable() {
     // Inactive until its pages exist: the controller starts with them.
     hudNode.setActive(false);
     HudServices hudServices{.context = ctx_, .environment = env_, .dialogBox = dialogBox_, .scenes = *this};
-    hudServices.ads = ads_;
+    // The HUD's interstitial after a quit may run once the table is gone: it gets the owner's ads (none
+    // without ads), never the stand-in that goes with this screen.
+    hudServices.ads = givenAds_;
     hudServices.sound = sound_;
-    hudServices.persistentOwner = &lifetime_;
+    hudServices.persistentOwner = persistentOwner_;
     hud_ = &hudNode.addComponent<GameSceneUIController>(hudServices);
     layout_ = buildHudLayout(*hud_, ctx_, env_, *styles_);
+    addResultQuitButton();
 
     table_ = std::make_unique<GameScene>(
         TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_, nullptr});
@@ -61,10 +68,21 @@ void TableScreen::buildTable() {
     hudNode.setActive(true);
 }
 
+void TableScreen::addResultQuitButton() {
+    // The result screen's only button is the new game one, which the match's end shows and a lack of coins
+    // hides again; without this one a mouse player would have no way off the screen but the Escape key.
+    Node& screen = *layout_.resultRoot->parent();
+    GameSceneUIController& hud = *hud_;
+    resultQuit_ = &layout::button(env_, *styles_, screen, "QuitButton", LumoUiFramework::Styles::RedButton,
+                                  kResultQuitPosition, {240, 70}, [&hud] { hud.QuitButtonTap(); });
+    layout::setLabel(*resultQuit_, ctx_.Game.GetLocTxt(LKeys::QUIT));
+}
+
 void TableScreen::tearDownTable() {
     // The panel and the HUD watch the table's lifetime; the table goes first, then its screen layer.
     panel_.reset();
     table_.reset();
+    resultQuit_ = nullptr;
     if (Node* hudLayer = tree_.layer(kHudLayer)) hudLayer->destroyChildren();
     if (Node* tableLayer = tree_.layer(kTableLayer)) tableLayer->destroyChildren();
     hud_ = nullptr;
@@ -104,7 +122,7 @@ void TableScreen::LoadScene(const std::string& sceneName, LoadSceneMode mode) {
         return;
     }
     if (sceneName == Game::INTROSCENENAME) {
-        // There is no menu scene in this program: leaving the table leaves the game.
+        // The owner decides where leaving the table goes.
         ctx_.scheduler.invoke(lifetime_, "leaveTable", 0, [this] { leave(); });
     }
     // "GameSceneHUD" (added with a fresh table) is built with the table itself.

@@ -1,7 +1,8 @@
 // The offline table as the game window shows it: the table controller with its own session, the gameplay
-// HUD over it with the hand helpers, the result panel on the HUD's result screen, and the dialog layer
-// behind the table's dialog seam. It builds its layers on the client's scene tree, rebuilds the table when
-// the HUD asks for a fresh one, and hands the way out of the table to its owner (there is no menu scene).
+// HUD over it with the hand helpers, the result panel on the HUD's result screen with a quit button beside
+// it, and the dialog layer behind the table's dialog seam. It builds its layers on the client's scene tree,
+// rebuilds the table when the HUD asks for a fresh one, and hands the way out of the table to its owner
+// (the scene switcher goes back to the menu; the table-only program closes the window).
 #pragma once
 
 #include <functional>
@@ -39,8 +40,11 @@ struct TableScreenServices {
     TableAds* ads = nullptr;  // none: the table's offers find no video and nothing is shown
     LumoUiFramework::UIAds* uiAds = nullptr;
     SoundManager* sound = nullptr;
-    // Leaving the table (the quit question answered, or the HUD's way to the menu): the window closes.
+    // Leaving the table (the quit question answered, or the HUD's way to the menu).
     std::function<void()> onLeave;
+    // Owner of the work that outlives the table (the interstitial asked for 0.3 s after a quit, when the
+    // owner may have destroyed the table already); none: the screen's own, for an owner that never does.
+    const Lifetime* persistentOwner = nullptr;
 };
 
 // The table's ad seam when the build runs without ads: no video is ever ready and nothing is shown.
@@ -69,14 +73,20 @@ public:
     const HudLayout& hudLayout() const { return layout_; }
     UIGameOverPanel& resultPanel() const { return *panel_; }
     LumoUiFramework::DialogBox& dialogBox() const { return *dialogBox_; }
+    // The result screen's way out: asks to quit, as the back key there does.
+    Node& resultQuitButton() const { return *resultQuit_; }
     TableDialogs& dialogs() { return *dialogs_; }
     LumoUiFramework::UIEnvironment& environment() { return env_; }
     // How many tables have been built (1 + the fresh tables the HUD asked for).
     int tablesBuilt() const { return tablesBuilt_; }
 
 private:
+    // Level with the result panel's new-game button, at the bottom left, clear of the rows.
+    static constexpr Vec2 kResultQuitPosition{180, 60};
+
     void LoadScene(const std::string& sceneName, LoadSceneMode mode) override;
     void buildTable();
+    void addResultQuitButton();
     void tearDownTable();
     void leave();
 
@@ -84,8 +94,10 @@ private:
     SceneTree& tree_;
     NoTableAds noAds_;
     TableAds* ads_;
+    TableAds* givenAds_;
     SoundManager* sound_;
     std::function<void()> onLeave_;
+    const Lifetime* persistentOwner_;
     LumoUiFramework::UIEnvironment env_;
     std::unique_ptr<LumoUiFramework::UIData> styles_;
     LumoUiFramework::DialogBox* dialogBox_ = nullptr;
@@ -94,6 +106,7 @@ private:
     HudLayout layout_;
     std::unique_ptr<GameScene> table_;
     std::unique_ptr<UIGameOverPanel> panel_;
+    Node* resultQuit_ = nullptr;
     bool freshTableAsked_ = false;
     int tablesBuilt_ = 0;
     // Declared last: the deferred rebuild stops before anything else goes.
