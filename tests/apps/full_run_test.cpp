@@ -199,13 +199,17 @@ protected:
         clock.advance(1.5);  // the hand's glide into order, the pot and coin labels' count
     }
     // The local seat scripted, the computer by the table, hand after hand until the match is decided.
-    void playMatch() {
+    void playMatch(bool knock = true) {
         ScriptedPlayerOptions options;
         options.pointerTaps = true;
+        options.knock = knock;
         ScriptedPlayer player(table().table(), options);
         UIGameOverPanel& panel = table().resultPanel();
+        GameScene& t = table().table();
+        const int matchPoint = client->GameConsts.MATCH_POINT;
         const bool decided = advanceUntil(clock, kMatchLimit, [&] {
-            return panel.settled() && panel.mNewGameBtn->activeInHierarchy();
+            return panel.settled() &&
+                   std::max(t.totalPoints(GameScene::YOU), t.totalPoints(GameScene::LEFT)) >= matchPoint;
         });
         ASSERT_TRUE(decided) << "no match decided in " << kMatchLimit << " s of play";
         EXPECT_EQ(player.counts().missedTaps, 0);
@@ -354,6 +358,7 @@ TEST_F(FullRun, FromTheFirstStartThroughTwoMatchesAndBackToTheMenu) {
     clock.advance(1.5);
     EXPECT_EQ(table().table().totalPoints(GameScene::YOU), 0);
     EXPECT_EQ(balance(), afterFirst - stake);
+    EXPECT_EQ(textOf(table().hud().gamePlayScreenCoinsLabel), std::to_string(afterFirst - stake));
     playMatch();
     const bool wonSecond = localWon();
     const int afterSecond = afterFirst - stake + (wonSecond ? pot : 0);
@@ -442,6 +447,38 @@ TEST_F(FullRun, EveryWayOutOfTheTableAsksAndReturnsToTheMenu) {
         EXPECT_EQ(storedCoins(), coins);
         EXPECT_EQ(textOf(controller().mainMenuCoinsLabel), std::to_string(coins));
     }
+}
+
+// A lost match that leaves too few coins for another: the result screen drops its new-game button, and its
+// quit button is still the way back to the menu.
+TEST_F(FullRun, WithTooFewCoinsLeftTheResultScreensQuitStillLeadsToTheMenu) {
+    signUp("Robin");
+    client->PlayerPreference.setCoins(100);
+    playOffline();
+    EXPECT_EQ(balance(), 0);
+    // The scripted player never knocks, so the computer takes the match.
+    playMatch(false);
+    ASSERT_FALSE(localWon());
+    TableScreen& at = table();
+    clock.advance(2.0);  // past the panel's leaving of the room
+    UIGameOverPanel& panel = at.resultPanel();
+    EXPECT_FALSE(panel.mNewGameBtn->activeInHierarchy());
+    EXPECT_TRUE(panel.mNewGameNoticeText->activeInHierarchy());
+    EXPECT_EQ(textOf(panel.mNewGameNoticeText), UIGameOverPanel::kNotEnoughCoins);
+    ASSERT_EQ(scenes->current(), WindowScene::Table) << "the table waits for the player";
+    draw();
+    EXPECT_GT(ink(*at.resultQuitButton().find("Label")), 50);
+
+    const LifetimeWatch tableAlive = at.table().lifetime().watch();
+    const LifetimeWatch hudAlive = at.hud().lifetime().watch();
+    click(at.resultQuitButton());
+    clock.advance(0.6);
+    answerYes(at);
+    expectTableGone(tableAlive, hudAlive);
+    clock.advance(controller().splashScreenDisplayDuration + 2.0);
+    EXPECT_EQ(screen(), UIScreens::MainMenuScreen);
+    EXPECT_EQ(storedCoins(), 0);
+    EXPECT_EQ(textOf(controller().mainMenuCoinsLabel), "0");
 }
 
 }  // namespace
