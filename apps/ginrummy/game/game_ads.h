@@ -31,6 +31,10 @@ public:
     GameAds(const GameAds&) = delete;
     GameAds& operator=(const GameAds&) = delete;
 
+    // Waits until the notice thread has handed every report to the client's thread (tests step the clock
+    // after it, so the reports arrive in order).
+    void waitForNotices() { notices_.waitIdle(); }
+
 private:
     AdNoticeThread notices_;
     SimulatedAdSettings settings_;
