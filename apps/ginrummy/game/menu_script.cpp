@@ -60,7 +60,10 @@ public:
             return std::nullopt;
         }
         MenuScreen* menu = host_.scenes.menu();
-        if (menu == nullptr) return std::string("the menu is not shown");
+        if (menu == nullptr)
+            return std::string(host_.scenes.current() == WindowScene::Table
+                                   ? "the menu is not shown (the table is)"
+                                   : "the menu is not shown");
         switch (step.kind) {
             case MenuStepKind::SignUp:
                 return signUp(*menu, step.name);
@@ -112,10 +115,6 @@ private:
         return Controller::textOf(box->body);
     }
 
-    static std::string nameOf(const Node* node) {
-        return node != nullptr ? node->name() : std::string("nothing");
-    }
-
     static Vec2 middle(const Node& node) {
         const Rect r = node.worldBounds();
         return {r.x + r.width / 2, r.y + r.height / 2};
@@ -132,7 +131,7 @@ private:
         if (!takesTap(node)) {
             const Node* hit = host_.tree.hitTest(at);
             if (hit == nullptr) return "'" + node.name() + "' is cut off or takes no taps";
-            return "'" + node.name() + "' is covered by '" + nameOf(hit) + "'";
+            return "'" + node.name() + "' is covered by '" + hit->name() + "'";
         }
         host_.tree.pointerDown(at);
         host_.tree.pointerUp(at);
