@@ -37,6 +37,7 @@ constexpr Vec2 kWindow{1280, 720};
 // Far more virtual time than a match needs, so a stuck table fails instead of running on.
 constexpr double kMatchLimit = 3600;
 constexpr std::uint64_t kSeed = 4;
+constexpr int kFirstLaunchCoins = 1000;
 
 // The table's ads as the window's manager offers them after a quit, counted; no video is ever ready.
 class CountingTableAds final : public TableAds {
@@ -177,7 +178,7 @@ protected:
         return {s.pendingCalls(), s.routines().count(), s.tweens().count()};
     }
 
-    // A stored guest name takes the start straight to the main menu; a first start signs up.
+    // The first start's guest sign-up with a typed name (no avatar needed), up to the main menu.
     void signUp(const std::string& name) {
         clock.advance(controller().splashScreenDisplayDuration + 1.5);
         ASSERT_TRUE(controller().guestNameInputField->activeInHierarchy()) << "a first start signs up";
@@ -238,8 +239,8 @@ protected:
         EXPECT_EQ(quits, 0) << "leaving the table does not end the game";
     }
 
-    // The program's own build settings on a fresh store; the seed deals a first match the computer wins
-    // and a second the scripted player wins, so both ends of a match are paid out in the run.
+    // The program's own build settings on a fresh store. The seed deals a first match the computer wins
+    // and a second the scripted player wins, so the run sees a lost match (nothing paid) and a won one.
     gr::testing::TestClient client{ClientContext::builtInGameSkins(), kSeed};
     ClientSound sound{*client};
     SceneTree tree;
@@ -262,7 +263,7 @@ private:
 TEST_F(FullRun, FromTheFirstStartThroughTwoMatchesAndBackToTheMenu) {
     // Launch: the splash, with the game's title drawn.
     const int startCoins = balance();
-    ASSERT_GT(startCoins, 0) << "a first launch starts with coins";
+    ASSERT_EQ(startCoins, kFirstLaunchCoins);
     EXPECT_EQ(storedCoins(), startCoins);
     clock.advance(0.5);
     ASSERT_EQ(screen(), UIScreens::SplashScreen);
@@ -271,11 +272,11 @@ TEST_F(FullRun, FromTheFirstStartThroughTwoMatchesAndBackToTheMenu) {
     ASSERT_NE(title, nullptr);
     EXPECT_GT(ink(*title), 300);
 
-    // The first start asks for a guest: an avatar clicked, a name typed (with a slip mended).
+    // The first start asks for a guest: an avatar chosen, a name typed (with a slip mended).
     clock.advance(controller().splashScreenDisplayDuration + 1.5);
     ASSERT_TRUE(controller().guestNameInputField->activeInHierarchy()) << "a first start signs up";
     ASSERT_GE(controller().guestAvatars.size(), 3u);
-    // The first avatar wholly inside the list's clipped view, where a click can reach it.
+    // The first avatar wholly inside the list's clipped view, one the player sees.
     const Rect view = controller().avatarScrollView->parent()->worldBounds();
     const auto inView = std::find_if(
         controller().guestAvatars.begin(), controller().guestAvatars.end(), [&](const auto& a) {
