@@ -166,7 +166,8 @@ bool isStoreHost(std::string_view address) {
     const std::size_t colon = rest.find(':');
     const std::string_view host = rest.substr(0, colon);
     const auto hostChar = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.';
     };
     if (host.empty() || host.front() == '.' || host.front() == '-' || host.back() == '.' ||
         !std::all_of(host.begin(), host.end(), hostChar))

@@ -17,7 +17,9 @@ namespace gr::testing {
 
 class FixedWidthMeasurer final : public TextMeasurer {
 public:
-    int width(std::string_view text, const MarkupStyle&) override { return 10 * static_cast<int>(text.size()); }
+    int width(std::string_view text, const MarkupStyle&) override {
+        return 10 * static_cast<int>(text.size());
+    }
     FontMetrics metrics(const MarkupStyle& style) override {
         const int size = static_cast<int>(style.size);
         return {size, size / 4, size + size / 4};

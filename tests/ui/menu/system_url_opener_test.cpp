@@ -47,7 +47,8 @@ TEST(SystemUrlOpener, TheAddressIsOneArgumentNoShellReads) {
     }
     fs::permissions(opener, fs::perms::owner_all);
     const std::string marker = (dir / "ran").string();
-    const std::string url = "https://example.org/a;touch%20" + marker + "?q=$(touch%20" + marker + ")&r=`id`|x";
+    const std::string url =
+        "https://example.org/a;touch%20" + marker + "?q=$(touch%20" + marker + ")&r=`id`|x";
     ASSERT_TRUE(IsOpenableWebAddress(url));
     SystemUrlOpener systemOpener(opener.string());
     ASSERT_TRUE(systemOpener.OpenURL(url));
