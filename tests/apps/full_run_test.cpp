@@ -326,6 +326,7 @@ TEST_F(FullRun, FromTheFirstStartThroughTwoMatchesAndBackToTheMenu) {
     EXPECT_EQ(tree.layer(kMenuLayer), nullptr);
     TableScreen& first = table();
     EXPECT_EQ(client->GameConsts.PLAY_MODE, PlayMode::Offline);
+    EXPECT_EQ(first.table().seat(GameScene::YOU)->mCards.size(), 10u);
     EXPECT_EQ(client->GameConsts.PLAYER_BET_AMOUNT, stake);
     const int pot = first.table().getCollectiveBetAmount();
     EXPECT_EQ(pot, stake * client->GameConsts.NUM_OF_PLAYERS);
