@@ -76,10 +76,10 @@ MenuScreen::~MenuScreen() {
 void MenuScreen::addFreeChipsAnimation(Node& mainMenu) {
     Node* button = mainMenu.findDescendant("FreeCoinsButton");
     if (button == nullptr) return;
-    // The chips sit at the button's left end, clear of its label; they glow while a video is ready.
+    // The chips sit on the button's left edge, clear of its label; they glow while a video is ready.
     Node& chips = button->createChild("FreeChipsAnimation");
-    chips.setPosition({-button->size().x / 2 + 28, 0});
-    chips.setScale({0.6f, 0.6f});
+    chips.setPosition({-button->size().x / 2 - 16, 0});
+    chips.setScale({0.7f, 0.7f});
     auto& player = chips.addComponent<LumoUiFramework::FlashPlayer>(ctx_.scheduler);
     player.setClip(styles_->flashClip(LumoUiFramework::Styles::FreeChipsAnimation));
     menu_.controller->freeChipsAnimation = &player;
