@@ -2,6 +2,7 @@
 // seats that made them, and the new game, rematch and all-declined paths.
 #include <algorithm>
 
+#include "platform/scene/text_markup.h"
 #include "table/game_scene.h"
 
 namespace gr {
@@ -79,7 +80,7 @@ void GameScene::showFriendsChallenge(int fromPlayerID, const std::string& fromNa
     isShowingRmatchDlg = true;
     LifetimeWatch watch = lifetime_.watch();
     dialogs_.showTwoButtonDialog(
-        text(LKeys::REMATCH), fromName + " " + text(LKeys::PLAYAGAINMSG), text(LKeys::YES), text(LKeys::NO),
+        text(LKeys::REMATCH), escapeMarkup(fromName) + " " + text(LKeys::PLAYAGAINMSG), text(LKeys::YES), text(LKeys::NO),
         [this, watch, fromPlayerID](bool yes, bool) {
             if (!watch.alive()) return;
             isShowingRmatchDlg = false;

@@ -2,6 +2,8 @@
 // seat whose player left during the game.
 #include "table/game_scene.h"
 
+#include "platform/scene/text_markup.h"
+
 namespace gr {
 
 namespace {
@@ -132,7 +134,7 @@ void GameScene::onPlayerDisconnected(int playerID) {
     p->mIsAI = true;
     mPhotonMgr->setPlayingWithAi(true);
     if (ctx_.GameConsts.PLAY_MODE == PlayMode::PlayWithFriends)
-        ctx_.Game.onGameNotificationEvent.raise(p->mName + " left the game. Computer takes over!");
+        ctx_.Game.onGameNotificationEvent.raise(escapeMarkup(p->mName) + " left the game. Computer takes over!");
     if (mIsGameOver || roundOver_ || p->mSeatID != mPlayerIndex) return;
     mExtraDelay = 0.5;
     if (p->mIsCardTaken)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/table/table_fixture.h"
+#include "tests/ui/drawn_text.h"
 
 namespace gr::test {
 namespace {
@@ -27,7 +28,7 @@ TEST_F(Rematch, AcceptingAFriendsChallengeClearsTheMatchAndTellsTheSession) {
     EXPECT_TRUE(t().isShowingRmatchDlg);
     ASSERT_EQ(dialogs.dialogs.size(), 1u);
     EXPECT_EQ(dialogs.dialogs[0].title, client->Game.GetLocTxt(LKeys::REMATCH));
-    EXPECT_EQ(dialogs.dialogs[0].text, "Bo " + client->Game.GetLocTxt(LKeys::PLAYAGAINMSG));
+    EXPECT_EQ(stripMarkup(dialogs.dialogs[0].text), "Bo " + client->Game.GetLocTxt(LKeys::PLAYAGAINMSG));
     EXPECT_EQ(dialogs.dialogs[0].buttons.size(), 2u);
     dialogs.answer(true);
     EXPECT_FALSE(t().isShowingRmatchDlg);
@@ -39,6 +40,23 @@ TEST_F(Rematch, AcceptingAFriendsChallengeClearsTheMatchAndTellsTheSession) {
     EXPECT_EQ(TableView::textOf(t().view().mProgressText), client->Game.GetLocTxt(LKeys::WAITFOROTHERS));
     ASSERT_FALSE(hud.rounds.empty());
     EXPECT_EQ(hud.rounds.back(), 1);
+}
+
+TEST_F(Rematch, AFriendsNameIsShownAsTypedInTheChallenge) {
+    friendsTable();
+    const std::string question = " " + client->Game.GetLocTxt(LKeys::PLAYAGAINMSG);
+    for (const std::string& name : gr::testing::hostileNames()) {
+        dialogs.dialogs.clear();
+        t().showFriendsChallenge(2, name);
+        ASSERT_EQ(dialogs.dialogs.size(), 1u);
+        // The dialog's body is drawn with markup, as the window's dialog does.
+        Node body;
+        TextContent content;
+        content.text = dialogs.dialogs[0].text;
+        body.setContent(content);
+        EXPECT_TRUE(gr::testing::drawsLiterally(&body, name + question)) << name;
+        dialogs.answer(false);
+    }
 }
 
 TEST_F(Rematch, DecliningTellsTheSessionWithThePlayersName) {
