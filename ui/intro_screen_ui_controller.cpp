@@ -12,6 +12,7 @@
 #include "ui/dialog_box.h"
 #include "ui/menu/fortune_wheel_manager.h"
 #include "ui/menu/menu_rules.h"
+#include "ui/menu/ui_input_field.h"
 #include "ui/ui_environment.h"
 #include "ui/ui_flash_animation.h"
 #include "ui/ui_page.h"
@@ -83,11 +84,18 @@ int IntroScreenUIController::guestAvatarIndex() const {
 }
 
 std::string IntroScreenUIController::textOf(const Node* node) {
-    return node != nullptr && node->text() != nullptr ? node->text()->text : std::string();
+    if (node == nullptr) return {};
+    // A field's value is what was typed; its node draws it escaped.
+    if (const auto* field = node->getComponent<UIInputField>()) return field->text();
+    return node->text() != nullptr ? node->text()->text : std::string();
 }
 
 void IntroScreenUIController::setText(Node* node, const std::string& text) {
     if (node == nullptr) return;
+    if (auto* field = node->getComponent<UIInputField>()) {
+        field->SetText(text);
+        return;
+    }
     TextContent content;
     if (const TextContent* old = node->text()) content = *old;
     content.text = text;
@@ -99,7 +107,7 @@ void IntroScreenUIController::onEnable() {
         ClientContext& ctx = context();
         activeSubscriptions_.push_back(
             ctx.PlayerProfile.onPlayerNameUpdatedEvent.subscribe([this](const std::string& name) {
-                setText(mainMenuProfileNameLabel, ExtensionUtils::Truncate(name, 8));
+                setText(mainMenuProfileNameLabel, LiteralText(HeaderName(name)));
             }));
         activeSubscriptions_.push_back(ctx.PlayerPreference.OnPlayerOfflineCoinsUpdatedEvent.subscribe(
             [this](int prev, int cur) { OnPlayerCoinsUpdated(prev, cur); }));
@@ -266,11 +274,26 @@ void IntroScreenUIController::applyScroll(Node* content, float scroll) {
 void IntroScreenUIController::scrollAvatars(float& scroll, Node* content) {
     scroll = kAvatarScrollStart;
     applyScroll(content, scroll);
-    env_.scheduler.tween<float>(lifetime(), kAvatarScrollStart, 0.0f, 1.0, Ease::InOutCirc,
-                                [&scroll, content](float v) {
-                                    scroll = v;
-                                    applyScroll(content, v);
-                                });
+    TweenHandle& slide = &scroll == &updateAvatarScroll ? updateAvatarSlide_ : avatarSlide_;
+    slide.kill(TweenKill::Discard);
+    slide = env_.scheduler.tween<float>(lifetime(), kAvatarScrollStart, 0.0f, 1.0, Ease::InOutCirc,
+                                        [&scroll, content](float v) {
+                                            scroll = v;
+                                            applyScroll(content, v);
+                                        });
+}
+
+void IntroScreenUIController::DragAvatars(bool update, float dx) {
+    float& scroll = update ? updateAvatarScroll : avatarScroll;
+    Node* content = update ? updateAvatarScrollView : avatarScrollView;
+    // The player's hand wins over the opening slide.
+    (update ? updateAvatarSlide_ : avatarSlide_).kill(TweenKill::Discard);
+    if (content == nullptr || content->parent() == nullptr) return;
+    const float hidden = content->size().x - content->parent()->size().x;
+    if (hidden <= 0) return;
+    // Dragging right shows what lies to the left; the list stops at either end of its content.
+    scroll = std::clamp(scroll - dx / hidden, 0.0f, 1.0f);
+    applyScroll(content, scroll);
 }
 
 void IntroScreenUIController::paintAvatars(std::vector<UIGuestAvatar>& avatars,
@@ -383,7 +406,7 @@ void IntroScreenUIController::ContinueToMainMenu() {
     if (playerProfileButton != nullptr) playerProfileButton->setActive(!offline);
     if (inviteFriendsButton != nullptr) inviteFriendsButton->setActive(false);
     ClientContext& ctx = context();
-    setText(mainMenuProfileNameLabel, HeaderName(ctx.PlayerProfile.playerName()));
+    setText(mainMenuProfileNameLabel, LiteralText(HeaderName(ctx.PlayerProfile.playerName())));
     setText(mainMenuCoinsLabel, std::to_string(ctx.PlayerProfile.totalCoins()));
     if (services_->ads != nullptr) services_->ads->requestAds();
     if (reachable()) {

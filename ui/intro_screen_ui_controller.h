@@ -143,6 +143,9 @@ public:
     void ChangeLanguage(LanguageCode langCode);
     void ShowGuestLoginWindow();
     void SelectAvatar(Node* spriteBG, int index);
+    // A pointer drag of dx canvas units across the guest (or, with update, the profile edit) avatar list:
+    // moves the list with the pointer, within its content, and stops the list's opening slide.
+    void DragAvatars(bool update, float dx);
     void SubmitUserName();
     void SubmitUserName(const std::string& name);
     void LoginToFacebook();
@@ -193,7 +196,7 @@ public:
     void AskToQuit();
     void ShowQuitQuestion();
 
-    // Text of a label or input field node ("" for none).
+    // Text of a label, or the typed value of an input field node ("" for none); setText sets either.
     static std::string textOf(const Node* node);
     static void setText(Node* node, const std::string& text);
 
@@ -226,6 +229,8 @@ private:
     std::vector<Subscription> activeSubscriptions_;
     Subscription setupComplete_;
     TweenHandle coinTween_;
+    TweenHandle avatarSlide_;
+    TweenHandle updateAvatarSlide_;
     TweenHandle xpTween_;
 };
 

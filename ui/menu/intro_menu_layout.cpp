@@ -101,7 +101,7 @@ public:
         picture(n, "Panel", {0, 0}, size, "ui/panel");
         if (title) label(n, "Title", {0, -size.y / 2 + 36}, {size.x - 120, 48}, *title, 34);
         button(n, "CloseButton", {size.x / 2 - 36, -size.y / 2 + 36}, {56, 56}, "icon/close", std::nullopt,
-               [this, name] { c_.HideWindow(name); });
+               [&c = c_, name] { c.HideWindow(name); });
         return n;
     }
     std::vector<UIGuestAvatar> avatars(Node& parent, bool update) {
@@ -109,22 +109,29 @@ public:
         const auto& pictures = env_.game.currentGameData().guestAvatars;
         Node& view = box(parent, update ? "UpdateAvatars" : "GuestAvatars", {0, -30}, {700, 110});
         view.setClipsChildren(true);
+        // The list is dragged sideways as a whole; while it is dragged the pointer passes through it, so
+        // the avatar under the finger takes no tap.
+        view.setRaycastTarget(true);
+        view.pointer.onDrag = [&c = c_, update](const PointerEvent& e) { c.DragAvatars(update, e.delta.x); };
         Node& row = box(view, "Content", {0, 0}, {110.0f * static_cast<float>(pictures.size()), 110});
         (update ? c_.updateAvatarScrollView : c_.avatarScrollView) = &row;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const int index = static_cast<int>(i);
             const Vec2 pos{-row.size().x / 2 + 55.0f + 110.0f * static_cast<float>(i), 0};
-            Node& bg = picture(row, "Avatar" + std::to_string(i), pos, {104, 104}, "ui/panel");
-            Node& face = picture(bg, "AvatarSprite", {0, 0}, {96, 96}, pictures[i]);
-            bg.setRaycastTarget(true);
-            auto& b = bg.addComponent<UIButton>(env_, nullptr);
-            b.onButtonPressAction.push_back([this, &bg, index, update] {
+            // The selection colour goes on a background of its own: the button's press animation
+            // restores its own node's colour when it ends.
+            Node& button = box(row, "Avatar" + std::to_string(i), pos, {104, 104});
+            Node& bg = picture(button, "Background", {0, 0}, {104, 104}, "ui/panel");
+            Node& face = picture(button, "AvatarSprite", {0, 0}, {96, 96}, pictures[i]);
+            button.setRaycastTarget(true);
+            auto& b = button.addComponent<UIButton>(env_, nullptr);
+            b.onButtonPressAction.push_back([&c = c_, &bg, index, update] {
                 if (update)
-                    c_.SelectUpdateAvatar(&bg, index);
+                    c.SelectUpdateAvatar(&bg, index);
                 else
-                    c_.SelectAvatar(&bg, index);
+                    c.SelectAvatar(&bg, index);
             });
-            list.push_back(UIGuestAvatar{&bg, &face, &bg, index});
+            list.push_back(UIGuestAvatar{&button, &face, &bg, index});
         }
         return list;
     }

@@ -126,7 +126,7 @@ void IntroScreenUIController::UpdateProfile(const std::string& rawName) {
     }
     ctx.PlayerPreference.setPlayerName(name);
     refreshMenuPicture();
-    setText(mainMenuProfileNameLabel, escapeMarkup(HeaderName(name)));
+    setText(mainMenuProfileNameLabel, LiteralText(HeaderName(name)));
     HideWindow(UIWindows::UpdateProfileWindow, guarded([this] { ShowPlayerProfileWindow(); }));
 }
 

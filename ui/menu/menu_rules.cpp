@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "app/extension_utils.h"
+#include "platform/scene/text_markup.h"
 
 namespace gr::LumoUiFramework {
 
@@ -47,6 +48,11 @@ std::string HeaderName(std::string_view playerName) {
     std::size_t end = 0;
     while (end < rest.size() && !isBlank(rest[end])) ++end;
     return ExtensionUtils::Truncate(rest.substr(0, end), kHeaderNameLength);
+}
+
+std::string LiteralText(std::string_view text) {
+    if (text.find('<') == std::string_view::npos) return std::string(text);
+    return escapeMarkup(text);
 }
 
 bool ShouldShowLaunchInterstitial(bool shownThisRun, bool switchedOn, int launchCount, bool adReady,

@@ -33,6 +33,10 @@ inline constexpr std::size_t kMinGuestNameLength = 3;
 inline constexpr int kHeaderNameLength = 8;
 std::string HeaderName(std::string_view playerName);
 
+// Text for a label that reads markup, drawn exactly as given: unchanged when it has no '<' (so it holds no
+// tag), else escaped. For what players type and names from their records.
+std::string LiteralText(std::string_view text);
+
 // Whether the launch interstitial shows: not yet shown in this run, switched on by the backend, from the
 // second launch on, an interstitial ready, and the frequency f allows it (-1 every launch, 0 never,
 // otherwise every f-th launch).

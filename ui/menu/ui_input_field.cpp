@@ -1,6 +1,7 @@
 #include "ui/menu/ui_input_field.h"
 
 #include "platform/scene/node.h"
+#include "ui/menu/menu_rules.h"
 
 namespace gr::LumoUiFramework {
 
@@ -17,23 +18,28 @@ std::size_t codePoints(std::string_view s) {
 }
 }  // namespace
 
-std::string UIInputField::text() const {
-    const TextContent* t = node().text();
-    return t != nullptr ? t->text : std::string();
+void UIInputField::onAttach() {
+    if (const TextContent* t = node().text()) value_ = t->text;
+    draw();
+}
+
+void UIInputField::draw() {
+    TextContent content;
+    if (const TextContent* old = node().text()) content = *old;
+    content.text = LiteralText(value_);
+    node().setContent(content);
 }
 
 void UIInputField::store(std::string value) {
-    TextContent content;
-    if (const TextContent* old = node().text()) content = *old;
-    if (content.text == value) return;
-    content.text = std::move(value);
-    node().setContent(content);
-    onValueChanged.raise(content.text);
+    if (value_ == value) return;
+    value_ = std::move(value);
+    draw();
+    onValueChanged.raise(value_);
 }
 
 void UIInputField::InsertText(std::string_view typed) {
     if (readOnly) return;
-    std::string value = text();
+    std::string value = value_;
     std::size_t count = codePoints(value);
     for (std::size_t i = 0; i < typed.size();) {
         const unsigned char lead = static_cast<unsigned char>(typed[i]);
@@ -52,7 +58,7 @@ void UIInputField::InsertText(std::string_view typed) {
 
 void UIInputField::Backspace() {
     if (readOnly) return;
-    std::string value = text();
+    std::string value = value_;
     if (value.empty()) return;
     std::size_t end = value.size() - 1;
     while (end > 0 && isContinuation(static_cast<unsigned char>(value[end]))) --end;

@@ -1,5 +1,6 @@
-// A one-line text field on a label node: the typed text is the node's text, so pages read it like any
-// label. The window routes the platform's text and backspace keys to the field that has focus (a tap on
+// A one-line text field on a label node. The field keeps the typed value itself and draws it on the node
+// with its markup escaped, so what a player types is shown as typed and never restyles the field. The
+// window routes the platform's text and backspace keys to the field that has focus (a tap on
 // it focuses it); a read-only field ignores them.
 #pragma once
 
@@ -23,12 +24,20 @@ public:
     // Removes the last character (a whole UTF-8 sequence).
     void Backspace();
     void SetText(std::string_view text);
-    std::string text() const;
+    // The value as typed (not the drawn markup).
+    const std::string& text() const { return value_; }
 
     Event<const std::string&> onValueChanged;
 
+protected:
+    // Takes the node's text, if any, as the starting value and draws it escaped.
+    void onAttach() override;
+
 private:
     void store(std::string value);
+    void draw();
+
+    std::string value_;
 };
 
 }  // namespace gr::LumoUiFramework

@@ -2,11 +2,15 @@
 // language press, guest sign-up, the main menu header and its prompts, settings, profile edit and logout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "platform/scene/pointer.h"
 #include "tests/ui/drawn_text.h"
 #include "tests/ui/menu/menu_fixture.h"
+#include "ui/menu/menu_rules.h"
 #include "ui/menu/ui_boot_scene.h"
+#include "ui/menu/ui_input_field.h"
 #include "ui/dialog.h"
 #include "ui/ui_button.h"
 #include "ui/ui_data.h"
@@ -49,7 +53,7 @@ TEST_F(OfflineMenuTest, FirstStartOpensTheGuestWindowAndTakesANameWithoutAvatar)
     EXPECT_EQ(prefs().playerName(), "JeanLuc Picard");
     EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
     EXPECT_FALSE(windowOpen(UIWindows::GuestLoginWindow));
-    EXPECT_EQ(textOf(menu.controller->mainMenuProfileNameLabel), "JeanLuc");
+    EXPECT_TRUE(gr::testing::drawsLiterally(menu.controller->mainMenuProfileNameLabel, "JeanLuc"));
     // Offline hides every online feature.
     for (Node* b :
          {menu.controller->shareOnFacebookButton, menu.controller->achievementsButton,
@@ -65,10 +69,153 @@ TEST_F(OfflineMenuTest, NextStartGoesStraightToTheMenuWithTheHeaderNameCut) {
     start(false);
     afterSplash();
     EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
-    EXPECT_EQ(textOf(menu.controller->mainMenuProfileNameLabel), "Maximili");
+    EXPECT_TRUE(gr::testing::drawsLiterally(menu.controller->mainMenuProfileNameLabel, "Maximili"));
     EXPECT_EQ(textOf(menu.controller->mainMenuCoinsLabel), "1234");
     EXPECT_EQ(textOf(menu.controller->versionLabel), "V 1.0");
     EXPECT_EQ(menuAds.requests, 1);
+}
+
+// The header shows the name's first word cut to eight characters, drawn as typed, both when the menu opens
+// and when the name changes while it is shown.
+TEST_F(OfflineMenuTest, HeaderDrawsTheCutNameLiterally) {
+    prefs().setIsLoggedIn(true);
+    prefs().setPlayerName("<b>Mal <size=200>Bob");
+    start(false);
+    afterSplash();
+    ASSERT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+    Node* header = menu.controller->mainMenuProfileNameLabel;
+    EXPECT_TRUE(gr::testing::drawsLiterally(header, "<b>Mal"));
+    for (const std::string& name : gr::testing::hostileNames()) {
+        client->PlayerProfile.setPlayerName(name);
+        EXPECT_TRUE(gr::testing::drawsLiterally(header, HeaderName(name))) << name;
+    }
+    client->PlayerProfile.setPlayerName("Ann Lee Smith");
+    EXPECT_TRUE(gr::testing::drawsLiterally(header, "Ann")) << "the first word, as when the menu opens";
+    client->PlayerProfile.setPlayerName("Maximilianus");
+    EXPECT_TRUE(gr::testing::drawsLiterally(header, "Maximili"));
+}
+
+// The guest sign-up's avatar list through the pointer, as a player uses it: the first start shows it a
+// little scrolled, so some avatars lie outside its clipped view.
+class AvatarListTest : public OfflineMenuTest {
+protected:
+    void SetUp() override {
+        start(false);
+        afterSplash();
+        ASSERT_TRUE(windowOpen(UIWindows::GuestLoginWindow));
+        ASSERT_GE(menu.controller->guestAvatars.size(), 3u);
+    }
+    static Vec2 middle(const Node& n) {
+        const Rect r = n.worldBounds();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    Rect view() const { return menu.controller->avatarScrollView->parent()->worldBounds(); }
+    bool inView(const UIGuestAvatar& a) const {
+        const Rect r = a.button->worldBounds();
+        const Rect v = view();
+        return r.x >= v.x - 0.5f && r.x + r.width <= v.x + v.width + 0.5f;
+    }
+    void tap(Vec2 at) {
+        pointer.down(at);
+        pointer.up(at);
+        advance(0.5);  // the button's press animation, then its action
+    }
+    // A press at from, moved in steps to to, released there.
+    void drag(Vec2 from, Vec2 to) {
+        pointer.down(from);
+        for (int i = 1; i <= 10; ++i) pointer.move(from + (to - from) * (static_cast<float>(i) / 10));
+        pointer.up(to);
+        advance(0.5);
+    }
+    PointerInput pointer{tree};
+};
+
+TEST_F(AvatarListTest, ATapOnAShownAvatarPicksItAndTheCrossCloses) {
+    const auto& avatars = menu.controller->guestAvatars;
+    const auto shown = std::find_if(avatars.begin(), avatars.end(), [&](const auto& a) { return inView(a); });
+    ASSERT_NE(shown, avatars.end());
+    tap(middle(*shown->button));
+    EXPECT_EQ(prefs().avatarIndex(), shown->index);
+    EXPECT_EQ(shown->bgSprite->color(), menu.controller->guestAvatarSelectedColor);
+
+    Node* close = menu.controller->GetWindow(UIWindows::GuestLoginWindow)->node().find("CloseButton");
+    ASSERT_NE(close, nullptr);
+    tap(middle(*close));
+    advance(1.0);
+    EXPECT_FALSE(windowOpen(UIWindows::GuestLoginWindow));
+}
+
+TEST_F(AvatarListTest, ADragBringsAHiddenAvatarIntoViewWithoutPickingAndATapThenPicksIt) {
+    const auto& avatars = menu.controller->guestAvatars;
+    const UIGuestAvatar& first = avatars.front();
+    ASSERT_FALSE(inView(first)) << "the list starts scrolled past its first avatar";
+    const int before = prefs().avatarIndex();
+    // Pressed on one avatar, dragged right and released over another: the list moves, nothing is picked.
+    const Vec2 from = middle(*menu.controller->avatarScrollView->parent());
+    const Vec2 to = from + Vec2{330, 0};
+    drag(from, to);
+    EXPECT_EQ(prefs().avatarIndex(), before) << "a drag is not a tap";
+    for (const auto& a : avatars) EXPECT_EQ(a.bgSprite->color(), menu.controller->guestAvatarDeselectedColor);
+    ASSERT_TRUE(inView(first));
+    tap(middle(*first.button));
+    EXPECT_EQ(prefs().avatarIndex(), first.index);
+    EXPECT_EQ(first.bgSprite->color(), menu.controller->guestAvatarSelectedColor);
+}
+
+TEST_F(AvatarListTest, DraggingStopsAtEitherEndOfTheList) {
+    Node& content = *menu.controller->avatarScrollView;
+    const Vec2 at = middle(*content.parent());
+    drag(at, at + Vec2{2000, 0});
+    EXPECT_FLOAT_EQ(menu.controller->avatarScroll, 0.0f);
+    EXPECT_NEAR(content.worldBounds().x, view().x, 0.5f) << "the first avatar at the view's left edge";
+    drag(at, at - Vec2{4000, 0});
+    EXPECT_FLOAT_EQ(menu.controller->avatarScroll, 1.0f);
+    const Rect r = content.worldBounds();
+    EXPECT_NEAR(r.x + r.width, view().x + view().width, 0.5f) << "the last avatar at the right edge";
+    EXPECT_TRUE(inView(menu.controller->guestAvatars.back()));
+    EXPECT_FALSE(inView(menu.controller->guestAvatars.front()));
+}
+
+// The profile edit's list drags the same way, and a drag stops its opening slide.
+TEST_F(OnlineMenuTest, TheProfileEditAvatarListDragsAndStopsItsSlide) {
+    backend.loggedIn = true;
+    start(true);
+    advance(1.0);
+    menu.controller->ShowPlayerProfileWindow();
+    advance(1.0);
+    menu.controller->ShowUpdateProfileWindow();
+    float& scroll = menu.controller->updateAvatarScroll;
+    for (int i = 0; i < 100 && !(windowOpen(UIWindows::UpdateProfileWindow) && scroll < 0.25f); ++i)
+        advance(0.02);
+    ASSERT_GT(scroll, 0.0f) << "caught while the list slides";
+    PointerInput pointer{tree};
+    const Rect view = menu.controller->updateAvatarScrollView->parent()->worldBounds();
+    const Vec2 from{view.x + view.width / 2, view.y + view.height / 2};
+    pointer.down(from);
+    for (int i = 1; i <= 5; ++i) pointer.move(from - Vec2{40.0f * static_cast<float>(i), 0});
+    pointer.up(from - Vec2{200, 0});
+    const float dragged = scroll;
+    EXPECT_GT(dragged, 0.25f) << "dragged left: further along the list";
+    advance(1.5);
+    EXPECT_FLOAT_EQ(scroll, dragged) << "the slide no longer moves the list";
+    EXPECT_EQ(backend.profileURL, "") << "nothing picked";
+}
+
+// A name typed with markup in it is drawn in the field as typed, and the sign-up takes the typed text.
+TEST_F(OfflineMenuTest, TheNameFieldDrawsMarkupAsTypedAndSubmitsTheTypedText) {
+    start(false);
+    afterSplash();
+    ASSERT_TRUE(windowOpen(UIWindows::GuestLoginWindow));
+    Node* node = menu.controller->guestNameInputField;
+    auto* field = node->getComponent<UIInputField>();
+    ASSERT_NE(field, nullptr);
+    field->InsertText("<size=200>Rob</size>");
+    EXPECT_TRUE(gr::testing::drawsLiterally(node, "<size=200>Rob</size>"));
+    EXPECT_EQ(IntroScreenUIController::textOf(node), "<size=200>Rob</size>");
+    menu.controller->SubmitUserName();
+    advance(1.5);
+    EXPECT_EQ(prefs().playerName(), CleanGuestName("<size=200>Rob</size>"));
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
 }
 
 TEST_F(OnlineMenuTest, OnlineBuildWithoutBackendDoesNotSignIn) {
