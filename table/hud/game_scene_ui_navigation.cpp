@@ -4,6 +4,7 @@
 
 #include "app/sound/sound_manager.h"
 #include "platform/scene/node.h"
+#include "platform/scene/text_markup.h"
 #include "table/game_scene.h"
 #include "table/hud/game_scene_ui_controller.h"
 #include "ui/dialog_box.h"
@@ -156,7 +157,8 @@ void GameSceneUIController::onAddFriend() {
     GameScene* t = table();
     if (t == nullptr || backend_ == nullptr || t->numSeats() <= GameScene::LEFT) return;
     Profile& seat = t->profile(GameScene::LEFT);
-    const std::string name = seat.name();
+    // The toast label reads markup; the opponent's name is drawn as they typed it.
+    const std::string name = escapeMarkup(seat.name());
     const std::string playfabId = seat.mPlayfabId;
     if (playfabId.empty() || friendRequestPending_) return;  // a computer seat has no record to follow
     std::optional<int> actor;

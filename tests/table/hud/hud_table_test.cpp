@@ -4,6 +4,7 @@
 
 #include "table/arrange_action.h"
 #include "tests/table/hud/hud_fixture.h"
+#include "tests/ui/drawn_text.h"
 #include "ui/ui_button.h"
 
 namespace gr::test {
@@ -109,7 +110,8 @@ protected:
         ASSERT_NE(button, nullptr);
     }
     void tapButton() { button->pointer.onUp(PointerEvent{}); }
-    std::string toast() { return label(dialog().toastText); }
+    // The toast as drawn: its label reads markup.
+    std::string toast() { return stripMarkup(label(dialog().toastText)); }
     Node* button = nullptr;
 };
 
@@ -132,6 +134,22 @@ TEST_F(AddFriendTest, ARefusalOnlyShowsTheToastAndTheButtonStays) {
     EXPECT_EQ(toast(), "Could not add Nora as friend");
     tapButton();
     EXPECT_EQ(backend.requests.size(), 2u) << "the player may ask again";
+}
+
+// The opponent's name is theirs to type: both toasts draw it exactly as typed.
+TEST_F(AddFriendTest, TheToastsDrawTheOpponentsNameAsTyped) {
+    for (const bool accepted : {true, false}) {
+        for (const std::string& name : gr::testing::hostileNames()) {
+            SCOPED_TRACE(name);
+            table->profile(GameScene::LEFT).setName(name);
+            table->profile(GameScene::LEFT).showAddFriendBtn();
+            tapButton();
+            backend.pending(accepted);
+            const std::string said =
+                accepted ? "You started following " + name : "Could not add " + name + " as friend";
+            EXPECT_TRUE(gr::testing::drawsLiterally(dialog().toastText, said));
+        }
+    }
 }
 
 TEST_F(HudTableTest, RetryHandsTheNewGameToTheTable) {
