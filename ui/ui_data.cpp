@@ -76,8 +76,8 @@ FlashClip coinClip() {
 }
 
 // The free-coins button's animation: "FreeChips" glows and turns while a video is ready, inviting a tap;
-// "DisableFreeChips" is the still, dimmed button with no glow; "idle" the plain resting pose; "collect" is
-// the pot's one-shot pulse at the table.
+// "DisableFreeChips" is the still, dimmed button with no glow; "collect" is the pot's one-shot pulse at the
+// table.
 FlashClip freeChipsClip() {
     FlashClip clip;
     clip.name = std::string(Styles::FreeChipsAnimation);
@@ -102,8 +102,7 @@ FlashClip freeChipsClip() {
     FlashSequence disabled{
         "DisableFreeChips",
         {FlashFrame{{{"glow", {0, 0}, {1, 1}, 0, 0}, {"chips", {0, 0}, {0.9f, 0.9f}, 0, 0.35f}}}}};
-    FlashSequence idle{"idle", {FlashFrame{{{"glow", {0, 0}, {1, 1}, 0, 0}, {"chips", {0, 0}, {1, 1}, 0, 1}}}}};
-    clip.sequences = {std::move(ready), std::move(collect), std::move(disabled), std::move(idle)};
+    clip.sequences = {std::move(ready), std::move(collect), std::move(disabled)};
     return clip;
 }
 

@@ -148,9 +148,14 @@ TEST_F(UiTest, BuiltInClipsCarryTheSequencesTheMenuPlays) {
         ASSERT_NE(s, nullptr) << name;
         EXPECT_FALSE(s->frames.empty()) << name;
     }
+    // The free-coins button's two states, and the table's pot pulse.
     const FlashClip* chips = styles->flashClip(Styles::FreeChipsAnimation);
     ASSERT_NE(chips, nullptr);
-    EXPECT_NE(chips->sequence("idle"), nullptr);
+    for (const char* name : {"FreeChips", "DisableFreeChips", "collect"}) {
+        const FlashSequence* s = chips->sequence(name);
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_FALSE(s->frames.empty()) << name;
+    }
 }
 
 }  // namespace
