@@ -144,7 +144,9 @@ void IntroScreenUIController::InitApp() {
     setText(versionLabel, "V " + services_->applicationVersion);
     // GameManager's registry slot names a controller type outside the interface namespace, so the menu
     // is not registered there; the sign-in flow reaches the splash status through splashScreenStatusLabel.
-    if (services_->backend != nullptr && services_->backend->loggedInToCurrentSession()) {
+    const bool session = services_->backend != nullptr && services_->backend->loggedInToCurrentSession();
+    const bool returning = services_->reenterMainMenu && context().PlayerPreference.isLoggedIn();
+    if (session || returning) {
         ContinueToMainMenu();
     } else {
         ShowScreen(UIScreens::SplashScreen);
@@ -391,6 +393,7 @@ void IntroScreenUIController::refreshMenuPicture() {
 
 void IntroScreenUIController::ContinueToMainMenu() {
     if (!services_) return;
+    reachedMainMenu_ = true;
     if (dialogBox_ != nullptr) dialogBox_->HideLoadingScreen();
     refreshMenuPicture();
     ShowScreen(UIScreens::MainMenuScreen, guarded([this] {

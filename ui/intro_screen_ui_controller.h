@@ -139,6 +139,8 @@ public:
     void OnPlayfabSetupComplete(bool success);
     void OnLogin(bool success, LoginType type, bool isNewAccount, const std::string& error);
     void ContinueToMainMenu();
+    // Whether this menu went on to its main menu (the scene that follows a table may start there).
+    bool reachedMainMenu() const { return reachedMainMenu_; }
     void ShowLoginScreenButtons();
     void ChangeLanguage(LanguageCode langCode);
     void ShowGuestLoginWindow();
@@ -226,6 +228,7 @@ private:
 
     std::optional<MenuServices> services_;
     int localGuestAvatarIndex_ = -1;
+    bool reachedMainMenu_ = false;
     std::vector<Subscription> activeSubscriptions_;
     Subscription setupComplete_;
     TweenHandle coinTween_;

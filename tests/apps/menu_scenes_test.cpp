@@ -1,6 +1,7 @@
-// The game window's menu path: typed text from the window's input router reaching the focused text field,
-// and a whole start from the menu (guest sign-up with a typed name, the main menu, offline play, the
-// table) and back to the menu through the pause screen's quit, each scene torn down when it is left.
+// The game window's menu path: the boot page, typed text from the window's input router reaching the
+// focused text field, a whole start from the menu (guest sign-up with a typed name, the main menu, offline
+// play, the table) and back to the menu through the pause screen's quit, each scene torn down when it is
+// left, and the menu's header coin and store links as the program wires them.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/ginrummy/game/scene_input.h"
 #include "apps/ginrummy/game/scene_switcher.h"
@@ -16,7 +18,9 @@
 #include "platform/sdl/input_router.h"
 #include "tests/app/test_client.h"
 #include "ui/dialog.h"
+#include "ui/ui_flash_animation.h"
 #include "ui/ui_screen.h"
+#include "ui/ui_window.h"
 
 namespace gr::test {
 namespace {
@@ -34,13 +38,21 @@ SDL_Event keyDown(SDL_Keycode key) {
     return e;
 }
 
+struct RecordingOpener final : public LumoUiFramework::UrlOpener {
+    std::vector<std::string> opened;
+    bool OpenURL(const std::string& url) override {
+        opened.push_back(url);
+        return true;
+    }
+};
+
 class MenuScenesTest : public ::testing::Test {
 protected:
     MenuScenesTest() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        scenes.emplace(
-            SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = [this] { ++quits; }});
+        scenes.emplace(SceneSwitcherServices{
+            .context = *client, .tree = tree, .urlOpener = &links, .onQuit = [this] { ++quits; }});
         keys.emplace(router, *scenes, client->scheduler);
         scenes->open(WindowScene::Menu);
     }
@@ -74,8 +86,16 @@ protected:
         tree.pointerUp(at);
     }
     UIScreens screen() { return client->Game.uiScreen(); }
+    void signUp() {
+        afterSplash();
+        type("Robin");
+        press(SDLK_RETURN);
+        clock.advance(2.0);
+        ASSERT_EQ(screen(), UIScreens::MainMenuScreen);
+    }
 
     gr::testing::TestClient client{gr::testing::skinsWith(GameMode::Offline)};
+    RecordingOpener links;
     SceneTree tree;
     VirtualClock clock{client->scheduler};
     InputRouter router{tree, {1280, 720}};
@@ -208,6 +228,103 @@ TEST_F(MenuScenesTest, BackKeyOnTheMainMenuAsksToQuitAndYesEndsTheGame) {
     box.OnYesButton();
     clock.advance(1.5);
     EXPECT_EQ(quits, 1);
+}
+
+// The window opens on the boot page, which gives way to the menu's splash after its delay.
+TEST_F(MenuScenesTest, TheBootPageLoadsTheMenuAfterItsDelay) {
+    scenes->open(WindowScene::Boot);
+    ASSERT_NE(scenes->boot(), nullptr);
+    EXPECT_EQ(scenes->menu(), nullptr);
+    ASSERT_NE(tree.layer(kBootLayer), nullptr);
+    EXPECT_EQ(tree.layer(kMenuLayer), nullptr);
+    ASSERT_NE(scenes->boot()->title().text(), nullptr);
+    EXPECT_EQ(scenes->boot()->title().text()->text, client->currentGameData().gameTitle);
+    const double delay = scenes->boot()->boot().loadDelay;
+    clock.advance(delay - 0.1);
+    EXPECT_EQ(scenes->current(), WindowScene::Boot);
+    scenes->onBackKey();  // nothing to go back to
+    clock.advance(0.2);
+    ASSERT_EQ(scenes->current(), WindowScene::Menu);
+    EXPECT_EQ(scenes->boot(), nullptr);
+    EXPECT_EQ(tree.layer(kBootLayer), nullptr);
+    EXPECT_EQ(screen(), UIScreens::SplashScreen) << "a first start goes on to the splash";
+    EXPECT_EQ(quits, 0);
+}
+
+// Back from a table the menu re-enters on its main menu at once, as with a signed-in session; the online
+// windows still need a real session.
+TEST_F(MenuScenesTest, ComingBackFromATableGoesStraightToTheMainMenu) {
+    signUp();
+    Node* offline = menu().lobbyLayout().lobbyPanel->findDescendant("PlayOfflineButton");
+    ASSERT_NE(offline, nullptr);
+    tap(*offline);
+    clock.advance(6.0);
+    ASSERT_EQ(scenes->current(), WindowScene::Table);
+    scenes->table()->hud().QuitGame();
+    clock.advance(0.6);
+    scenes->table()->dialogBox().messageBox()->OnYesButton();
+    std::vector<UIScreens> seen;
+    for (int i = 0; i < 100 && scenes->current() != WindowScene::Menu; ++i) clock.advance(0.02);
+    ASSERT_EQ(scenes->current(), WindowScene::Menu);
+    for (int i = 0; i < 75; ++i) {
+        seen.push_back(screen());
+        clock.advance(0.02);
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), UIScreens::SplashScreen), 0) << "no splash again";
+    EXPECT_EQ(screen(), UIScreens::MainMenuScreen);
+    EXPECT_TRUE(controller().mainMenuCoinsLabel->activeInHierarchy());
+
+    controller().ShowLeaderboardWindow();
+    clock.advance(1.0);
+    EXPECT_FALSE(controller().GetWindow(UIWindows::LeaderboardWindow)->IsActive());
+    EXPECT_TRUE(menu().dialogBox().showingDialog()) << "the online gate refuses without a session";
+}
+
+TEST_F(MenuScenesTest, ABalanceChangePlaysTheHeaderCoinOnce) {
+    signUp();
+    clock.advance(10.0);
+    LumoUiFramework::FlashPlayer* coin = controller().chipsAnimation;
+    ASSERT_NE(coin, nullptr);
+    ASSERT_NE(coin->node().parent(), nullptr);
+    EXPECT_EQ(coin->node().parent()->name(), "CoinIcon") << "on the header's coin";
+    EXPECT_FALSE(coin->isPlaying());
+    std::vector<std::string> played;
+    auto done = coin->onSequenceComplete.subscribe([&](const std::string& name) { played.push_back(name); });
+    const int coins = client->PlayerProfile.totalCoins();
+
+    client->PlayerPreference.setCoins(coins + 250);
+    EXPECT_EQ(coin->sequenceName(), "com_coin_add");
+    EXPECT_TRUE(coin->isPlaying());
+    EXPECT_FALSE(coin->isLooping());
+    clock.advance(3.0);
+    EXPECT_FALSE(coin->isPlaying());
+    EXPECT_EQ(played, std::vector<std::string>{"com_coin_add"});
+
+    client->PlayerPreference.setCoins(coins + 100);
+    EXPECT_EQ(coin->sequenceName(), "com_coin_deduct");
+    clock.advance(3.0);
+    EXPECT_EQ(played, (std::vector<std::string>{"com_coin_add", "com_coin_deduct"}));
+    EXPECT_EQ(controller().mainMenuCoinsLabel->text()->text, std::to_string(coins + 100));
+}
+
+// The rate and developer links open under the store address of the build settings.
+TEST_F(MenuScenesTest, RateNowAndTheDeveloperPageOpenTheStoreAddresses) {
+    signUp();
+    const GameData& data = client->currentGameData();
+    ASSERT_FALSE(client->storeHost().empty());
+    controller().ShowSettingsScreen();
+    clock.advance(1.5);
+    Node* rate = controller().GetScreen(UIScreens::SettingsScreen)->node().findDescendant("RateButton");
+    ASSERT_NE(rate, nullptr);
+    ASSERT_EQ(tree.hitTest(middle(*rate)), rate);
+    tap(*rate);
+    clock.advance(0.5);
+    EXPECT_EQ(links.opened, std::vector<std::string>{client->storeHost() +
+                                                     "/store/apps/details?id=" + data.bundleIdentifier});
+    EXPECT_TRUE(client->PlayerPreference.didRate());
+    controller().ShowMoreGamesWindow();
+    ASSERT_EQ(links.opened.size(), 2u);
+    EXPECT_EQ(links.opened[1], client->storeHost() + "/store/apps/dev?id=" + data.androidDeveloperID);
 }
 
 TEST_F(MenuScenesTest, UnknownSceneIsIgnoredAndTheLastRequestBeforeTheFrameWins) {

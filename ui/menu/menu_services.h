@@ -120,6 +120,10 @@ struct MenuServices {
     // The application store's address (scheme and host); the rate and developer links are paths under it.
     // Empty: those links are not offered.
     std::string storeHost;
+    // The player reached the main menu earlier in this run (the menu comes back from a table): the start
+    // goes straight to the main menu, as with a signed-in session. The online windows still check the
+    // backend's session.
+    bool reenterMainMenu = false;
 };
 
 }  // namespace gr::LumoUiFramework

@@ -39,12 +39,15 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
     menuServices.clipboard = services.clipboard;
     menuServices.urlOpener = services.urlOpener;
     menuServices.sound = services.sound;
+    menuServices.storeHost = ctx_.storeHost();
+    menuServices.reenterMainMenu = services.reenterMainMenu;
     Node& root = pages.createChild("IntroScreenUIController");
     menu_ = LumoUiFramework::BuildIntroMenu(root, env_, std::move(menuServices), dialogBox_);
     LumoUiFramework::IntroScreenUIController& c = *menu_.controller;
     LumoUiFramework::UIScreen* mainMenu = c.GetScreen(UIScreens::MainMenuScreen);
     assert(mainMenu != nullptr);
     addFreeChipsAnimation(mainMenu->node());
+    addCoinAnimation(mainMenu->node());
     Node& lobbyNode = mainMenu->node().createChild("IntroSceneEx");
     lobby_ = &lobbyNode.addComponent<IntroSceneEx>(LobbyServices{.context = ctx_,
                                                                  .mIntroSceneComp = c,
@@ -83,6 +86,23 @@ void MenuScreen::addFreeChipsAnimation(Node& mainMenu) {
     auto& player = chips.addComponent<LumoUiFramework::FlashPlayer>(ctx_.scheduler);
     player.setClip(styles_->flashClip(LumoUiFramework::Styles::FreeChipsAnimation));
     menu_.controller->freeChipsAnimation = &player;
+}
+
+void MenuScreen::addCoinAnimation(Node& mainMenu) {
+    Node* icon = mainMenu.findDescendant("CoinIcon");
+    const LumoUiFramework::FlashClip* clip = styles_->flashClip(LumoUiFramework::Styles::CoinAnimation);
+    if (icon == nullptr || clip == nullptr) return;
+    // The clip's own coin takes the icon's place, so a balance change moves the coin that is shown.
+    icon->setContent(std::monostate{});
+    Node& coin = icon->createChild("CoinAnimation");
+    const float fit = clip->parts.empty() || clip->parts.front().size.x <= 0
+                          ? 1.0f
+                          : icon->size().x / clip->parts.front().size.x;
+    coin.setScale({fit, fit});
+    auto& player = coin.addComponent<LumoUiFramework::FlashPlayer>(ctx_.scheduler);
+    player.setClip(clip);
+    player.setSequence("idle");
+    menu_.controller->chipsAnimation = &player;
 }
 
 void MenuScreen::arrangeMainMenu(Node& mainMenu) {

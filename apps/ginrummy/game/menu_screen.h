@@ -72,6 +72,9 @@ struct MenuScreenServices {
     SoundManager* sound = nullptr;
     // The menu's quit question answered: the application ends.
     std::function<void()> onQuit;
+    // The player reached the main menu earlier in this run: the menu opens on it (coming back from a
+    // table), without the splash.
+    bool reenterMainMenu = false;
 };
 
 class MenuScreen {
@@ -108,6 +111,8 @@ private:
 
     // The free-coins button's chips, playing "FreeChips" / "DisableFreeChips" as the menu and the lobby ask.
     void addFreeChipsAnimation(Node& mainMenu);
+    // The header's coin, playing "com_coin_add" / "com_coin_deduct" once when the balance changes.
+    void addCoinAnimation(Node& mainMenu);
     void arrangeMainMenu(Node& mainMenu);
     void focusOnTap(Node* field);
     static LumoUiFramework::UIInputField* editable(Node* field);
