@@ -1,8 +1,8 @@
 // A whole run of the game window's scenes, wired as the program wires them (the scene switcher with its
 // services over a fresh preference store, the window's input router for clicks, typed text and Escape) on
-// the virtual clock, with frames drawn by the software renderer at the main points: the first start, the
-// guest sign-up, the main menu, offline play, two whole matches and the way back to the menu. Then each way
-// out of the table, once.
+// the virtual clock, with frames drawn by the software renderer at the main points: the boot page, the first
+// start, the guest sign-up, the main menu, offline play, two whole matches and the way back to the menu.
+// Then each way out of the table, once.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -67,7 +67,8 @@ protected:
                                              .onQuit = [this] { ++quits; }});
         keys.emplace(router, *scenes, client->scheduler);
         back_ = router.onBack.subscribe([this] { scenes->onBackKey(); });
-        scenes->open(WindowScene::Menu);
+        // As the program opens its window.
+        scenes->open(WindowScene::Boot);
     }
     ~FullRun() override {
         back_.reset();
@@ -178,8 +179,14 @@ protected:
         return {s.pendingCalls(), s.routines().count(), s.tweens().count()};
     }
 
+    // The boot page's wait, up to the menu scene.
+    void passBoot() {
+        ASSERT_EQ(scenes->current(), WindowScene::Boot);
+        ASSERT_TRUE(advanceUntil(clock, 3, [&] { return scenes->current() == WindowScene::Menu; }));
+    }
     // The first start's guest sign-up with a typed name (no avatar needed), up to the main menu.
     void signUp(const std::string& name) {
+        passBoot();
         clock.advance(controller().splashScreenDisplayDuration + 1.5);
         ASSERT_TRUE(controller().guestNameInputField->activeInHierarchy()) << "a first start signs up";
         type(name);
@@ -261,10 +268,15 @@ private:
 };
 
 TEST_F(FullRun, FromTheFirstStartThroughTwoMatchesAndBackToTheMenu) {
-    // Launch: the splash, with the game's title drawn.
+    // Launch: the boot page with the game's title drawn, then the menu's splash with it again.
     const int startCoins = balance();
     ASSERT_EQ(startCoins, kFirstLaunchCoins);
     EXPECT_EQ(storedCoins(), startCoins);
+    ASSERT_NE(scenes->boot(), nullptr);
+    draw();
+    EXPECT_GT(ink(scenes->boot()->title()), 300);
+    passBoot();
+    EXPECT_EQ(tree.layer(kBootLayer), nullptr);
     clock.advance(0.5);
     ASSERT_EQ(screen(), UIScreens::SplashScreen);
     draw();
@@ -286,9 +298,9 @@ TEST_F(FullRun, FromTheFirstStartThroughTwoMatchesAndBackToTheMenu) {
     ASSERT_NE(inView, controller().guestAvatars.end());
     const LumoUiFramework::UIGuestAvatar& avatar = *inView;
     ASSERT_NE(avatar.index, client->PlayerPreference.avatarIndex()) << "a choice the store did not hold";
-    // Chosen through the controller, as the avatar's button does when pressed.
-    controller().SelectAvatar(avatar.bgSprite, avatar.index);
-    clock.advance(0.2);
+    // Clicked, as the player picks it.
+    click(*avatar.button);
+    clock.advance(0.5);
     EXPECT_EQ(client->PlayerPreference.avatarIndex(), avatar.index);
     Node& field = *controller().guestNameInputField;
     draw();
@@ -381,9 +393,11 @@ TEST_F(FullRun, FromTheFirstStartThroughTwoMatchesAndBackToTheMenu) {
     clock.advance(1.0);
     EXPECT_EQ(ads.interstitials, interstitials + 1) << "the interstitial asked for after the quit";
 
-    // The menu again, straight to the main menu with the new balance, drawn; the store agrees.
-    clock.advance(controller().splashScreenDisplayDuration + 10.0);
+    // The menu again, straight to the main menu (no splash) with the new balance, drawn; the store agrees.
+    EXPECT_NE(screen(), UIScreens::SplashScreen);
+    clock.advance(1.5);
     ASSERT_EQ(screen(), UIScreens::MainMenuScreen);
+    clock.advance(10.0);
     EXPECT_EQ(balance(), afterSecond);
     EXPECT_EQ(storedCoins(), afterSecond);
     EXPECT_EQ(textOf(controller().mainMenuCoinsLabel), std::to_string(afterSecond));
@@ -392,7 +406,7 @@ TEST_F(FullRun, FromTheFirstStartThroughTwoMatchesAndBackToTheMenu) {
     EXPECT_GT(ink(*controller().mainMenuCoinsLabel), 100);
     // Nothing of the table still waits or runs: the menu at rest has what it had before the table.
     EXPECT_EQ(scheduled(), menuAtRest);
-    EXPECT_EQ(scenes->scenesBuilt(), 3);
+    EXPECT_EQ(scenes->scenesBuilt(), 4) << "boot, menu, table, menu";
 }
 
 // Every way out of the table, each once: it asks first, yes returns to the menu, and the table is gone with

@@ -1,8 +1,54 @@
 #include "apps/ginrummy/game/scene_switcher.h"
 
+#include <cmath>
+#include <string>
+
 #include "app/game.h"
+#include "platform/scene/node.h"
 
 namespace gr {
+
+namespace {
+Node& picture(Node& parent, std::string name, Vec2 at, Vec2 size, std::string art) {
+    Node& n = parent.createChild(std::move(name));
+    n.setPosition(at);
+    n.setSize(size);
+    n.setContent(PictureContent{std::move(art), {}, Color::white()});
+    return n;
+}
+}  // namespace
+
+BootScreen::BootScreen(ClientContext& context, SceneTree& tree, LumoUiFramework::SceneLoader& loader)
+    : tree_(tree), boot_(context.scheduler, loader) {
+    Node& layer = tree_.addLayer(kBootLayer, kBootLayerOrder);
+    Node& page = layer.createChild("BootPage");
+    page.setPosition(SceneTree::kCanvasSize * 0.5f);
+    page.setSize(SceneTree::kCanvasSize);
+    page.setContent(PictureContent{"table/bg1", {}, Color::white()});
+    // Four aces fanned under the title, as a hand is held.
+    const char* aces[] = {"card/S1", "card/H1", "card/C1", "card/D1"};
+    for (int i = 0; i < 4; ++i) {
+        const float step = static_cast<float>(i) - 1.5f;
+        Node& card = picture(page, "Ace" + std::to_string(i), {70.0f * step, -70.0f - 8.0f * std::abs(step)},
+                             {150, 210}, aces[i]);
+        card.setRotation(-12.0f * step);
+    }
+    Node& title = page.createChild("Title");
+    title.setPosition({0, 170});
+    title.setSize({1000, 100});
+    TextContent text;
+    text.text = context.currentGameData().gameTitle;
+    text.font = "DejaVuSans-Bold";
+    text.fontSize = 72;
+    text.hAlign = HAlign::Center;
+    title.setContent(text);
+    title_ = &title;
+    picture(page, "Loading", {0, -280}, {56, 56}, "icon/loading");
+}
+
+BootScreen::~BootScreen() {
+    tree_.removeLayer(kBootLayer);
+}
 
 SceneSwitcher::SceneSwitcher(SceneSwitcherServices services) : services_(std::move(services)) {}
 
@@ -15,7 +61,9 @@ SceneSwitcher::~SceneSwitcher() {
 void SceneSwitcher::close() {
     // The table's dialogs and HUD hold ads and sound callbacks; each screen removes its own layers.
     table_.reset();
+    if (menu_ && menu_->controller().reachedMainMenu()) menuReached_ = true;
     menu_.reset();
+    boot_.reset();
     current_ = WindowScene::None;
 }
 
@@ -23,6 +71,10 @@ void SceneSwitcher::open(WindowScene scene) {
     pending_.reset();
     close();
     switch (scene) {
+        case WindowScene::Boot:
+            boot_ = std::make_unique<BootScreen>(services_.context, services_.tree, *this);
+            boot_->boot().Start();
+            break;
         case WindowScene::Menu:
             menu_ = std::make_unique<MenuScreen>(MenuScreenServices{.context = services_.context,
                                                                     .tree = services_.tree,
@@ -34,7 +86,8 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .clipboard = services_.clipboard,
                                                                     .urlOpener = services_.urlOpener,
                                                                     .sound = services_.sound,
-                                                                    .onQuit = services_.onQuit});
+                                                                    .onQuit = services_.onQuit,
+                                                                    .reenterMainMenu = menuReached_});
             break;
         case WindowScene::Table:
             table_ = std::make_unique<TableScreen>(

@@ -1,7 +1,7 @@
-// Switches the game window between the menu scene ("IntroScene") and the table ("GameScene" with
-// "GameSceneHUD"): both scene loading seams land here, and the change happens on the next frame, so the
-// handler that asked for it is never destroyed under itself. Leaving a scene destroys its layers,
-// controllers and everything scheduled for them.
+// Switches the game window between the boot page, the menu scene ("IntroScene") and the table
+// ("GameScene" with "GameSceneHUD"): the scene loading seams land here, and the change happens on the next
+// frame, so the handler that asked for it is never destroyed under itself. Leaving a scene destroys its
+// layers, controllers and everything scheduled for them.
 #pragma once
 
 #include <functional>
@@ -15,10 +15,33 @@
 #include "platform/lifetime.h"
 #include "table/lobby/scene_loader.h"
 #include "ui/menu/menu_services.h"
+#include "ui/menu/ui_boot_scene.h"
 
 namespace gr {
 
-enum class WindowScene { None, Menu, Table };
+enum class WindowScene { None, Boot, Menu, Table };
+
+inline constexpr const char* kBootLayer = "Boot";
+inline constexpr int kBootLayerOrder = 0;
+
+// The first page the window shows: the game's title over the felt with a fan of aces, while the boot
+// scene waits its loadDelay and then loads the menu through the scene loader.
+class BootScreen {
+public:
+    BootScreen(ClientContext& context, SceneTree& tree, LumoUiFramework::SceneLoader& loader);
+    BootScreen(const BootScreen&) = delete;
+    BootScreen& operator=(const BootScreen&) = delete;
+    ~BootScreen();
+
+    LumoUiFramework::UIBootScene& boot() { return boot_; }
+    // The page's title text.
+    const Node& title() const { return *title_; }
+
+private:
+    SceneTree& tree_;
+    Node* title_ = nullptr;
+    LumoUiFramework::UIBootScene boot_;
+};
 
 struct SceneSwitcherServices {
     ClientContext& context;
@@ -40,7 +63,8 @@ public:
     SceneSwitcher& operator=(const SceneSwitcher&) = delete;
     ~SceneSwitcher() override;
 
-    // Builds the scene now (at start, before the first frame); the one shown before goes first.
+    // Builds the scene now (at start, before the first frame); the one shown before goes first. The
+    // window opens on Boot, which loads the menu after its delay.
     void open(WindowScene scene);
 
     // The table's seam: "IntroScene" opens the menu; "GameScene" (Single) opens a fresh table, and the
@@ -60,6 +84,7 @@ public:
     WindowScene current() const { return current_; }
     // The scene asked for, until the next frame builds it.
     std::optional<WindowScene> pending() const { return pending_; }
+    BootScreen* boot() const { return boot_.get(); }
     MenuScreen* menu() const { return menu_.get(); }
     TableScreen* table() const { return table_.get(); }
     // How many scenes have been built.
@@ -72,9 +97,12 @@ private:
     SceneSwitcherServices services_;
     WindowScene current_ = WindowScene::None;
     std::optional<WindowScene> pending_;
+    std::unique_ptr<BootScreen> boot_;
     std::unique_ptr<MenuScreen> menu_;
     std::unique_ptr<TableScreen> table_;
     int built_ = 0;
+    // A menu of this run went on to its main menu: the next menu starts there (coming back from a table).
+    bool menuReached_ = false;
     // Work a scene leaves behind that must outlive it (the interstitial asked for after a quit); kept apart
     // from lifetime_, whose calls a new request cancels.
     Lifetime persistent_;
