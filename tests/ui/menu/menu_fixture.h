@@ -82,6 +82,14 @@ struct RecordingLinks final : public UrlOpener, public Clipboard, public SceneLo
     }
 };
 
+// Writes over the stack below the caller's frame. Called right after the menu is built, it overwrites what
+// the build left there, so a stored callback that kept a pointer into the build's frame fails at once
+// instead of by chance.
+[[gnu::noinline]] inline void overwriteDeadStack() {
+    volatile unsigned char junk[256 * 1024];
+    for (auto& b : junk) b = 0xA5;
+}
+
 class MenuTest : public UiTest {
 protected:
     explicit MenuTest(GameMode mode = GameMode::Offline) : UiTest(gr::testing::skinsWith(mode)) {
@@ -102,6 +110,7 @@ protected:
         services.storeHost = "https://store.test";
         Node& root = pageLayer.createChild("IntroScreenUIController");
         menu = BuildIntroMenu(root, env, services, dialogs);
+        overwriteDeadStack();
         root.setActive(true);
     }
     // Past the splash and the page animations.
