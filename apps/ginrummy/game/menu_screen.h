@@ -79,7 +79,8 @@ struct MenuScreenServices {
 
 class MenuScreen {
 public:
-    // Builds the layers and the pages; the menu starts at once (the splash first).
+    // Builds the layers and the pages; the menu starts at once (the splash first, or the main menu when
+    // reenterMainMenu).
     explicit MenuScreen(const MenuScreenServices& services);
     MenuScreen(const MenuScreen&) = delete;
     MenuScreen& operator=(const MenuScreen&) = delete;
