@@ -305,7 +305,8 @@ int main(int argc, char** argv) {
                                                      .urlOpener = &urlOpener,
                                                      .sound = &sound.SoundManager,
                                                      .onQuit = closeWindow});
-            scenes->open(gr::WindowScene::Menu);
+            // The boot page first, which loads the menu after its delay.
+            scenes->open(gr::WindowScene::Boot);
         } else {
             // Leaving the table closes the window: there is no menu to return to.
             screen.emplace(gr::TableScreenServices{.context = context,

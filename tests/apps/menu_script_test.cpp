@@ -133,6 +133,18 @@ TEST_F(MenuScriptTest, SignUpTypesTheNamePicksTheFirstAvatarAndEndsOnTheMainMenu
               "Robin");
 }
 
+TEST_F(MenuScriptTest, AScriptStartedOnTheBootPageActsOnceTheMenuIsLoaded) {
+    scenes->open(WindowScene::Boot);
+    ASSERT_EQ(scenes->menu(), nullptr);
+    const MenuScriptRun r = run("tap:SettingsButton");
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("no shown node 'SettingsButton'"), std::string::npos)
+        << "the splash was reached, not the boot page: " << *r.error;
+    EXPECT_EQ(scenes->current(), WindowScene::Menu);
+    EXPECT_FALSE(run("signup:Robin").error);
+    EXPECT_EQ(screen(), UIScreens::MainMenuScreen);
+}
+
 TEST_F(MenuScriptTest, TapsAndTheBackKeyMoveBetweenTheMenusScreens) {
     MenuScriptRun r = run("signup:Robin,tap:SettingsButton");
     ASSERT_FALSE(r.error) << *r.error;

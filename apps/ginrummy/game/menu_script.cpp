@@ -25,6 +25,7 @@ namespace {
 constexpr double kMaxWait = 3600;
 constexpr double kSettleLimit = 10;
 constexpr double kStartLimit = 30;  // the splash, then the guest window or the main menu
+constexpr double kBootLimit = 30;   // the boot page's delay before it loads the menu
 // A button acts a moment after its release (its click animation); the page it opens starts then.
 constexpr double kAfterTap = 0.3;
 // The dialog's fade, so a refusal shows in the picture and its text can be read.
@@ -59,6 +60,9 @@ public:
             host_.clock.advance(step.seconds);
             return std::nullopt;
         }
+        // A run that starts on the boot page acts once the boot page has loaded the menu.
+        if (host_.scenes.current() == WindowScene::Boot)
+            advanceUntil(host_.clock, kBootLimit, [this] { return host_.scenes.menu() != nullptr; });
         MenuScreen* menu = host_.scenes.menu();
         if (menu == nullptr)
             return std::string(host_.scenes.current() == WindowScene::Table
