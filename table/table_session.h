@@ -76,19 +76,10 @@ public:
     virtual void disconnect() = 0;
 };
 
-// The session of a table without a room: never connected; the countdown and the next hand run on the
-// client's scheduler, bound to this object.
-class OfflineSession final : public TableSession {
+// A session that sends nothing: every game message and the state the table hands it are dropped. The
+// offline session and the tests' sessions build on it and override what they act on.
+class MessageDroppingSession : public TableSession {
 public:
-    static constexpr int NEW_MATCH_INTERVAL = 15;
-
-    OfflineSession(ClientContext& context, GameScene& table) : context_(context), table_(table) {}
-
-    bool isConnected() const override { return false; }
-    bool isMasterClient() const override { return true; }
-    std::optional<int> masterActorNumber() const override { return std::nullopt; }
-    bool isPlayingWithAi() const override { return mIsPlayingWithAi; }
-    void setPlayingWithAi(bool value) override { mIsPlayingWithAi = value; }
     void init() override {}
 
     void broadcastProfile(int, const std::string&, const std::string&, int, const std::string&) override {}
@@ -107,6 +98,24 @@ public:
     void setDealing(bool) override {}
     void setWaitingForDealACK(bool) override {}
     void setRematchRequested(bool) override {}
+    void acceptRematchReq() override {}
+    void declineRematchReq(const std::string&, int) override {}
+};
+
+// The session of a table without a room: never connected; the countdown and the next hand run on the
+// client's scheduler, bound to this object.
+class OfflineSession final : public MessageDroppingSession {
+public:
+    static constexpr int NEW_MATCH_INTERVAL = 15;
+
+    OfflineSession(ClientContext& context, GameScene& table) : context_(context), table_(table) {}
+
+    bool isConnected() const override { return false; }
+    bool isMasterClient() const override { return true; }
+    std::optional<int> masterActorNumber() const override { return std::nullopt; }
+    bool isPlayingWithAi() const override { return mIsPlayingWithAi; }
+    void setPlayingWithAi(bool value) override { mIsPlayingWithAi = value; }
+
     void setGameRunning(bool value) override { mGameRunning = value; }
     void resetNewGameTimer() override { mNewGameTimer = NEW_MATCH_INTERVAL; }
 
@@ -115,8 +124,6 @@ public:
     void startNewGameNotice() override;
     Event<int>& onPhotonNewGameEvent() override { return newGameEvent_; }
 
-    void acceptRematchReq() override {}
-    void declineRematchReq(const std::string&, int) override {}
     // There is nobody to ask: a new game reloads the table.
     void onNewMatch() override;
     void onRematch(const std::string&) override { onNewMatch(); }

@@ -17,35 +17,17 @@ namespace gr::test {
 
 // A session in a room that drops every message: connected, master as set, the state it is handed
 // forgotten. Tests derive from it and override only the messages they watch or relay.
-class QuietSession : public TableSession {
+class QuietSession : public MessageDroppingSession {
 public:
     bool isConnected() const override { return connected; }
     bool isMasterClient() const override { return master; }
     std::optional<int> masterActorNumber() const override { return masterActor; }
     bool isPlayingWithAi() const override { return playingWithAi; }
     void setPlayingWithAi(bool value) override { playingWithAi = value; }
-    void init() override {}
-    void broadcastProfile(int, const std::string&, const std::string&, int, const std::string&) override {}
-    void onAddNewCard(int, const std::string&, int) override {}
-    void onCardDiscardedByPlayer(int, const std::string&, bool) override {}
-    void onPassByPlayer(int) override {}
-    void onKnockByOtherPlayer(int) override {}
-    void ackTurnOver() override {}
-    void onDealComplete() override {}
-    void notifyGameOver() override {}
-    void shareCardsOnGameOver(const std::string&, bool, bool) override {}
-    void onTimeOut(int) override {}
-    void askRemTimeFromMaster(int) override {}
-    void onPlayerPause(int, bool) override {}
-    void setDealing(bool) override {}
-    void setWaitingForDealACK(bool) override {}
-    void setRematchRequested(bool) override {}
     void setGameRunning(bool) override {}
     void resetNewGameTimer() override {}
     void startNewGameNotice() override {}
     Event<int>& onPhotonNewGameEvent() override { return newGame; }
-    void acceptRematchReq() override {}
-    void declineRematchReq(const std::string&, int) override {}
     void onNewMatch() override {}
     void onRematch(const std::string&) override {}
     void disconnectFormPhoton() override {}
