@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/context.h"
 #include "platform/scene/node.h"
@@ -408,6 +409,7 @@ void IntroScreenUIController::ContinueToMainMenu() {
     if (friendsButton != nullptr) friendsButton->setActive(false);
     if (playerProfileButton != nullptr) playerProfileButton->setActive(!offline);
     if (inviteFriendsButton != nullptr) inviteFriendsButton->setActive(false);
+    arrangeFeatureButtons();
     ClientContext& ctx = context();
     setText(mainMenuProfileNameLabel, LiteralText(HeaderName(ctx.PlayerProfile.playerName())));
     setText(mainMenuCoinsLabel, std::to_string(ctx.PlayerProfile.totalCoins()));
@@ -453,6 +455,25 @@ void IntroScreenUIController::OnPlayerCoinsUpdated(int prevBalance, int curBalan
     }
     // The wheel's coin display follows changes made elsewhere (a video's coins, the table's stakes).
     if (freeRewardManager != nullptr) freeRewardManager->OnBalanceChanged(curBalance);
+}
+
+void IntroScreenUIController::arrangeFeatureButtons() {
+    Node* row = shareOnFacebookButton != nullptr ? shareOnFacebookButton->parent() : nullptr;
+    if (row == nullptr) return;
+    std::vector<Node*> shown;
+    for (std::size_t i = 0; i < row->childCount(); ++i)
+        if (Node& child = row->child(i); child.isActive()) shown.push_back(&child);
+    // Full rows first, the rest centred in the last; a single row takes the lower line.
+    constexpr std::size_t kPerRow = 5;
+    constexpr float kSpacing = 250, kLineY = 45;
+    const std::size_t rows = (shown.size() + kPerRow - 1) / kPerRow;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::size_t line = i / kPerRow;
+        const std::size_t inLine = line + 1 < rows ? kPerRow : shown.size() - line * kPerRow;
+        const float x = (static_cast<float>(i % kPerRow) - static_cast<float>(inLine - 1) / 2) * kSpacing;
+        const float y = kLineY * (2 * static_cast<float>(rows - 1 - line) - 1);
+        shown[i]->setPosition({x, y});
+    }
 }
 
 void IntroScreenUIController::setFreeChips(const char* sequence) {

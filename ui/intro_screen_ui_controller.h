@@ -217,6 +217,8 @@ private:
     void SetupGuestAvatars();
     std::string localProfilePicture() const;
     void refreshMenuPicture();
+    // Lays the shown feature buttons out again, centred, once the build mode has hidden some.
+    void arrangeFeatureButtons();
     void showLaunchInterstitial();
     void setFreeChips(const char* sequence);
     void sendEvent(std::string_view name, std::string_view key, std::string_view value);

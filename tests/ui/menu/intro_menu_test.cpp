@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/scene/pointer.h"
 #include "tests/ui/drawn_text.h"
@@ -60,6 +62,29 @@ TEST_F(OfflineMenuTest, FirstStartOpensTheGuestWindowAndTakesANameWithoutAvatar)
           menu.controller->storeButton, menu.controller->friendsButton, menu.controller->playerProfileButton,
           menu.controller->leaderboardButton, menu.controller->inviteFriendsButton})
         EXPECT_FALSE(b->isActive()) << b->name();
+}
+
+TEST_F(OfflineMenuTest, TheFeatureButtonsLeftShownAreCentredWithoutGaps) {
+    prefs().setIsLoggedIn(true);
+    start(false);
+    afterSplash();
+    Node* row = menu.controller->shareOnFacebookButton->parent();
+    ASSERT_NE(row, nullptr);
+    std::vector<const Node*> shown;
+    for (std::size_t i = 0; i < row->childCount(); ++i)
+        if (row->child(i).isActive()) shown.push_back(&row->child(i));
+    ASSERT_EQ(shown.size(), 4u) << "news, rules, how to play and more games";
+    float sum = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        sum += shown[i]->position().x;
+        EXPECT_FLOAT_EQ(shown[i]->position().y, shown[0]->position().y) << "one line";
+        // Inside the row, and no two buttons overlap.
+        EXPECT_LE(std::abs(shown[i]->position().x) + shown[i]->size().x / 2, row->size().x / 2);
+        if (i > 0) {
+            EXPECT_GE(shown[i]->position().x - shown[i - 1]->position().x, shown[i]->size().x);
+        }
+    }
+    EXPECT_NEAR(sum, 0, 0.01) << "centred";
 }
 
 TEST_F(OfflineMenuTest, NextStartGoesStraightToTheMenuWithTheHeaderNameCut) {
