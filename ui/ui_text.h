@@ -5,14 +5,50 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "platform/event.h"
 #include "platform/geometry.h"
+#include "platform/scene/component.h"
 #include "platform/scene/node_content.h"
 #include "ui/ui_styles.h"
 
 namespace gr {
+class Node;
+class Scheduler;
 namespace LumoUiFramework {
+
+// The width in canvas units that a one-line text takes in the game's fonts at a size: measured from the
+// DejaVu faces' advance widths (markup tags are not counted), a little generously, so a text said to fit
+// does fit when the window draws it.
+float estimatedTextWidth(std::string_view text, std::string_view font, float fontSize);
+// The largest size from fontSize down to minSize (in steps of half a point) at which text fits width;
+// minSize when none does (the renderer then cuts it).
+float fittedFontSize(std::string_view text, std::string_view font, float fontSize, float width, float minSize);
+
+// Keeps a one-line label inside its box: whenever the words, the box or the size the label's own styling
+// gives it change, the type shrinks until the words fit, down to a floor of kFloorShare of that size (and
+// never below kMinimumSize). What still does not fit is cut by the renderer as before.
+class TextFitter {
+public:
+    static constexpr float kFloorShare = 0.6f;
+    static constexpr float kMinimumSize = 14.0f;
+
+    explicit TextFitter(float padding = 12.0f) : padding_(padding) {}
+    // Fits the node's text to the node's width less the padding; cheap when nothing changed.
+    void Fit(Node& node);
+    // The size the label's styling asked for, before any shrinking.
+    float baseSize() const { return base_; }
+
+private:
+    float padding_;
+    std::string words_;
+    float width_ = -1;
+    float base_ = 0;
+    float applied_ = -1;
+};
+
 
 class UIText : public UIFramework {
 public:
@@ -51,9 +87,13 @@ public:
 
 protected:
     void onEnable() override;
+    void onDisable() override;
 
 private:
     bool started_ = false;
+    // One-line labels (cut with "..." when too long) shrink to fit first, every frame they are shown.
+    TextFitter fitter_;
+    Subscription fit_;
 };
 
 }  // namespace LumoUiFramework
@@ -62,3 +102,29 @@ using LumoUiFramework::TextStyle;
 using LumoUiFramework::UIText;
 
 }  // namespace gr
+
+namespace gr::LumoUiFramework {
+
+// A TextFitter that runs every frame while its node is shown (for labels without a styled UIText; a
+// UIText fits its own one-line labels).
+class UITextFit : public Component {
+public:
+    explicit UITextFit(Scheduler& scheduler, float padding = 12.0f) : scheduler_(scheduler), fitter_(padding) {}
+    void Fit() { fitter_.Fit(node()); }
+    float baseSize() const { return fitter_.baseSize(); }
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    Scheduler& scheduler_;
+    TextFitter fitter_;
+    Subscription update_;
+};
+
+}  // namespace gr::LumoUiFramework
+
+namespace gr {
+using LumoUiFramework::UITextFit;
+}

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/game.h"
+#include "platform/scene/node.h"
+#include "platform/scene/scene_tree.h"
 #include "ui/ui_environment.h"
 #include "ui/ui_screen.h"
 
@@ -22,11 +24,33 @@ void UIWindow::bannerOfActiveScreen() const {
     setBanner(screen != nullptr && screen->hasBannerAd());
 }
 
+void UIWindow::DressWindow() {
+    if (dressed_) return;
+    dressed_ = true;
+    Node& self = node();
+    if (const PictureContent* own = self.picture()) {
+        PictureContent moved = *own;
+        // The translucent list panel was the windows' picture; windows take the opaque one.
+        if (moved.picture == "ui/panel") moved.picture = "ui/window";
+        Node& panel = self.createChild("Panel", 0);
+        panel.setSize(self.size());
+        panel.setContent(std::move(moved));
+        self.setContent(std::monostate{});
+    }
+    // Tall and wide enough to cover the canvas through the whole slide in from below, and beyond the
+    // canvas's sides on wider screens.
+    Node& backdrop = self.createChild("Backdrop", 0);
+    backdrop.setSize({SceneTree::kCanvasSize.x * 3, SceneTree::kCanvasSize.y * 3});
+    backdrop.setContent(PictureContent{"ui/shade", {}, Color{0, 0, 0, kBackdropAlpha}});
+    backdrop.setRaycastTarget(true);
+}
+
 void UIWindow::ShowWindow(std::function<void()> callback) {
     Game& game = env_.game;
     log("ShowWindow " + std::string(toString(windowName)) + " tweening " + flagText(game.tweeningUI));
     if (game.tweeningUI) return;
     stopAnimation();
+    DressWindow();
     env_.sound(AudioClips::Slide, 1.0f);
     show(true);
     InitWindow();

@@ -28,8 +28,17 @@ public:
     void CloseWindow(bool forceClose, std::function<void()> callback = {});
     // Shows or hides the banner as this window wants.
     void InitWindow();
+    // Gives the window, once, what every window stands on: a dimmed backdrop over the page behind (which
+    // also takes the taps meant for that page) and an opaque panel. A panel drawn as the window node's own
+    // picture moves onto a "Panel" child first, since a node's own picture is drawn under its children.
+    // ShowWindow calls it; builders may call it early.
+    void DressWindow();
+
+    // The backdrop's tint: the page behind shows at 40 %.
+    static constexpr float kBackdropAlpha = 0.6f;
 
 private:
+    bool dressed_ = false;
     void bannerOfActiveScreen() const;
 };
 

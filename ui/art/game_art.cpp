@@ -9,6 +9,7 @@
 #include "ui/art/avatar_art.h"
 #include "ui/art/card_art.h"
 #include "ui/art/ui_art.h"
+#include "ui/art/wheel_art.h"
 
 namespace gr {
 
@@ -107,8 +108,14 @@ std::optional<std::string> GameArt::canonicalName(std::string_view name) {
         if (isButtonColour(colour)) return std::string(name);
         return std::nullopt;
     }
-    if (name == "ui/panel" || name == "ui/dialog_bg" || name == "ui/toast_bg" || name == "ui/shade")
+    if (name == "ui/panel" || name == "ui/window" || name == "ui/dialog_bg" || name == "ui/toast_bg" ||
+        name == "ui/shade" || name == "ui/bar_track" || name == "ui/bar_fill" || name == "wheel/pointer")
         return std::string(name);
+    if (startsWith(name, "wheel/disc_")) {
+        if (auto n = number(name.substr(11)); n && *n >= kWheelMinSectors && *n <= kWheelMaxSectors)
+            return "wheel/disc_" + std::to_string(*n);
+        return std::nullopt;
+    }
     if (name == "table/bg0" || name == "table/bg1" || name == "table/bg2") return std::string(name);
     if (startsWith(name, "icon/timer_ring_")) {
         const std::string_view digits = name.substr(16);
@@ -137,7 +144,8 @@ std::vector<std::string> GameArt::allNames() {
         names.push_back("ui/button_" + std::string(colour) + "_pressed");
     }
     for (std::string_view n :
-         {"ui/panel", "ui/dialog_bg", "ui/toast_bg", "ui/shade", "table/bg0", "table/bg1", "table/bg2"})
+         {"ui/panel", "ui/window", "ui/dialog_bg", "ui/toast_bg", "ui/shade", "ui/bar_track", "ui/bar_fill",
+          "wheel/pointer", "wheel/disc_8", "table/bg0", "table/bg1", "table/bg2"})
         names.emplace_back(n);
     for (std::string_view icon : kIconNames) names.push_back("icon/" + std::string(icon));
     return names;
@@ -184,6 +192,15 @@ std::optional<Image> makePicture(std::string_view name) {
         return makeButton(colour, pressed);
     }
     if (name == "ui/panel") return makePanel();
+    if (name == "ui/window") return makeWindowPanel();
+    if (name == "ui/bar_track") return makeBarTrack();
+    if (name == "ui/bar_fill") return makeBarFill();
+    if (name == "wheel/pointer") return makeWheelPointer();
+    if (startsWith(name, "wheel/disc_")) {
+        const auto n = number(name.substr(11));
+        if (!n) return std::nullopt;
+        return makeWheelDisc(*n);
+    }
     if (name == "ui/dialog_bg") return makeDialogBackground();
     if (name == "ui/toast_bg") return makeToastBackground();
     if (name == "ui/shade") return makeShade();

@@ -112,6 +112,41 @@ Image makePanel() {
     return image;
 }
 
+Image makeWindowPanel() {
+    const float w = 480, h = 320;
+    Image image = unitImage(w, h);
+    Canvas c(image);
+    c.scale(kArtScale, kArtScale);
+    // Opaque, so the page behind never shows through the window's text.
+    const Path body = Path().addRoundRect({2, 2, w - 4, h - 4}, 24);
+    c.fill(body, Paint::linear({0, 0}, Color::rgb(0x27344A), {0, h}, Color::rgb(0x141B27)));
+    c.stroke(body, 3, Color::rgb(0xB8C6DA));
+    c.stroke(Path().addRoundRect({9, 9, w - 18, h - 18}, 18), 1.2f, Color::rgb(0x3E4D66));
+    return image;
+}
+
+Image makeBarTrack() {
+    const float w = 200, h = 16;
+    Image image = unitImage(w, h);
+    Canvas c(image);
+    c.scale(kArtScale, kArtScale);
+    const Path pill = Path().addRoundRect({1, 1, w - 2, h - 2}, (h - 2) / 2);
+    c.fill(pill, Color{0.04f, 0.06f, 0.08f, 0.75f});
+    c.stroke(pill, 1.5f, Color{1, 1, 1, 0.55f});
+    return image;
+}
+
+Image makeBarFill() {
+    const float w = 200, h = 16;
+    Image image = unitImage(w, h);
+    Canvas c(image);
+    c.scale(kArtScale, kArtScale);
+    const Path pill = Path().addRoundRect({0, 0, w, h}, h / 2);
+    c.fill(pill, Paint::linear({0, 0}, Color::rgb(0xFFE27A), {0, h}, Color::rgb(0xE09A12)));
+    c.fill(Path().addRoundRect({4, 2, w - 8, h * 0.35f}, h * 0.17f), Color{1, 1, 1, 0.35f});
+    return image;
+}
+
 Image makeDialogBackground() {
     const float w = 640, h = 380;
     Image image = unitImage(w + 24, h + 24);

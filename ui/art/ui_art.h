@@ -14,6 +14,9 @@ bool isButtonColour(std::string_view colour);
 Image makeButton(std::string_view colour, bool pressed);
 
 Image makePanel();             // dark, translucent, rounded, light border: HUD and list panels
+Image makeWindowPanel();       // opaque rounded panel with a light border: the windows over a page
+Image makeBarTrack();          // 200 x 16 dark pill with a light edge: the empty part of a progress bar
+Image makeBarFill();           // 200 x 16 golden pill: the filled part, scaled to the progress
 Image makeDialogBackground();  // cream card with gold border and a header band
 Image makeToastBackground();   // small dark pill
 Image makeShade();             // plain white square, tinted to dim what lies under a dialog

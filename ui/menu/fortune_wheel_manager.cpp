@@ -130,6 +130,7 @@ void FortuneWheelManager::Init() {
     _currentCoinsAmount = _previousCoinsAmount = context_.PlayerProfile.totalCoins();
     setText(CurrentCoinsText, std::to_string(_currentCoinsAmount));
     for (const auto& sector : Sectors) setText(sector.ValueTextObject, std::to_string(sector.RewardValue));
+    setText(PaidTurnCostText, std::to_string(TurnCost));
     if (IsFreeTurnEnabled) {
         computeNextFreeTime();
         if (!context_.PlayerPreference.store().hasKey(kLastFreeTurnTimeTicks)) storeFreeTurnNow();

@@ -63,6 +63,8 @@ public:
     Node* CurrentCoinsText = nullptr;
     Node* NextTurnTimerWrapper = nullptr;
     Node* NextFreeTurnTimerText = nullptr;
+    // The paid button's price, written from TurnCost when the wheel opens (may be null).
+    Node* PaidTurnCostText = nullptr;
     std::string PaidTurnButtonEnabled = "ui/button_green";
     std::string PaidTurnButtonDisabled = "ui/button_grey";
     std::string FreeTurnButtonEnabled = "ui/button_orange";

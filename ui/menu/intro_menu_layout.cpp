@@ -1,10 +1,14 @@
 #include "ui/menu/intro_menu_layout.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "app/context.h"
+#include "app/game.h"
+#include "platform/scheduler.h"
+#include "ui/art/wheel_art.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene_tree.h"
 #include "ui/intro_screen_ui_controller.h"
@@ -14,6 +18,7 @@
 #include "ui/ui_environment.h"
 #include "ui/ui_localized_text.h"
 #include "ui/ui_screen.h"
+#include "ui/ui_text.h"
 #include "ui/ui_window.h"
 
 namespace gr::LumoUiFramework {
@@ -25,6 +30,47 @@ class WheelHolder final : public Component {
 public:
     explicit WheelHolder(std::unique_ptr<FortuneWheelManager> w) : wheel(std::move(w)) {}
     std::unique_ptr<FortuneWheelManager> wheel;
+};
+
+// The header's experience bar and level: the fill is the share of the current level's experience, the
+// label the level counted from 1. Read from the player record every frame, so XP earned anywhere and a
+// language change show at once.
+class LevelBar final : public Component {
+public:
+    LevelBar(ClientContext& context, Node& fill, Node& label, float width)
+        : context_(context), fill_(fill), label_(label), width_(width) {}
+
+    static float share(int xp) {
+        int levelMin = 0, nextLevelMax = 0;
+        Game::FindMyLevel(xp, levelMin, nextLevelMax);
+        if (nextLevelMax <= levelMin) return 0;
+        return std::clamp(static_cast<float>(xp - levelMin) / static_cast<float>(nextLevelMax - levelMin),
+                          0.0f, 1.0f);
+    }
+    void Refresh() {
+        const int xp = context_.PlayerProfile.playerXP();
+        int levelMin = 0, nextLevelMax = 0;
+        const int level = Game::FindMyLevel(xp, levelMin, nextLevelMax);
+        const float filled = width_ * share(xp);
+        fill_.setActive(filled > 0);
+        fill_.setSize({filled, fill_.size().y});
+        if (TextContent* t = label_.text())
+            t->text = context_.Game.GetLocTxt(LKeys::LEVEL) + " " + std::to_string(level + 1);
+    }
+
+protected:
+    void onEnable() override {
+        Refresh();
+        update_ = context_.scheduler.onUpdate(lifetime(), UpdateOrder::Late, [this](double) { Refresh(); });
+    }
+    void onDisable() override { update_ = {}; }
+
+private:
+    ClientContext& context_;
+    Node& fill_;
+    Node& label_;
+    float width_;
+    Subscription update_;
 };
 
 constexpr const char* kFont = "DejaVuSans";
@@ -41,6 +87,14 @@ constexpr const char* kHowToPlayText =
     "shown in colour.\n\nWhen your deadwood is low enough the knock button lights up: knock and throw "
     "your knock card to end the round.";
 constexpr const char* kBoldFont = "DejaVuSans-Bold";
+
+// A window's page of text: wrapped to the box's width and read from the top.
+void staticBody(Node& body) {
+    TextContent t = *body.text();
+    t.overflow = TextOverflow::Wrap;
+    t.vAlign = VAlign::Top;
+    body.setContent(std::move(t));
+}
 
 class Builder {
 public:
@@ -84,7 +138,10 @@ public:
             Node& l = label(n, "Label", {0, 0}, size, *key, 26);
             TextContent bold = *l.text();
             bold.font = kBoldFont;
+            // Longer words (other languages) get smaller type before the renderer cuts them.
+            bold.overflow = TextOverflow::Ellipsis;
             l.setContent(bold);
+            l.addComponent<UITextFit>(env_.scheduler, 24.0f);
         }
         auto& b = n.addComponent<UIButton>(env_, nullptr);
         b.onButtonPressAction.push_back(std::move(action));
@@ -98,7 +155,7 @@ public:
     Node& window(Node& root, UIWindows name, Vec2 size, std::optional<LKeys> title) {
         UIWindow& w = c_.createWindow(root, name, size);
         Node& n = w.node();
-        picture(n, "Panel", {0, 0}, size, "ui/panel");
+        picture(n, "Panel", {0, 0}, size, "ui/window");
         if (title) label(n, "Title", {0, -size.y / 2 + 36}, {size.x - 120, 48}, *title, 34);
         button(n, "CloseButton", {size.x / 2 - 36, -size.y / 2 + 36}, {56, 56}, "icon/close", std::nullopt,
                [&c = c_, name] { c.HideWindow(name); });
@@ -193,8 +250,12 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     Node& header = b.box(menu, "Header", {mid.x, 50}, {1280, 100});
     c.mainMenuProfileImage = &b.picture(header, "ProfileImage", {-580, 0}, {84, 84}, "1");
     c.mainMenuProfileNameLabel = &b.text(header, "ProfileName", {-420, -18}, {220, 36}, "", 28, HAlign::Left);
-    c.mainMenuProfileLevelSlider =
-        &b.picture(header, "LevelSlider", {-420, 24}, {200, 14}, "ui/button_yellow");
+    Node& track = b.picture(header, "LevelSlider", {-430, 24}, {200, 16}, "ui/bar_track");
+    c.mainMenuProfileLevelSlider = &track;
+    Node& fill = b.picture(track, "Fill", {-100, 0}, {200, 16}, "ui/bar_fill");
+    fill.setPivot({0, 0.5f});
+    Node& level = b.text(header, "Level", {-240, 24}, {140, 28}, "", 20, HAlign::Left);
+    header.addComponent<LevelBar>(ctx, fill, level, 200.0f);
     b.picture(header, "CoinIcon", {380, 0}, {56, 56}, "icon/coin");
     c.mainMenuCoinsLabel = &b.text(header, "Coins", {500, 0}, {180, 44}, "0", 32, HAlign::Left);
     c.playerProfileButton = &b.button(header, "ProfileButton", {-580, 0}, {90, 90}, "ui/panel", std::nullopt,
@@ -245,10 +306,19 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
              [&c] { c.ShowScreen(UIScreens::MainMenuScreen, {}, false); });
     Node& music = b.button(settings, "MusicToggle", {mid.x - 160, 200}, {260, 72}, "ui/button_grey",
                            LKeys::MUSIC, [&c] { c.ToggleMusic(); });
-    c.toggleMusicTickMark = &b.picture(music, "TickMark", {150, 0}, {48, 48}, "icon/music_on");
+    // The off look lies under the tick mark, which the controller shows while the switch is on.
+    auto switchLook = [&b](Node& button, const char* off, const char* on) {
+        if (Node* l = button.find("Label")) {
+            l->setPosition({-30, 0});
+            l->setSize({190, 72});
+        }
+        b.picture(button, "OffMark", {92, 0}, {48, 48}, off);
+        return &b.picture(button, "TickMark", {92, 0}, {48, 48}, on);
+    };
+    c.toggleMusicTickMark = switchLook(music, "icon/music_off", "icon/music_on");
     Node& sfx = b.button(settings, "SFXToggle", {mid.x + 160, 200}, {260, 72}, "ui/button_grey", LKeys::SFX,
                          [&c] { c.ToggleSFX(); });
-    c.toggleSFXTickMark = &b.picture(sfx, "TickMark", {150, 0}, {48, 48}, "icon/sfx_on");
+    c.toggleSFXTickMark = switchLook(sfx, "icon/sfx_off", "icon/sfx_on");
     b.label(settings, "SelectLanguage", {mid.x, 320}, {600, 48}, LKeys::SELECTLANGUAGE, 32);
     Node** slots[6] = {&c.langButtonEnglish, &c.langButtonFrench,    &c.langButtonItalian,
                        &c.langButtondeutsch, &c.langButtonPortugues, &c.langButtonSpanish};
@@ -312,17 +382,29 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     FortuneWheelManager& w = *wheel;
     w.uiController = &c;
     w.fortuneWheelWindow = &daily;
-    w.Circle = &b.picture(daily, "Circle", {-150, 20}, {440, 440}, "ui/panel");
     const int rewards[] = {100, 250, 50, 500, 150, 1000, 75, 200};
     const int weights[] = {20, 12, 24, 6, 16, 2, 14, 6};
-    for (std::size_t i = 0; i < std::size(rewards); ++i) {
-        const float a = 360.0f / static_cast<float>(std::size(rewards)) * static_cast<float>(i);
-        Node& slot = b.box(*w.Circle, "Sector" + std::to_string(i), {0, 0}, {440, 440});
-        slot.setRotation(a);
-        Node& value = b.text(slot, "Value", {0, -160}, {120, 40}, "", 26);
-        w.Sectors.push_back(FortuneWheelSector{&value, rewards[i], weights[i], {}});
+    const int sectors = static_cast<int>(std::size(rewards));
+    w.Circle = &b.picture(daily, "Circle", {-160, 40}, {kWheelUnits, kWheelUnits},
+                          "wheel/disc_" + std::to_string(sectors));
+    for (int i = 0; i < sectors; ++i) {
+        // The spin stops at sector i's angle counter-clockwise, so the sector is drawn that far clockwise
+        // from the top: the stop brings it under the pointer.
+        Node& slot = b.box(*w.Circle, "Sector" + std::to_string(i), {0, 0}, {kWheelUnits, kWheelUnits});
+        slot.setRotation(-static_cast<float>(wheelSectorCentre(sectors, i)));
+        // Written along the sector's middle, reading outwards from the hub.
+        Node& value = b.text(slot, "Value", {0, -128}, {150, 44}, "", 30);
+        value.setRotation(90);
+        TextContent bold = *value.text();
+        bold.font = kBoldFont;
+        value.setContent(bold);
+        const auto k = static_cast<std::size_t>(i);
+        w.Sectors.push_back(FortuneWheelSector{&value, rewards[k], weights[k], {}});
     }
-    w.CurrentCoinsText = &b.text(daily, "CurrentCoins", {260, -180}, {240, 44}, "0", 32);
+    // Fixed over the top of the disc, its tip reaching over the rim.
+    b.picture(daily, "Pointer", {-160, 40 - kWheelUnits / 2 + 4}, {64, 80}, "wheel/pointer");
+    b.picture(daily, "CoinIcon", {190, -180}, {48, 48}, "icon/coin");
+    w.CurrentCoinsText = &b.text(daily, "CurrentCoins", {300, -180}, {160, 44}, "0", 32, HAlign::Left);
     w.DeltaCoinsText = &b.text(daily, "DeltaCoins", {260, -130}, {240, 40}, "", 28);
     w.DeltaCoinsText->setActive(false);
     w.NextTurnTimerWrapper = &b.box(daily, "NextTurnTimer", {260, -40}, {300, 80});
@@ -330,8 +412,15 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     w.NextFreeTurnTimerText = &b.text(*w.NextTurnTimerWrapper, "Time", {0, 20}, {300, 40}, "", 30);
     w.FreeTurnButton = &b.button(daily, "FreeTurnButton", {260, 120}, {260, 80}, w.FreeTurnButtonEnabled,
                                  LKeys::SPINANDWIN, [&w] { w.TurnWheelButtonClick(); });
-    w.PaidTurnButton = &b.button(daily, "PaidTurnButton", {260, 120}, {260, 80}, w.PaidTurnButtonEnabled,
+    w.PaidTurnButton = &b.button(daily, "PaidTurnButton", {260, 120}, {300, 80}, w.PaidTurnButtonEnabled,
                                  LKeys::SPINANDWIN, [&w] { w.TurnWheelButtonClick(); });
+    // A paid turn shows its price beside the words.
+    if (Node* l = w.PaidTurnButton->find("Label")) {
+        l->setPosition({-45, 0});
+        l->setSize({200, 80});
+    }
+    b.picture(*w.PaidTurnButton, "CostIcon", {82, 0}, {34, 34}, "icon/coin");
+    w.PaidTurnCostText = &b.text(*w.PaidTurnButton, "Cost", {124, 0}, {60, 40}, "", 24);
     // The wheel's video pays through the free-coins flow: the same dialog and the same reward.
     w.playRewardVideo = [&c] { c.ShowRewardAd(); };
     daily.addComponent<WheelHolder>(std::move(wheel));
@@ -341,13 +430,14 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     Node& news = b.window(root, UIWindows::TitleNewsWindow, {860, 520}, LKeys::NEWS);
     c.titleNewsTitleText = &b.text(news, "NewsTitle", {0, -150}, {760, 44}, "", 32);
     Node& body = b.text(news, "NewsBody", {0, 40}, {760, 320}, "", 24, HAlign::Left);
+    staticBody(body);
     body.setRaycastTarget(true);
     c.titleNewsBodyText = &body;
     b.window(root, UIWindows::StoreWindow, {860, 520}, LKeys::STORE);
     Node& rules = b.window(root, UIWindows::GameRulesWindow, {960, 600}, LKeys::GAMERULES);
-    b.text(rules, "Body", {0, 30}, {880, 480}, kRulesText, 22, HAlign::Left);
+    staticBody(b.text(rules, "Body", {0, 36}, {860, 480}, kRulesText, 24, HAlign::Left));
     Node& how = b.window(root, UIWindows::HowToPlayWindow, {960, 600}, LKeys::HOWTOPLAY);
-    b.text(how, "Body", {0, 30}, {880, 480}, kHowToPlayText, 22, HAlign::Left);
+    staticBody(b.text(how, "Body", {0, 36}, {860, 480}, kHowToPlayText, 24, HAlign::Left));
     b.window(root, UIWindows::FriendsWindow, {860, 560}, LKeys::FRIENDS);
     b.window(root, UIWindows::LeaderboardWindow, {860, 560}, LKeys::LEADERBOARD);
     b.window(root, UIWindows::AchievementsWindow, {860, 560}, LKeys::ACHIEVEMENTS);
