@@ -63,7 +63,7 @@ void buildRules(HudLayout& out, Node& win, ClientContext& ctx, LumoUiFramework::
     group.portrait = {{300, 120}, 12, 6, 56};
     const std::pair<std::string, std::string> rows[] = {{ctx.Game.GetLocTxt(LKeys::KNOCK), "<= 10"},
                                                         {"Gin", "+25"},
-                                                        {"BigGin", "+31"},
+                                                        {"Big Gin", "+31"},
                                                         {"Undercut", "+25"},
                                                         {ctx.Game.GetLocTxt(LKeys::GAMEPOINTS), "100"}};
     int r = 0;
