@@ -135,7 +135,8 @@ std::unique_ptr<UIData> makeBuiltInUIData() {
         button(Styles::CloseButton, "icon/close", 0xDDDDDD, 64),
     };
     data->imageStyles = {
-        image(Styles::Panel, "ui/panel"),
+        // Opaque, so nothing behind a dialog shows through its text.
+        image(Styles::Panel, "ui/window"),
         image(Styles::DialogBackground, "ui/shade", Color{0, 0, 0, 0.65f}),
         image(Styles::ToastBackground, "ui/toast_bg"),
         image(Styles::LoadingWheel, "icon/loading"),

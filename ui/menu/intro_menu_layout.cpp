@@ -248,6 +248,9 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     // Main menu: header with picture, name, level and coins; play, free coins, wheel and the feature row.
     Node& menu = b.screen(root, UIScreens::MainMenuScreen, "table/bg0").node();
     Node& header = b.box(menu, "Header", {mid.x, 50}, {1280, 100});
+    // The profile button frames the picture from behind; the picture takes no taps, so they reach it.
+    c.playerProfileButton = &b.button(header, "ProfileButton", {-580, 0}, {90, 90}, "ui/panel", std::nullopt,
+                                      [&c] { c.ShowPlayerProfileWindow(); });
     c.mainMenuProfileImage = &b.picture(header, "ProfileImage", {-580, 0}, {84, 84}, "1");
     c.mainMenuProfileNameLabel = &b.text(header, "ProfileName", {-420, -18}, {220, 36}, "", 28, HAlign::Left);
     Node& track = b.picture(header, "LevelSlider", {-430, 24}, {200, 16}, "ui/bar_track");
@@ -258,8 +261,6 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     header.addComponent<LevelBar>(ctx, fill, level, 200.0f);
     b.picture(header, "CoinIcon", {380, 0}, {56, 56}, "icon/coin");
     c.mainMenuCoinsLabel = &b.text(header, "Coins", {500, 0}, {180, 44}, "0", 32, HAlign::Left);
-    c.playerProfileButton = &b.button(header, "ProfileButton", {-580, 0}, {90, 90}, "ui/panel", std::nullopt,
-                                      [&c] { c.ShowPlayerProfileWindow(); });
     b.button(header, "SettingsButton", {600, 0}, {64, 64}, "icon/settings", std::nullopt,
              [&c] { c.ShowSettingsScreen(); });
     c.versionLabel = &b.text(menu, "Version", {100, 700}, {160, 30}, "", 20, HAlign::Left);
