@@ -420,8 +420,8 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
         l->setPosition({-45, 0});
         l->setSize({200, 80});
     }
-    b.picture(*w.PaidTurnButton, "CostIcon", {82, 0}, {34, 34}, "icon/coin");
-    w.PaidTurnCostText = &b.text(*w.PaidTurnButton, "Cost", {124, 0}, {60, 40}, "", 24);
+    b.picture(*w.PaidTurnButton, "CostIcon", {72, 0}, {34, 34}, "icon/coin");
+    w.PaidTurnCostText = &b.text(*w.PaidTurnButton, "Cost", {114, 0}, {60, 40}, "", 24);
     // The wheel's video pays through the free-coins flow: the same dialog and the same reward.
     w.playRewardVideo = [&c] { c.ShowRewardAd(); };
     daily.addComponent<WheelHolder>(std::move(wheel));

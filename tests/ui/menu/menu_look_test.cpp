@@ -136,6 +136,31 @@ TEST(TextFit, LongLabelShrinksToItsBoxAndShortOneKeepsItsSize) {
     }
 }
 
+TEST_F(MenuLookTest, StyledLabelCutWithDotsFollowsItsWordsEveryFrame) {
+    RealFonts fonts;
+    if (!fonts.available()) GTEST_SKIP() << "no DejaVu fonts on this machine";
+    Node& n = pageLayer.createChild("Label");
+    n.setSize({284, 58});
+    TextContent content;
+    content.overflow = TextOverflow::Ellipsis;
+    n.setContent(content);
+    n.addComponent<UIText>(env, styles->textStyle(Styles::ButtonText), true);
+    advance(0.1);
+    const float styleSize = n.text()->fontSize;
+    for (const char* words : {"Mit Freunden spielen", "Online", "Jouer avec des amis"}) {
+        n.text()->text = words;
+        advance(0.1);
+        const bool fitsAtStyleSize = estimatedTextWidth(words, n.text()->font, styleSize) <= 284 - 12;
+        EXPECT_EQ(n.text()->fontSize == styleSize, fitsAtStyleSize) << words;
+        EXPECT_EQ(lineText(fonts.layout(*n.text(), 284).lines.at(0)), words) << "drawn whole";
+    }
+    n.setActive(false);
+    n.text()->text = "Mit Freunden spielen";
+    const float hidden = n.text()->fontSize;
+    advance(0.1);
+    EXPECT_EQ(n.text()->fontSize, hidden) << "a hidden label costs nothing per frame";
+}
+
 TEST_F(MenuLookTest, RulesAndHowToPlayTextsWrapInsideTheirWindows) {
     RealFonts fonts;
     if (!fonts.available()) GTEST_SKIP() << "no DejaVu fonts on this machine";
