@@ -83,6 +83,8 @@ constexpr std::array<std::uint16_t, 95> kBold = {
 constexpr std::string_view kLatin1Base = "AAAAAAMCEEEEIIIIDNOOOOO+OUUUUYPBaaaaaamceeeeiiiidnooooo+ouuuuypy";
 // Margin for kerning-free rounding and the faces' side bearings.
 constexpr float kGenerosity = 1.05f;
+// The faces' line spacing, in ems, with a little to spare.
+constexpr float kLineSkip = 1.2f;
 
 std::uint32_t nextCodePoint(std::string_view text, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -127,6 +129,46 @@ float fittedFontSize(std::string_view text, std::string_view font, float fontSiz
     return std::max(size, minSize);
 }
 
+float estimatedWrappedHeight(std::string_view text, std::string_view font, float fontSize, float width) {
+    if (!(width > 0)) return 0;
+    const float space = estimatedTextWidth(" ", font, fontSize);
+    int lines = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view paragraph = text.substr(start, end - start);
+        // Breaks between words as the renderer does; a word wider than the line takes lines of its own.
+        int paragraphLines = 1;
+        float line = 0;
+        std::size_t w = 0;
+        while (w < paragraph.size()) {
+            const std::size_t next = std::min(paragraph.find(' ', w), paragraph.size());
+            const float word = estimatedTextWidth(paragraph.substr(w, next - w), font, fontSize);
+            if (line > 0 && line + space + word > width) {
+                ++paragraphLines;
+                line = 0;
+            }
+            if (line == 0 && word > width) {
+                paragraphLines += static_cast<int>(word / width);
+                line = std::fmod(word, width);
+            } else {
+                line += (line > 0 ? space : 0) + word;
+            }
+            w = next + 1;
+        }
+        lines += paragraphLines;
+        start = end + 1;
+    }
+    return static_cast<float>(lines) * fontSize * kLineSkip;
+}
+
+float fittedWrappedFontSize(std::string_view text, std::string_view font, float fontSize, Vec2 box,
+                            float minSize) {
+    float size = fontSize;
+    while (size > minSize && estimatedWrappedHeight(text, font, size, box.x) > box.y) size -= 0.5f;
+    return std::max(size, minSize);
+}
+
 void UITextFit::onEnable() {
     Fit();
     update_ = scheduler_.onUpdate(lifetime(), UpdateOrder::Late, [this](double) { Fit(); });
@@ -145,8 +187,13 @@ void TextFitter::Fit(Node& node) {
     if (text->text == words_ && width == width_ && text->fontSize == applied_) return;
     words_ = text->text;
     width_ = width;
-    const float floor = std::max(kMinimumSize, std::min(base_, base_ * kFloorShare));
-    applied_ = fittedFontSize(text->text, text->font, base_, width, std::min(floor, base_));
+    const float floor = std::min(base_, std::max(kMinimumSize, base_ * kFloorShare));
+    if (text->overflow == TextOverflow::Wrap) {
+        const Vec2 box{text->wrapWidth > 0 ? text->wrapWidth : node.size().x, node.size().y};
+        applied_ = fittedWrappedFontSize(text->text, text->font, base_, box, floor);
+    } else {
+        applied_ = fittedFontSize(text->text, text->font, base_, width, floor);
+    }
     text->fontSize = applied_;
 }
 

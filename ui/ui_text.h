@@ -27,9 +27,16 @@ float estimatedTextWidth(std::string_view text, std::string_view font, float fon
 // minSize when none does (the renderer then cuts it).
 float fittedFontSize(std::string_view text, std::string_view font, float fontSize, float width, float minSize);
 
+// The height in canvas units of a text wrapped at width (its words broken onto lines as the renderer
+// does), estimated as above; and the largest size down to minSize at which it fits box.
+float estimatedWrappedHeight(std::string_view text, std::string_view font, float fontSize, float width);
+float fittedWrappedFontSize(std::string_view text, std::string_view font, float fontSize, Vec2 box,
+                            float minSize);
+
 // Keeps a one-line label inside its box: whenever the words, the box or the size the label's own styling
 // gives it change, the type shrinks until the words fit, down to a floor of kFloorShare of that size (and
-// never below kMinimumSize). What still does not fit is cut by the renderer as before.
+// never below kMinimumSize). What still does not fit is cut by the renderer as before. A wrapped text
+// shrinks the same way until its lines fit the box's height.
 class TextFitter {
 public:
     static constexpr float kFloorShare = 0.6f;

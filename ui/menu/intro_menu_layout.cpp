@@ -88,12 +88,14 @@ constexpr const char* kHowToPlayText =
     "your knock card to end the round.";
 constexpr const char* kBoldFont = "DejaVuSans-Bold";
 
-// A window's page of text: wrapped to the box's width and read from the top.
-void staticBody(Node& body) {
+// A window's page of text: wrapped to the box's width and read from the top, in smaller type when a long
+// text (a longer language, a long news item) would run past the box's foot.
+void staticBody(Node& body, Scheduler& scheduler) {
     TextContent t = *body.text();
     t.overflow = TextOverflow::Wrap;
     t.vAlign = VAlign::Top;
     body.setContent(std::move(t));
+    body.addComponent<UITextFit>(scheduler, 0.0f);
 }
 
 class Builder {
@@ -431,14 +433,14 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     Node& news = b.window(root, UIWindows::TitleNewsWindow, {860, 520}, LKeys::NEWS);
     c.titleNewsTitleText = &b.text(news, "NewsTitle", {0, -150}, {760, 44}, "", 32);
     Node& body = b.text(news, "NewsBody", {0, 40}, {760, 320}, "", 24, HAlign::Left);
-    staticBody(body);
+    staticBody(body, env.scheduler);
     body.setRaycastTarget(true);
     c.titleNewsBodyText = &body;
     b.window(root, UIWindows::StoreWindow, {860, 520}, LKeys::STORE);
     Node& rules = b.window(root, UIWindows::GameRulesWindow, {960, 600}, LKeys::GAMERULES);
-    staticBody(b.text(rules, "Body", {0, 36}, {860, 480}, kRulesText, 24, HAlign::Left));
+    staticBody(b.text(rules, "Body", {0, 36}, {860, 480}, kRulesText, 24, HAlign::Left), env.scheduler);
     Node& how = b.window(root, UIWindows::HowToPlayWindow, {960, 600}, LKeys::HOWTOPLAY);
-    staticBody(b.text(how, "Body", {0, 36}, {860, 480}, kHowToPlayText, 24, HAlign::Left));
+    staticBody(b.text(how, "Body", {0, 36}, {860, 480}, kHowToPlayText, 24, HAlign::Left), env.scheduler);
     b.window(root, UIWindows::FriendsWindow, {860, 560}, LKeys::FRIENDS);
     b.window(root, UIWindows::LeaderboardWindow, {860, 560}, LKeys::LEADERBOARD);
     b.window(root, UIWindows::AchievementsWindow, {860, 560}, LKeys::ACHIEVEMENTS);

@@ -75,7 +75,8 @@ TEST_F(MenuLookTest, EveryButtonLabelFitsItsButtonInEveryLanguage) {
     if (!fonts.available()) GTEST_SKIP() << "no DejaVu fonts on this machine";
     std::vector<Node*> labels;
     root().forEachInSubtree([&](Node& n) {
-        if (n.getComponent<UITextFit>() != nullptr) labels.push_back(&n);
+        if (n.getComponent<UITextFit>() != nullptr && n.text()->overflow == TextOverflow::Ellipsis)
+            labels.push_back(&n);
     });
     ASSERT_GE(labels.size(), 20u) << "the menu's buttons carry fitted labels";
     for (std::string_view lang : {"en", "fr", "de", "es", "it", "pt"}) {
@@ -174,6 +175,28 @@ TEST_F(MenuLookTest, RulesAndHowToPlayTextsWrapInsideTheirWindows) {
         EXPECT_LE(drawn.height, static_cast<int>(body->size().y)) << "the text fits the window's height";
         const Vec2 windowSize = window(w)->node().size();
         EXPECT_LE(std::abs(body->position().x) + body->size().x / 2, windowSize.x / 2 - 20);
+    }
+}
+
+TEST_F(MenuLookTest, ALongNewsItemGetsSmallerTypeUntilItFitsItsBox) {
+    RealFonts fonts;
+    if (!fonts.available()) GTEST_SKIP() << "no DejaVu fonts on this machine";
+    Node* body = menu.controller->titleNewsBodyText;
+    ASSERT_NE(body, nullptr);
+    open(UIWindows::TitleNewsWindow);
+    const float normal = body->text()->fontSize;
+    std::string item;
+    for (int i = 0; i < 6; ++i)
+        item += "This week every table pays a bonus for a gin and the wheel has new prizes for everyone. ";
+    for (const std::string& words : {std::string("Short news."), item, item + "\n\n" + item}) {
+        body->text()->text = words;
+        advance(0.1);
+        const TextLayout drawn = fonts.layout(*body->text(), body->size().x);
+        EXPECT_LE(drawn.height, static_cast<int>(body->size().y)) << words.size() << " bytes at "
+                                                                  << body->text()->fontSize;
+        if (words.size() < 20) {
+            EXPECT_EQ(body->text()->fontSize, normal) << "a short item keeps its size";
+        }
     }
 }
 
