@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/pointer.h"
 #include "platform/scene/text_markup.h"
 #include "platform/sdl/font_cache.h"
 #include "platform/sdl/font_locator.h"
@@ -220,6 +221,32 @@ TEST_F(MenuLookTest, AnOpenWindowStandsOnAnOpaquePanelOverADimmedPage) {
         for (int x = 40; x < picture->width - 40; ++x)
             if (picture->rgba[static_cast<std::size_t>((y * picture->width + x) * 4 + 3)] != 255) ++translucent;
     EXPECT_EQ(translucent, 0);
+}
+
+TEST_F(MenuLookTest, ThePageBehindAnOpenWindowTakesNoTapsButTheWindowsCrossDoes) {
+    menu.controller->ShowScreen(UIScreens::MainMenuScreen, {}, false);
+    advance(1.0);
+    open(UIWindows::GameRulesWindow);
+    PointerInput pointer(tree);
+    auto tap = [&](Node& n) {
+        const Vec2 at = n.worldPosition();
+        pointer.down(at);
+        pointer.up(at);
+        advance(1.5);
+    };
+    Node* settings = root().findDescendant("SettingsButton");
+    ASSERT_NE(settings, nullptr);
+    tap(*settings);
+    EXPECT_TRUE(windowOpen(UIWindows::GameRulesWindow));
+    EXPECT_NE(game().activeScreen, menu.controller->GetScreen(UIScreens::SettingsScreen))
+        << "the settings button under the dim was not pressed";
+    Node* cross = window(UIWindows::GameRulesWindow)->node().find("CloseButton");
+    ASSERT_NE(cross, nullptr);
+    tap(*cross);
+    EXPECT_FALSE(windowOpen(UIWindows::GameRulesWindow));
+    tap(*settings);
+    EXPECT_EQ(game().activeScreen, menu.controller->GetScreen(UIScreens::SettingsScreen))
+        << "with the window closed the page takes taps again";
 }
 
 TEST_F(MenuLookTest, TheWheelStopsWithTheRewardedSectorUnderThePointer) {
