@@ -58,10 +58,6 @@ void UIText::onDisable() {
     fit_ = {};
 }
 
-}  // namespace gr::LumoUiFramework
-
-namespace gr::LumoUiFramework {
-
 namespace {
 
 // Advance widths of printable ASCII (space to '~') in the faces' units (2048 to the em).
@@ -89,10 +85,15 @@ constexpr float kLineSkip = 1.2f;
 std::uint32_t nextCodePoint(std::string_view text, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 0;
+    int extra = lead < 0x80           ? 0
+                : (lead >> 5) == 0x6  ? 1
+                : (lead >> 4) == 0xE  ? 2
+                : (lead >> 3) == 0x1E ? 3
+                                      : 0;
     std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
     ++i;
-    for (; extra > 0 && i < text.size() && (byte(i) & 0xC0) == 0x80; --extra, ++i) cp = (cp << 6) | (byte(i) & 0x3F);
+    for (; extra > 0 && i < text.size() && (byte(i) & 0xC0) == 0x80; --extra, ++i)
+        cp = (cp << 6) | (byte(i) & 0x3F);
     return cp;
 }
 
@@ -123,7 +124,8 @@ float estimatedTextWidth(std::string_view text, std::string_view font, float fon
     return units / 2048.0f * fontSize * kGenerosity;
 }
 
-float fittedFontSize(std::string_view text, std::string_view font, float fontSize, float width, float minSize) {
+float fittedFontSize(std::string_view text, std::string_view font, float fontSize, float width,
+                     float minSize) {
     float size = fontSize;
     while (size > minSize && estimatedTextWidth(text, font, size) > width) size -= 0.5f;
     return std::max(size, minSize);

@@ -25,7 +25,8 @@ namespace LumoUiFramework {
 float estimatedTextWidth(std::string_view text, std::string_view font, float fontSize);
 // The largest size from fontSize down to minSize (in steps of half a point) at which text fits width;
 // minSize when none does (the renderer then cuts it).
-float fittedFontSize(std::string_view text, std::string_view font, float fontSize, float width, float minSize);
+float fittedFontSize(std::string_view text, std::string_view font, float fontSize, float width,
+                     float minSize);
 
 // The height in canvas units of a text wrapped at width (its words broken onto lines as the renderer
 // does), estimated as above; and the largest size down to minSize at which it fits box.
@@ -55,7 +56,6 @@ private:
     float base_ = 0;
     float applied_ = -1;
 };
-
 
 class UIText : public UIFramework {
 public:
@@ -116,7 +116,8 @@ namespace gr::LumoUiFramework {
 // UIText fits its own one-line labels).
 class UITextFit : public Component {
 public:
-    explicit UITextFit(Scheduler& scheduler, float padding = 12.0f) : scheduler_(scheduler), fitter_(padding) {}
+    explicit UITextFit(Scheduler& scheduler, float padding = 12.0f)
+        : scheduler_(scheduler), fitter_(padding) {}
     void Fit() { fitter_.Fit(node()); }
     float baseSize() const { return fitter_.baseSize(); }
 

@@ -96,8 +96,8 @@ Image makeWheelDisc(int sectors) {
                  Color{1, 1, 1, 0.9f});
         for (float at : {edge, centres[static_cast<std::size_t>(k)]}) {
             const Vec2 p = onCircle(centre, (inner + outer) / 2, at);
-            c.fill(Path().addCircle(p, 5), Paint::radial({p.x - 1.5f, p.y - 1.5f}, Color::rgb(0xFFFFFF), 5,
-                                                       Color::rgb(0xE0B040)));
+            c.fill(Path().addCircle(p, 5),
+                   Paint::radial({p.x - 1.5f, p.y - 1.5f}, Color::rgb(0xFFFFFF), 5, Color::rgb(0xE0B040)));
             c.stroke(Path().addCircle(p, 5), 1, Color::rgb(0x7A5208));
         }
     }
@@ -107,8 +107,8 @@ Image makeWheelDisc(int sectors) {
     const Path hub = Path().addCircle(centre, 34);
     c.fill(hub, Paint::radial({centre.x - 8, centre.y - 10}, Color::rgb(0xFFF4C2), 40, Color::rgb(0xC08A1A)));
     c.stroke(hub, 3, Color::rgb(0x6E4A08));
-    c.fill(Path().addCircle(centre, 12), Paint::radial({centre.x - 3, centre.y - 3}, Color::rgb(0xFFFFFF), 14,
-                                                       Color::rgb(0xD9A52A)));
+    c.fill(Path().addCircle(centre, 12),
+           Paint::radial({centre.x - 3, centre.y - 3}, Color::rgb(0xFFFFFF), 14, Color::rgb(0xD9A52A)));
     return image;
 }
 

@@ -9,7 +9,7 @@ namespace gr {
 
 inline constexpr int kWheelMinSectors = 2;
 inline constexpr int kWheelMaxSectors = 24;
-inline constexpr float kWheelUnits = 440;  // the disc's side in canvas units
+inline constexpr float kWheelUnits = 440;      // the disc's side in canvas units
 inline constexpr float kWheelRimRadius = 206;  // the rim's inner edge, where the sectors end
 
 // Sector k (0-based) of n is centred `wheelSectorCentre(n, k)` degrees clockwise from the top of the

@@ -7,10 +7,10 @@
 
 #include "app/context.h"
 #include "app/game.h"
-#include "platform/scheduler.h"
-#include "ui/art/wheel_art.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/scheduler.h"
+#include "ui/art/wheel_art.h"
 #include "ui/intro_screen_ui_controller.h"
 #include "ui/menu/fortune_wheel_manager.h"
 #include "ui/menu/ui_input_field.h"

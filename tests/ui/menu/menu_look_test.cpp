@@ -111,7 +111,10 @@ TEST(TextFit, LongLabelShrinksToItsBoxAndShortOneKeepsItsSize) {
                           {"Mit Freunden spielen", 284, true},
                           {"Jouer avec des amis", 284, true},
                           {"Online", 284, false},
-                          {"\xC3\x89quipe r\xC3\xA9" "compens\xC3\xA9" "e", 260, true}};
+                          {"\xC3\x89quipe r\xC3\xA9"
+                           "compens\xC3\xA9"
+                           "e",
+                           260, true}};
     for (const Case& c : cases) {
         SceneTree tree;
         Node& n = tree.addLayer("ui", 0).createChild("Label");
@@ -132,7 +135,8 @@ TEST(TextFit, LongLabelShrinksToItsBoxAndShortOneKeepsItsSize) {
         if (c.shrinks) {
             TextContent bigger = fitted;
             bigger.fontSize += 2;
-            EXPECT_GT(fonts.layout(bigger, 10000).lines.at(0).width, static_cast<int>(c.width) - 40) << c.words;
+            EXPECT_GT(fonts.layout(bigger, 10000).lines.at(0).width, static_cast<int>(c.width) - 40)
+                << c.words;
         }
         tree.clear();
     }
@@ -193,8 +197,8 @@ TEST_F(MenuLookTest, ALongNewsItemGetsSmallerTypeUntilItFitsItsBox) {
         body->text()->text = words;
         advance(0.1);
         const TextLayout drawn = fonts.layout(*body->text(), body->size().x);
-        EXPECT_LE(drawn.height, static_cast<int>(body->size().y)) << words.size() << " bytes at "
-                                                                  << body->text()->fontSize;
+        EXPECT_LE(drawn.height, static_cast<int>(body->size().y))
+            << words.size() << " bytes at " << body->text()->fontSize;
         if (words.size() < 20) {
             EXPECT_EQ(body->text()->fontSize, normal) << "a short item keeps its size";
         }
@@ -219,7 +223,8 @@ TEST_F(MenuLookTest, AnOpenWindowStandsOnAnOpaquePanelOverADimmedPage) {
     int translucent = 0;
     for (int y = 40; y < picture->height - 40; ++y)
         for (int x = 40; x < picture->width - 40; ++x)
-            if (picture->rgba[static_cast<std::size_t>((y * picture->width + x) * 4 + 3)] != 255) ++translucent;
+            if (picture->rgba[static_cast<std::size_t>((y * picture->width + x) * 4 + 3)] != 255)
+                ++translucent;
     EXPECT_EQ(translucent, 0);
 }
 
@@ -293,11 +298,14 @@ TEST_F(MenuLookTest, TheWheelStopsWithTheRewardedSectorUnderThePointer) {
         float nearestDistance = 1e9f;
         for (int i = 0; i < n; ++i) {
             const Color c = wheelSectorColour(n, i);
-            const float d = std::hypot(px[0] / 255.0f - c.r, px[1] / 255.0f - c.g) + std::abs(px[2] / 255.0f - c.b);
+            const float d =
+                std::hypot(px[0] / 255.0f - c.r, px[1] / 255.0f - c.g) + std::abs(px[2] / 255.0f - c.b);
             if (d < nearestDistance) nearestDistance = d, nearest = i;
         }
-        EXPECT_EQ(wheelSectorColour(n, nearest).r, wheelSectorColour(n, k).r) << "colour under the pointer, " << k;
-        EXPECT_EQ(wheelSectorColour(n, nearest).b, wheelSectorColour(n, k).b) << "colour under the pointer, " << k;
+        EXPECT_EQ(wheelSectorColour(n, nearest).r, wheelSectorColour(n, k).r)
+            << "colour under the pointer, " << k;
+        EXPECT_EQ(wheelSectorColour(n, nearest).b, wheelSectorColour(n, k).b)
+            << "colour under the pointer, " << k;
         menu.controller->HideWindow(UIWindows::DailyRewardWindow);
         advance(3.0);
     }
