@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/game.h"
 #include "ui/ui_button.h"
 #include "ui/ui_localized_text.h"
 #include "ui/ui_text.h"
@@ -66,6 +67,20 @@ Node& button(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData&
 
 void setLabel(Node& buttonNode, const std::string& value) {
     setText(buttonNode.find("Label"), value);
+}
+
+void setLabel(const Game& game, Node& buttonNode, LKeys key) {
+    Node* label = buttonNode.find("Label");
+    if (label == nullptr) return;
+    // The label's words are the key's from now on, not code's own.
+    if (auto* style = label->getComponent<UIText>()) style->overrideLocalization = false;
+    if (auto* localized = label->getComponent<UILocalizedText>()) {
+        localized->key = key;
+        localized->OnLanguageChange();
+        return;
+    }
+    label->addComponent<UILocalizedText>(game, key);
+    setText(label, game.GetLocTxt(key));
 }
 
 std::string textOf(const Node* node) {

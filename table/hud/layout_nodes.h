@@ -29,6 +29,9 @@ Node& button(LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData&
              std::function<void()> onClick);
 // The button's label text.
 void setLabel(Node& buttonNode, const std::string& value);
+// The button's label shows key and follows language changes (for buttons of pages that stay up while the
+// language is switched, like the menu's).
+void setLabel(const Game& game, Node& buttonNode, LKeys key);
 // The text of a text node ("" for any other node).
 std::string textOf(const Node* node);
 void setText(Node* node, const std::string& value);

@@ -9,7 +9,7 @@ namespace gr::hudpages {
 
 void buildPause(GameSceneUIController& hud, Node& screen, ClientContext& ctx,
                 LumoUiFramework::UIEnvironment& env, const LumoUiFramework::UIData& styles) {
-    Node& panel = layout::picture(screen, "PausePanel", "ui/panel", {640, 360}, {640, 480});
+    Node& panel = layout::picture(screen, "PausePanel", "ui/window", {640, 360}, {640, 480});
     panel.setRaycastTarget(true);
     layout::localized(env, styles, panel, "Title", Styles::TitleText, {0, 190}, {560, 64}, LKeys::GAMEPAUSED);
     auto toggleRow = [&](const char* name, LKeys caption, const char* icon, float y,

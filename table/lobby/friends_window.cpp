@@ -20,13 +20,13 @@ void buildFriendsWindow(IntroSceneEx& lobby, Node& windowsParent, LumoUiFramewor
                       LKeys::PVTROOMMSG);
     Node& create = layout::button(env, styles, friendsWindow.node(), "CreateRoomButton", Styles::GreenButton,
                                   {-170, -100}, kButton, [&lobby] { lobby.onCreatePrivateRoom(); });
-    layout::setLabel(create, game.GetLocTxt(LKeys::CREATEROOM));
+    layout::setLabel(game, create, LKeys::CREATEROOM);
     Node& joinButton = layout::button(env, styles, friendsWindow.node(), "JoinRoomButton", Styles::BlueButton,
                                       {170, -100}, kButton, [&lobby, &out] {
                                           out.modeScreen->init(PvtTableMode::Join);
                                           lobby.onJoinPrivateRoom();
                                       });
-    layout::setLabel(joinButton, game.GetLocTxt(LKeys::JOINROOM));
+    layout::setLabel(game, joinButton, LKeys::JOINROOM);
     layout::button(env, styles, friendsWindow.node(), "CloseButton", Styles::CloseButton, {340, 170},
                    {64, 64}, [&menu] { menu.HideWindow(UIWindows::PlayWithFrndsWindow); });
 }

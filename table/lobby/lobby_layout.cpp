@@ -37,14 +37,14 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     out.lobbyPanel = &panel;
     Node& offline = layout::button(env, styles, panel, "PlayOfflineButton", Styles::GreenButton, {-340, -40},
                                    kButton, [&lobby] { lobby.onPlayOfflineTap(); });
-    layout::setLabel(offline, game.GetLocTxt(LKeys::SINGLE));
+    layout::setLabel(game, offline, LKeys::SINGLE);
     Node& online = layout::button(env, styles, panel, "PlayOnlineButton", Styles::BlueButton, {0, -40},
                                   kButton, [&lobby] { lobby.onPlayOnlineTap(); });
-    layout::setLabel(online, game.GetLocTxt(LKeys::ONLINE));
+    layout::setLabel(game, online, LKeys::ONLINE);
     lobby.mOnlineBetText = &layout::text(env, styles, online, "BetText", Styles::SmallText, {0, -70}, kLabel);
     Node& friends = layout::button(env, styles, panel, "PlayWithFriendsButton", Styles::YellowButton,
                                    {340, -40}, kButton, [&lobby] { lobby.onPWFTap(); });
-    layout::setLabel(friends, game.GetLocTxt(LKeys::PLAYWITHFRNDS));
+    layout::setLabel(game, friends, LKeys::PLAYWITHFRNDS);
     lobby.mPWFBetText = &layout::text(env, styles, friends, "BetText", Styles::SmallText, {0, -70}, kLabel);
 
     Node& stats = panel.createChild("Statistics");

@@ -1,6 +1,11 @@
 // The lobby's stake window, create-or-join window, statistics labels and the mode window's toggles.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "table/hud/layout_nodes.h"
 #include "table/lobby/lobby_stakes.h"
 #include "tests/table/lobby/lobby_fixture.h"
 #include "ui/ui_button.h"
@@ -173,6 +178,24 @@ TEST_F(LobbyTest, CreateAndJoinActionsOnlyActInTheirMode) {
     mode.onCreatePvtRoom();
     EXPECT_EQ(ctx().GameConsts.PVT_TABLE_MODE, PvtTableMode::Create);
     EXPECT_EQ(ctx().GameConsts.PLAY_MODE, PlayMode::PlayWithFriends);
+}
+
+TEST_F(LobbyTest, PlayButtonsFollowALanguageChange) {
+    const std::pair<const char*, LKeys> buttons[] = {{"PlayOfflineButton", LKeys::SINGLE},
+                                                     {"PlayOnlineButton", LKeys::ONLINE},
+                                                     {"PlayWithFriendsButton", LKeys::PLAYWITHFRNDS}};
+    std::vector<std::string> english;
+    for (const auto& [name, key] : buttons) english.push_back(loc(key));
+    // The language is switched on the menu's settings page while the lobby's buttons stay built.
+    ASSERT_EQ(ctx().localization.setLanguage("fr"), std::nullopt);
+    advance(0.1);
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        const Node* button = parts.lobbyPanel->findDescendant(buttons[i].first);
+        ASSERT_NE(button, nullptr) << buttons[i].first;
+        const std::string shown = layout::textOf(button->find("Label"));
+        EXPECT_EQ(shown, loc(buttons[i].second)) << buttons[i].first;
+        EXPECT_NE(shown, english[i]) << buttons[i].first << " still in English";
+    }
 }
 
 }  // namespace
