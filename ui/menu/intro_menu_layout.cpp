@@ -33,8 +33,8 @@ public:
 };
 
 // The header's experience bar and level: the fill is the share of the current level's experience, the
-// label the level counted from 1. Read from the player record every frame, so XP earned anywhere and a
-// language change show at once.
+// label the level as the profile window counts it (from 0). Read from the player record every frame, so
+// XP earned anywhere and a language change show at once.
 class LevelBar final : public Component {
 public:
     LevelBar(ClientContext& context, Node& fill, Node& label, float width)
@@ -55,7 +55,7 @@ public:
         fill_.setActive(filled > 0);
         fill_.setSize({filled, fill_.size().y});
         if (TextContent* t = label_.text())
-            t->text = context_.Game.GetLocTxt(LKeys::LEVEL) + " " + std::to_string(level + 1);
+            t->text = context_.Game.GetLocTxt(LKeys::LEVEL) + " " + std::to_string(level);
     }
 
 protected:

@@ -343,8 +343,8 @@ TEST_F(MenuLookTest, HeaderBarFillsWithTheLevelsShareOfExperienceAndNamesTheLeve
         const char* label;
     };
     // Level 0 runs from 0 to 50 XP, level 1 from 50 to 125.
-    for (const Case c : {Case{0, 0, "Level 1"}, Case{30, 0.6f, "Level 1"}, Case{50, 0, "Level 2"},
-                         Case{110, 0.8f, "Level 2"}}) {
+    for (const Case c : {Case{0, 0, "Level 0"}, Case{30, 0.6f, "Level 0"}, Case{50, 0, "Level 1"},
+                         Case{110, 0.8f, "Level 1"}}) {
         client->PlayerProfile.setPlayerXP(c.xp);
         advance(0.1);
         EXPECT_EQ(fill->isActive(), c.share > 0) << c.xp;
