@@ -80,6 +80,12 @@ inline constexpr std::string_view kShareCopiedKey = "SHARECOPIED";
 inline constexpr std::string_view kShareNotCopiedKey = "SHARENOTCOPIED";
 inline constexpr std::array<std::string_view, 2> kShareTextKeys{kShareCopiedKey, kShareNotCopiedKey};
 
+// The paragraphs of the Game Rules and How to Play windows, in reading order. A table text holds no line
+// break, so the windows join the paragraphs with a blank line.
+inline constexpr std::array<std::string_view, 3> kRulesTextKeys{"RULESTEXT1", "RULESTEXT2", "RULESTEXT3"};
+inline constexpr std::array<std::string_view, 3> kHowToPlayTextKeys{"HOWTOPLAYTEXT1", "HOWTOPLAYTEXT2",
+                                                                    "HOWTOPLAYTEXT3"};
+
 // The member's name, which is the key looked up in the localization table.
 std::string_view toString(LKeys key);
 // The member with exactly this name (case-sensitive), or nothing.

@@ -120,6 +120,8 @@ protected:
     static std::vector<std::string_view> extraKeys() {
         std::vector<std::string_view> keys(kActionTextKeys.begin(), kActionTextKeys.end());
         keys.insert(keys.end(), kShareTextKeys.begin(), kShareTextKeys.end());
+        keys.insert(keys.end(), kRulesTextKeys.begin(), kRulesTextKeys.end());
+        keys.insert(keys.end(), kHowToPlayTextKeys.begin(), kHowToPlayTextKeys.end());
         return keys;
     }
 

@@ -1,12 +1,16 @@
 #include "ui/menu/intro_menu_layout.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/context.h"
 #include "app/game.h"
+#include "app/lkeys.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/scheduler.h"
@@ -74,18 +78,6 @@ private:
 };
 
 constexpr const char* kFont = "DejaVuSans";
-constexpr const char* kRulesText =
-    "Each player gets ten cards. Runs (three or more cards of one suit in sequence, ace low) and sets "
-    "(three or four cards of one rank) are melds; the other cards are deadwood, counted at face value "
-    "with court cards at 10.\n\nYou may knock when your deadwood without its highest card is 10 or less. "
-    "The defender lays off cards on your melds; you score the deadwood difference. No deadwood is Gin "
-    "(+25), eleven melded cards Big Gin (+31); a defender whose deadwood is not higher undercuts (+25).\n\n"
-    "The first player to 100 points wins the match and the pot.";
-constexpr const char* kHowToPlayText =
-    "On your turn take the face-up card from the discard pile or the top card of the stock, then throw "
-    "one card onto the discard pile.\n\nDrag cards to arrange your hand; melds are found for you and "
-    "shown in colour.\n\nWhen your deadwood is low enough the knock button lights up: knock and throw "
-    "your knock card to end the round.";
 constexpr const char* kBoldFont = "DejaVuSans-Bold";
 
 // A window's page of text: wrapped to the box's width and read from the top, in smaller type when a long
@@ -96,6 +88,29 @@ void staticBody(Node& body, Scheduler& scheduler) {
     t.vAlign = VAlign::Top;
     body.setContent(std::move(t));
     body.addComponent<UITextFit>(scheduler, 0.0f);
+}
+
+// The paragraphs of a static window in the current language, a blank line between them (a table text holds
+// no line break of its own).
+template <std::size_t N>
+std::string paragraphs(const Localization& localization, const std::array<std::string_view, N>& keys) {
+    std::string out;
+    for (std::string_view key : keys) {
+        if (!out.empty()) out += "\n\n";
+        out += localization.text(key);
+    }
+    return out;
+}
+
+// A static window's page, refreshed with the language; title is only the label's nominal key.
+template <std::size_t N>
+void localizedBody(Node& body, const Game& game, LKeys title, const std::array<std::string_view, N>& keys,
+                   Scheduler& scheduler) {
+    Localization& localization = game.localization();
+    body.text()->text = paragraphs(localization, keys);  // filled already while the window is shut
+    body.addComponent<UILocalizedText>(
+        localization, [&localization, &keys](LKeys) { return paragraphs(localization, keys); }, title);
+    staticBody(body, scheduler);
 }
 
 class Builder {
@@ -438,9 +453,11 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     c.titleNewsBodyText = &body;
     b.window(root, UIWindows::StoreWindow, {860, 520}, LKeys::STORE);
     Node& rules = b.window(root, UIWindows::GameRulesWindow, {960, 600}, LKeys::GAMERULES);
-    staticBody(b.text(rules, "Body", {0, 36}, {860, 480}, kRulesText, 24, HAlign::Left), env.scheduler);
+    localizedBody(b.text(rules, "Body", {0, 36}, {860, 480}, "", 24, HAlign::Left), env.game,
+                  LKeys::GAMERULES, kRulesTextKeys, env.scheduler);
     Node& how = b.window(root, UIWindows::HowToPlayWindow, {960, 600}, LKeys::HOWTOPLAY);
-    staticBody(b.text(how, "Body", {0, 36}, {860, 480}, kHowToPlayText, 24, HAlign::Left), env.scheduler);
+    localizedBody(b.text(how, "Body", {0, 36}, {860, 480}, "", 24, HAlign::Left), env.game, LKeys::HOWTOPLAY,
+                  kHowToPlayTextKeys, env.scheduler);
     b.window(root, UIWindows::FriendsWindow, {860, 560}, LKeys::FRIENDS);
     b.window(root, UIWindows::LeaderboardWindow, {860, 560}, LKeys::LEADERBOARD);
     b.window(root, UIWindows::AchievementsWindow, {860, 560}, LKeys::ACHIEVEMENTS);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/lkeys.h"
 #include "platform/scene/pointer.h"
 #include "platform/scene/text_markup.h"
 #include "platform/sdl/font_cache.h"
@@ -180,6 +182,46 @@ TEST_F(MenuLookTest, RulesAndHowToPlayTextsWrapInsideTheirWindows) {
         EXPECT_LE(drawn.height, static_cast<int>(body->size().y)) << "the text fits the window's height";
         const Vec2 windowSize = window(w)->node().size();
         EXPECT_LE(std::abs(body->position().x) + body->size().x / 2, windowSize.x / 2 - 20);
+    }
+}
+
+// The longest languages still fit the windows, with the type shrunk no further than the fitter allows, and
+// a language change brings the window's own words in that language.
+TEST_F(MenuLookTest, RulesAndHowToPlayTextsFollowTheLanguageAndFitInGermanAndFrench) {
+    RealFonts fonts;
+    if (!fonts.available()) GTEST_SKIP() << "no DejaVu fonts on this machine";
+    struct Case {
+        UIWindows window;
+        std::string_view firstKey;
+    };
+    for (const Case& c : {Case{UIWindows::GameRulesWindow, kRulesTextKeys[0]},
+                          Case{UIWindows::HowToPlayWindow, kHowToPlayTextKeys[0]}}) {
+        Node* body = window(c.window)->node().find("Body");
+        ASSERT_NE(body, nullptr);
+        std::string english;
+        for (std::string_view lang : {"en", "de", "fr"}) {
+            ASSERT_EQ(env.localization.setLanguage(lang), std::nullopt);
+            open(c.window);
+            advance(0.1);
+            const TextContent& text = *body->text();
+            const std::string first = env.localization.text(c.firstKey);
+            ASSERT_FALSE(first.empty());
+            EXPECT_EQ(text.text.rfind(first, 0), 0u) << lang << ": the window opens with its first paragraph";
+            EXPECT_NE(text.text.find("\n\n"), std::string::npos) << lang << ": paragraphs are kept apart";
+            if (lang == "en")
+                english = text.text;
+            else
+                EXPECT_NE(text.text, english) << lang << ": the text changed with the language";
+            const TextLayout drawn = fonts.layout(text, body->size().x);
+            for (const LaidOutLine& line : drawn.lines)
+                EXPECT_LE(line.width, static_cast<int>(body->size().x)) << lang << ": " << lineText(line);
+            EXPECT_LE(drawn.height, static_cast<int>(body->size().y)) << lang << ": the text fits the window";
+            const auto* fit = body->getComponent<UITextFit>();
+            ASSERT_NE(fit, nullptr);
+            EXPECT_GE(text.fontSize, fit->baseSize() * TextFitter::kFloorShare - 0.01f) << lang;
+            menu.controller->HideWindow(c.window);
+            advance(1.0);
+        }
     }
 }
 
