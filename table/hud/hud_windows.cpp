@@ -1,4 +1,5 @@
 // The HUD's windows: the rules table and the how-to-play demonstration.
+#include <optional>
 #include <string>
 
 #include "platform/scene/node.h"
@@ -61,16 +62,26 @@ void buildRules(HudLayout& out, Node& win, ClientContext& ctx, LumoUiFramework::
     auto& group = table.addComponent<TableLayoutGroupDuelLayout>(ctx.Game);
     group.landscape = {{360, 160}, 20, 8, 48};
     group.portrait = {{300, 120}, 12, 6, 56};
-    const std::pair<std::string, std::string> rows[] = {{ctx.Game.GetLocTxt(LKeys::KNOCK), "<= 10"},
-                                                        {"Gin", "+25"},
-                                                        {"Big Gin", "+31"},
-                                                        {"Undercut", "+25"},
-                                                        {ctx.Game.GetLocTxt(LKeys::GAMEPOINTS), "100"}};
+    // The knock and match rows follow the language; the bonus names are the game's own terms in every one.
+    struct Row {
+        std::optional<LKeys> key;
+        const char* name;
+        const char* value;
+    };
+    const Row rows[] = {{LKeys::KNOCK, nullptr, "<= 10"},
+                        {std::nullopt, "Gin", "+25"},
+                        {std::nullopt, "Big Gin", "+31"},
+                        {std::nullopt, "Undercut", "+25"},
+                        {LKeys::GAMEPOINTS, nullptr, "100"}};
     int r = 0;
-    for (const auto& [name, value] : rows) {
-        layout::text(env, styles, table, "Rule" + std::to_string(r), Styles::BodyText, {0, 0}, {0, 40}, name);
+    for (const Row& row : rows) {
+        const std::string name = "Rule" + std::to_string(r);
+        if (row.key)
+            layout::localized(env, styles, table, name, Styles::BodyText, {0, 0}, {0, 40}, *row.key);
+        else
+            layout::text(env, styles, table, name, Styles::BodyText, {0, 0}, {0, 40}, row.name);
         layout::text(env, styles, table, "Value" + std::to_string(r), Styles::BodyText, {0, 0}, {0, 40},
-                     value);
+                     row.value);
         ++r;
     }
     out.rulesTable = &group;
