@@ -1,10 +1,9 @@
 #include "apps/ginrummy/game/menu_script.h"
 
-#include <charconv>
-#include <cmath>
 
 #include "app/context.h"
 #include "apps/ginrummy/game/scene_switcher.h"
+#include "apps/ginrummy/game/script_text.h"
 #include "apps/ginrummy/game/table_script.h"
 #include "platform/clock.h"
 #include "platform/scene/node.h"
@@ -33,21 +32,6 @@ constexpr double kDialogFade = 0.6;
 
 constexpr const char* kSteps = "wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back";
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-std::optional<double> parseSeconds(std::string_view text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0 ||
-        value > kMaxWait)
-        return std::nullopt;
-    return value;
-}
 
 using Controller = LumoUiFramework::IntroScreenUIController;
 
@@ -266,13 +250,13 @@ MenuScriptParse parseMenuScript(std::string_view text) {
     MenuScriptParse out;
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
-        const std::string_view item = trim(text.substr(0, comma));
+        const std::string_view item = script::trim(text.substr(0, comma));
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         if (item.empty()) continue;
         const std::size_t colon = item.find(':');
         const std::string_view head = item.substr(0, colon);
         const std::string_view arg =
-            colon == std::string_view::npos ? std::string_view() : trim(item.substr(colon + 1));
+            colon == std::string_view::npos ? std::string_view() : script::trim(item.substr(colon + 1));
         const bool hasArg = colon != std::string_view::npos;
         MenuStep step;
         const auto refuse = [&](std::string why) {
@@ -282,7 +266,7 @@ MenuScriptParse parseMenuScript(std::string_view text) {
         if (head == "back" && !hasArg) {
             step.kind = MenuStepKind::Back;
         } else if (head == "wait") {
-            const auto seconds = hasArg ? parseSeconds(arg) : std::nullopt;
+            const auto seconds = hasArg ? script::parseSeconds(arg, kMaxWait) : std::nullopt;
             if (!seconds) {
                 refuse("wait needs seconds from 0 to 3600");
                 return out;

@@ -1,11 +1,10 @@
 #include "apps/ginrummy/game/table_script.h"
 
-#include <charconv>
-#include <cmath>
 #include <memory>
 
 #include "app/game.h"
 #include "app/lkeys.h"
+#include "apps/ginrummy/game/script_text.h"
 #include "apps/ginrummy/game/table_screen.h"
 #include "cards/scoring.h"
 #include "platform/clock.h"
@@ -23,20 +22,6 @@ constexpr double kDialogLimit = 5;
 constexpr double kResultLimit = 900;
 constexpr double kMaxWait = 3600;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-std::optional<double> parseSeconds(std::string_view text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0 || value > kMaxWait)
-        return std::nullopt;
-    return value;
-}
 
 bool dialogShown(TableScreen& screen) {
     LumoUiFramework::Dialog* box = screen.dialogBox().messageBox();
@@ -50,7 +35,7 @@ TableScriptParse parseTableScript(std::string_view text) {
     TableScriptParse out;
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
-        const std::string_view item = trim(text.substr(0, comma));
+        const std::string_view item = script::trim(text.substr(0, comma));
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
         if (item.empty()) continue;
         TableStep step;
@@ -65,7 +50,7 @@ TableScriptParse parseTableScript(std::string_view text) {
         } else if (item == "result") {
             step.kind = TableStepKind::Result;
         } else if (item.starts_with("wait:")) {
-            const auto seconds = parseSeconds(item.substr(5));
+            const auto seconds = script::parseSeconds(item.substr(5), kMaxWait);
             if (!seconds) {
                 out.error = "wait needs seconds from 0 to 3600: '" + std::string(item) + "'";
                 return out;
