@@ -306,13 +306,17 @@ void IntroScreenUIController::paintAvatars(std::vector<UIGuestAvatar>& avatars,
             a.bgSprite->setColor(&a == selected ? guestAvatarSelectedColor : guestAvatarDeselectedColor);
 }
 
-void IntroScreenUIController::SelectAvatar(Node* spriteBG, int index) {
+void IntroScreenUIController::chooseAvatar(std::vector<UIGuestAvatar>& avatars, Node* spriteBG, int index) {
     const UIGuestAvatar* chosen = nullptr;
-    for (auto& a : guestAvatars)
+    for (auto& a : avatars)
         if (a.bgSprite == spriteBG || (spriteBG == nullptr && a.index == index)) chosen = &a;
-    paintAvatars(guestAvatars, chosen);
+    paintAvatars(avatars, chosen);
     avatarIndexSlot() = index;
     context().PlayerPreference.setAvatarIndex(index);
+}
+
+void IntroScreenUIController::SelectAvatar(Node* spriteBG, int index) {
+    chooseAvatar(guestAvatars, spriteBG, index);
 }
 
 void IntroScreenUIController::SubmitUserName() {

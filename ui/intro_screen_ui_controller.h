@@ -211,6 +211,9 @@ private:
     std::string loc(LKeys key) const;
     void alert(LKeys body);
     void paintAvatars(std::vector<UIGuestAvatar>& avatars, const UIGuestAvatar* selected);
+    // Paints the pressed avatar of avatars (by its background, else by index) selected, the rest not, and
+    // keeps index as the chosen avatar in the session and the store.
+    void chooseAvatar(std::vector<UIGuestAvatar>& avatars, Node* spriteBG, int index);
     void rebuildUpdateAvatars();
     void scrollAvatars(float& scroll, Node* content);
     static void applyScroll(Node* content, float scroll);

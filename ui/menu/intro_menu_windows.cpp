@@ -93,12 +93,7 @@ void IntroScreenUIController::ShowUpdateProfileWindow() {
 }
 
 void IntroScreenUIController::SelectUpdateAvatar(Node* spriteBG, int index) {
-    const UIGuestAvatar* chosen = nullptr;
-    for (auto& a : updateGuestAvatars)
-        if (a.bgSprite == spriteBG || (spriteBG == nullptr && a.index == index)) chosen = &a;
-    paintAvatars(updateGuestAvatars, chosen);
-    avatarIndexSlot() = index;
-    context().PlayerPreference.setAvatarIndex(index);
+    chooseAvatar(updateGuestAvatars, spriteBG, index);
     if (services_->backend != nullptr) services_->backend->profileURL = std::to_string(index);
     env_.game.Log("SelectUpdateAvatar " + std::to_string(index));
 }
