@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libboost-dev libboost-system-dev
-  nlohmann-json3-dev libsqlite3-dev libpqxx-dev
+  nlohmann-json3-dev libmsgpack-cxx-dev libsqlite3-dev libpqxx-dev postgresql
+  redis-server libhiredis-dev
   libssl-dev openssl libcurl4-openssl-dev
   fonts-dejavu-core
 )
