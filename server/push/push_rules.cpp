@@ -60,22 +60,21 @@ void PushRules::registerDevice(ConnectionId from, const protocol::PushRegister& 
 
 void PushRules::postNotification(ConnectionId from, const protocol::PushPost& message, double now,
                                  Outbox& out) {
-    auto fail = [&](ErrorCode code, std::string why) {
-        // The answer to the post is the error: the client learns why from the result it waits for.
-        (void)code;
+    // The answer to the post carries the error: the client learns why from the result it waits for.
+    auto fail = [&](std::string why) {
         post(out, from, protocol::PushPostResult{message.requestId, false, std::move(why)});
     };
     auto conn = connections_.find(from);
     if (conn == connections_.end() || conn->second.deviceKey.empty())
-        return fail(ErrorCode::NotConnected, "register the device first");
+        return fail("register the device first");
     if (message.pushIds.empty() || message.pushIds.size() > limits_.maxRecipients)
-        return fail(ErrorCode::InvalidRequest, "no recipients or too many");
-    if (message.contents.empty()) return fail(ErrorCode::InvalidRequest, "no contents");
+        return fail("no recipients or too many");
+    if (message.contents.empty()) return fail("no contents");
     std::size_t bytes = 0;
     for (const auto* map : {&message.contents, &message.data})
         for (const auto& [key, value] : *map) bytes += key.size() + value.size();
-    if (bytes > limits_.maxNotificationBytes) return fail(ErrorCode::LimitReached, "notification too large");
-    if (!conn->second.posts.take(now)) return fail(ErrorCode::RateLimited, "too many notifications per second");
+    if (bytes > limits_.maxNotificationBytes) return fail("notification too large");
+    if (!conn->second.posts.take(now)) return fail("too many notifications per second");
 
     const protocol::PushNotification notification{message.contents, message.data, false};
     std::size_t reached = 0;
