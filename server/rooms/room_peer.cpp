@@ -202,4 +202,11 @@ PeerStep RoomPeer::close() {
     return step;
 }
 
+void runInline(RoomPeer& peer, PeerStep step, Outbox& out) {
+    for (auto& reply : step.replies) out.push_back(std::move(reply));
+    if (!step.task) return;
+    const RoomOutcome outcome = step.task->room->apply(peer.id(), step.task->request, out);
+    peer.settle(step.task->room, outcome);
+}
+
 }  // namespace gr::server
