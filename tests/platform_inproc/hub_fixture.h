@@ -63,13 +63,14 @@ struct Player {
     std::vector<RoomDisconnectCause> disconnects;
 };
 
-class HubTest : public ::testing::Test {
-protected:
-    explicit HubTest(HubSettings settings = {}) : hub(hubScheduler, settings) { clocks.add(hubClock); }
+// One hub with its players, all on one time line.
+class World {
+public:
+    explicit World(HubSettings settings = {}) : hub(hubScheduler, settings) { clocks.add(hubClock); }
 
     // A player connected and in the lobby of `version`.
-    Player& player(const std::string& userId, const std::string& version = "v1") {
-        players.push_back(std::make_unique<Player>(hub, clocks, userId));
+    Player& player(const std::string& userId, const std::string& version = "v1", RoomClientTiming timing = {}) {
+        players.push_back(std::make_unique<Player>(hub, clocks, userId, timing));
         Player& p = *players.back();
         EXPECT_TRUE(p.room->connect({version, userId, "nick-" + userId, true}));
         settle();
@@ -93,19 +94,26 @@ protected:
         ASSERT_TRUE(p.room->inRoom()) << p.id << " could not join " << name;
     }
 
-    static protocol::RoomOptions seats(int maxSeats, protocol::Properties properties = {}) {
-        protocol::RoomOptions options;
-        options.maxSeats = maxSeats;
-        options.properties = std::move(properties);
-        for (const auto& [key, value] : options.properties) options.lobbyProperties.push_back(key);
-        return options;
-    }
-
     Scheduler hubScheduler;
     VirtualClock hubClock{hubScheduler};
     InprocHub hub;
     LockstepClocks clocks;
     std::vector<std::unique_ptr<Player>> players;
+};
+
+inline protocol::RoomOptions seats(int maxSeats, protocol::Properties properties = {}) {
+    protocol::RoomOptions options;
+    options.maxSeats = maxSeats;
+    options.properties = std::move(properties);
+    for (const auto& [key, value] : options.properties) options.lobbyProperties.push_back(key);
+    return options;
+}
+
+inline protocol::Value text(const char* s) { return std::string(s); }
+
+class HubTest : public ::testing::Test, public World {
+protected:
+    explicit HubTest(HubSettings settings = {}) : World(settings) {}
 };
 
 }  // namespace gr::inproc::testing
