@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,20 +67,22 @@ struct Player {
 // One hub with its players, all on one time line.
 class World {
 public:
-    explicit World(HubSettings settings = {}) : hub(hubScheduler, settings) { clocks.add(hubClock); }
+    explicit World(HubSettings settings = {}) : hub(hubScheduler, settings), delay_(settings.deliveryDelay) {
+        clocks.add(hubClock);
+    }
 
     // A player connected and in the lobby of `version`.
     Player& player(const std::string& userId, const std::string& version = "v1", RoomClientTiming timing = {}) {
         players.push_back(std::make_unique<Player>(hub, clocks, userId, timing));
         Player& p = *players.back();
         EXPECT_TRUE(p.room->connect({version, userId, "nick-" + userId, true}));
-        settle();
+        for (int i = 0; i < 20 && !p.room->inLobby(); ++i) settle();
         EXPECT_TRUE(p.room->inLobby()) << userId;
         return p;
     }
 
-    // Runs a few frames: enough for every message in flight to arrive when there is no delay.
-    void settle() { clocks.step(4); }
+    // Runs a few frames: enough for a request and its answers to arrive.
+    void settle() { clocks.step(4 + 2 * static_cast<int>(std::ceil(delay_ / hubClock.frameTime()))); }
     void advance(double seconds) { clocks.advance(seconds); }
 
     // Creates a room and waits until the creator is in.
@@ -99,6 +102,9 @@ public:
     InprocHub hub;
     LockstepClocks clocks;
     std::vector<std::unique_ptr<Player>> players;
+
+private:
+    double delay_;
 };
 
 inline protocol::RoomOptions seats(int maxSeats, protocol::Properties properties = {}) {
