@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/inproc/inproc_hub.h"
 #include "platform/scheduler.h"
+#include "protocol/codec.h"
 
 namespace gr::inproc::testing {
 
@@ -62,6 +64,40 @@ struct Player {
     std::vector<RoomErrorCode> failures;
     std::vector<RoomErrorCode> errors;
     std::vector<RoomDisconnectCause> disconnects;
+};
+
+// A connection that speaks raw frames, for what the client library would never send.
+struct RawConnection final : TransportSink {
+    RawConnection(InprocHub& hub, LockstepClocks& clocks) : link(hub.link(scheduler)) {
+        clocks.add(clock);
+        transport = link->factory()();
+        transport->open(*this);
+    }
+    void transportOpened() override { opened = true; }
+    void transportFrame(std::string_view frame) override {
+        auto decoded = protocol::decodeServerMessage(frame);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        received.push_back(decoded.value());
+    }
+    void transportClosed(TransportEnd end) override { closed = end; }
+    void send(const protocol::ClientMessage& message) { transport->send(protocol::encode(message)); }
+    void sendBytes(std::string bytes) { transport->send(std::move(bytes)); }
+
+    template <typename M>
+    std::vector<M> all() const {
+        std::vector<M> list;
+        for (const auto& m : received)
+            if (const auto* x = std::get_if<M>(&m)) list.push_back(*x);
+        return list;
+    }
+
+    Scheduler scheduler;
+    VirtualClock clock{scheduler};
+    std::shared_ptr<InprocLink> link;
+    std::unique_ptr<ServiceTransport> transport;
+    bool opened = false;
+    std::optional<TransportEnd> closed;
+    std::vector<protocol::ServerMessage> received;
 };
 
 // One hub with its players, all on one time line.
