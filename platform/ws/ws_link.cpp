@@ -2,7 +2,10 @@
 // destroyed.
 #include "platform/ws/ws_link.h"
 
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -24,6 +27,7 @@ using ErrorCode = boost::system::error_code;
 
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr std::size_t kMaxMessage = 4 << 20;
+constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -60,6 +64,9 @@ struct WsLink::Impl : std::enable_shared_from_this<WsLink::Impl> {
         ErrorCode ignored;
         beast::get_lowest_layer(ws).socket().close(ignored);
         deliver([e = std::move(e)](LinkReceiver& r) { r.onLinkEnd(e); });
+        std::lock_guard lock(doneMutex);
+        finished = true;
+        doneCv.notify_all();
     }
 
     void start(const ServerAddress& address, std::string path) {
@@ -166,6 +173,10 @@ struct WsLink::Impl : std::enable_shared_from_this<WsLink::Impl> {
     bool ended = false;
     bool closeQueued = false;
     bool silenced = false;
+    std::atomic<bool> closeAsked{false};
+    std::mutex doneMutex;
+    std::condition_variable doneCv;
+    bool finished = false;
 };
 
 WsLink::WsLink(Poster poster, std::weak_ptr<LinkReceiver> receiver)
@@ -174,6 +185,11 @@ WsLink::WsLink(Poster poster, std::weak_ptr<LinkReceiver> receiver)
 }
 
 WsLink::~WsLink() {
+    // A close asked for just before (a disconnect that leaves its room first) gets a moment to go out.
+    {
+        std::unique_lock lock(impl_->doneMutex);
+        impl_->doneCv.wait_for(lock, kCloseGrace, [this] { return impl_->finished || !impl_->closeAsked; });
+    }
     asio::post(impl_->ioc, [impl = impl_] {
         impl->silenced = true;
         impl->ended = true;
@@ -201,6 +217,7 @@ void WsLink::send(std::string message) {
 }
 
 void WsLink::close() {
+    impl_->closeAsked = true;
     asio::post(impl_->ioc, [impl = impl_] {
         if (impl->ended || impl->closeQueued) return;
         if (!impl->opened) return impl->end({false, 0, 0, "closed before it opened"});

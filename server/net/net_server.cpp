@@ -141,11 +141,22 @@ public:
           address_(std::move(address)),
           reader_(WsReader::Role::ReadsClientFrames, server.settings.maxMessageBytes) {}
 
-    void start(const std::shared_ptr<WsService>& service, const HttpRequest& request, std::string leftover) {
+    void start(const std::shared_ptr<WsService>& service, const HttpRequest& request, std::string leftover,
+               bool refused) {
         ErrorCode ec;
         socket_.non_blocking(true, ec);
         lastHeard_ = Clock::now();
         windowStart_ = lastHeard_;
+        refused_ = refused;
+        if (refused) {
+            try {
+                service->refuseFull(*this);
+            } catch (const std::exception&) {
+            }
+            fail(WsClose::TryAgainLater, "too many connections");
+            waitRead();
+            return;
+        }
         try {
             session_ = service->open(shared_from_this(), request);
         } catch (const std::exception& e) {
@@ -179,6 +190,11 @@ public:
         }
         asio::post(strand_, [self = shared_from_this(), code, r = std::move(reason)]() mutable {
             self->fail(code, std::move(r));
+        });
+    }
+    void dispatch(std::function<void()> work) override {
+        asio::post(strand_, [self = shared_from_this(), w = std::move(work)] {
+            if (self->state_ != State::Closed) w();
         });
     }
     std::uint64_t id() const override { return id_; }
@@ -299,6 +315,8 @@ private:
             if (now - closingSince_ >= kLinger) finish(closeReason_);
             return;
         }
+        if (session_) guarded([&] { session_->onTick(); });
+        if (state_ != State::Open) return;
         const auto silent = now - lastHeard_;
         if (silent >= 2 * seconds(server_.settings.idleSeconds)) {
             fail(WsClose::GoingAway, "silent for too long");
@@ -389,7 +407,11 @@ private:
         if (server_.settings.logConnections)
             server_.line("connection " + std::to_string(id_) + " " + (reason.empty() ? "closed" : reason));
         server_.remove(id_);
-        server_.closed();
+        if (refused_) {
+            server_.refusing.fetch_sub(1);
+        } else {
+            server_.closed();
+        }
     }
 
     Impl& server_;
@@ -413,6 +435,7 @@ private:
     Clock::time_point windowStart_{};
     int windowCount_ = 0;
     bool toldRate_ = false;
+    bool refused_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -481,7 +504,7 @@ private:
         const unsigned version = message.version();
         const bool keepAlive = message.keep_alive();
 
-        if (refuse_) {
+        if (refuse_ && !wantsWebSocket(request.headers)) {
             reply(HttpResponse{503, "application/json",
                                R"({"error":"ServerFull","errorMessage":"too many connections"})", {}},
                   false, version);
@@ -543,13 +566,14 @@ private:
                           });
     }
 
+    // The open (or refusing) count carries over to the WebSocket.
     void handOver(const std::shared_ptr<WsService>& service, const HttpRequest& request) {
         ended_ = true;
         stream_.expires_never();
         std::string leftover(static_cast<const char*>(buffer_.data().data()), buffer_.size());
         auto ws = std::make_shared<WsConnection>(server_, stream_.release_socket(), strand_, id_, address_);
-        server_.add(id_, ws);  // replaces this connection's entry; the open count carries over
-        ws->start(service, request, std::move(leftover));
+        server_.add(id_, ws);  // replaces this connection's entry
+        ws->start(service, request, std::move(leftover), refuse_);
     }
 
     void reply(HttpResponse response, bool keepAlive, unsigned version) {

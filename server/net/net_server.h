@@ -46,6 +46,8 @@ public:
     virtual void send(std::string_view message) = 0;
     // Sends a close frame with the code and reason after what is queued, then ends the connection.
     virtual void close(std::uint16_t code, std::string reason) = 0;
+    // Runs work on the connection's strand, after what is already queued there; dropped once it is gone.
+    virtual void dispatch(std::function<void()> work) = 0;
     virtual std::uint64_t id() const = 0;
     virtual const std::string& remoteAddress() const = 0;
 };
@@ -58,6 +60,8 @@ public:
     virtual void onMessage(std::string_view payload) = 0;
     // A message over the calls-per-second limit was dropped; called at most once a second.
     virtual void onRateLimited() {}
+    // About once a second while the connection is open.
+    virtual void onTick() {}
     // The connection is gone, by either side; the last call.
     virtual void onClosed() = 0;
 };
@@ -67,6 +71,9 @@ public:
     virtual ~WsService() = default;
     // A client completed the upgrade on this service's path.
     virtual std::unique_ptr<WsSession> open(std::shared_ptr<Peer> peer, const HttpRequest& upgrade) = 0;
+    // A client upgraded while the server holds maxConnections: tell it so in the service's own terms and
+    // close. By default only the close frame says it.
+    virtual void refuseFull(Peer& peer) { peer.close(1013, "too many connections"); }
 };
 
 // A serial executor on the server's threads: posted work runs one piece at a time, in posting order.
