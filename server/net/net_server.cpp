@@ -244,7 +244,7 @@ public:
     void onPong(std::string_view) override {}
     void onClose(std::uint16_t code, std::string_view reason) override {
         if (state_ != State::Open) return;
-        std::string why = "closed by the client";
+        std::string why = "by the client";
         if (code != WsClose::NoStatus) why += " (" + std::to_string(code) + (reason.empty() ? "" : " ") +
                                              std::string(reason) + ")";
         finishAfterWrite_ = true;
@@ -273,7 +273,7 @@ private:
     void onReadable(ErrorCode ec) {
         if (state_ == State::Closed) return;
         if (ec) {
-            finish(ec == asio::error::operation_aborted ? closeReason_ : "connection lost: " + ec.message());
+            finish(ec == asio::error::operation_aborted ? closeReason_ : "lost: " + ec.message());
             return;
         }
         // One buffer per thread: the bytes are framed before the next read, and a partial frame is copied
@@ -287,8 +287,7 @@ private:
                 if (state_ == State::Closing) {
                     finish(closeReason_);
                 } else {
-                    finish(ec == asio::error::eof ? "connection ended by the client"
-                                                  : "connection lost: " + ec.message());
+                    finish(ec == asio::error::eof ? "ended by the client" : "lost: " + ec.message());
                 }
                 return;
             }
@@ -353,7 +352,7 @@ private:
         writingNow_ = false;
         if (state_ == State::Closed) return;
         if (ec) {
-            finish(state_ == State::Closing ? closeReason_ : "connection lost: " + ec.message());
+            finish(state_ == State::Closing ? closeReason_ : "lost: " + ec.message());
             return;
         }
         // An idle connection should not keep the memory of a burst.
@@ -385,7 +384,7 @@ private:
         state_ = State::Closing;
         closingSince_ = Clock::now();
         appendServerFrame(out_, WsOpcode::Close, closePayload(code, ours ? reason : std::string()));
-        closeReason_ = ours ? "closed: " + reason : std::move(reason);
+        closeReason_ = std::move(reason);
         closeSent_ = true;
         if (!writingNow_) flush();
     }
@@ -405,7 +404,7 @@ private:
             session_.reset();
         }
         if (server_.settings.logConnections)
-            server_.line("connection " + std::to_string(id_) + " " + (reason.empty() ? "closed" : reason));
+            server_.line("connection " + std::to_string(id_) + " closed: " + reason);
         server_.remove(id_);
         if (refused_) {
             server_.refusing.fetch_sub(1);
@@ -773,6 +772,9 @@ void NetServer::stop() {
     s.ioc.stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
+    // The services hold strands, which hold this server: let them go now that nothing runs.
+    s.services.clear();
+    s.http.reset();
 }
 
 NetCounters NetServer::counters() const {
