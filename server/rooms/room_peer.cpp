@@ -105,7 +105,6 @@ PeerStep RoomPeer::hello(const protocol::Hello& message) {
 
 PeerStep RoomPeer::enter(std::shared_ptr<Room> room, Operation operation, bool reserved, bool creator) {
     room_ = room;
-    inLobby_ = false;
     PeerStep step;
     step.task = RoomTask{std::move(room), JoinSeat{userId_, nickName_, properties_, operation, reserved, creator}};
     return step;
@@ -181,6 +180,7 @@ PeerStep RoomPeer::setSurvival(const protocol::SetSurvivalTime& message) {
 
 void RoomPeer::settle(const std::shared_ptr<Room>& room, const RoomOutcome& outcome) {
     if (room != room_) return;  // an answer about a room this peer has already moved on from
+    if (outcome.kind == RoomOutcome::Kind::Joined) inLobby_ = false;  // a seat in a room is out of the lobby
     if (outcome.kind == RoomOutcome::Kind::JoinFailed || outcome.kind == RoomOutcome::Kind::Left) room_.reset();
 }
 
@@ -200,6 +200,13 @@ PeerStep RoomPeer::close() {
     if (room_) step.task = RoomTask{std::move(room_), LeaveSeat{protocol::LeaveCause::Disconnected}};
     room_.reset();
     return step;
+}
+
+void runInline(RoomPeer& peer, PeerStep step, Outbox& out) {
+    for (auto& reply : step.replies) out.push_back(std::move(reply));
+    if (!step.task) return;
+    const RoomOutcome outcome = step.task->room->apply(peer.id(), step.task->request, out);
+    peer.settle(step.task->room, outcome);
 }
 
 }  // namespace gr::server

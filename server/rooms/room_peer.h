@@ -40,6 +40,12 @@ struct PeerStep {
     bool closeConnection = false;   // after the replies are sent
 };
 
+class RoomPeer;
+
+// Runs a step on one thread: its replies, then its room task, settled at once. For a driver without
+// strands (the in-process hub, tools); appends everything to deliver to `out`, in order.
+void runInline(RoomPeer& peer, PeerStep step, Outbox& out);
+
 class RoomPeer {
 public:
     RoomPeer(ConnectionId id, RoomDirectory& directory, double now);
