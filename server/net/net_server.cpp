@@ -243,6 +243,11 @@ public:
     }
     void onPong(std::string_view) override {}
     void onClose(std::uint16_t code, std::string_view reason) override {
+        if (state_ == State::Closing) {
+            if (!writingNow_) finish(closeReason_);
+            finishAfterWrite_ = true;
+            return;
+        }
         if (state_ != State::Open) return;
         std::string why = "by the client";
         if (code != WsClose::NoStatus) why += " (" + std::to_string(code) + (reason.empty() ? "" : " ") +
@@ -302,7 +307,8 @@ private:
         lastHeard_ = now;
         now_ = now;
         pinged_ = false;
-        if (state_ != State::Open) return;  // closing: what still comes is read and dropped
+        // Closing: what still comes is read only for the client's close frame, which ends the handshake.
+        if (state_ != State::Open && reader_.closed()) return;
         if (std::optional<WsFailure> failed = reader_.feed(std::span<char>(data, size), *this))
             fail(failed->code, std::move(failed->reason));
         if (reader_.heldBytes() == 0) reader_.trim();
