@@ -458,7 +458,10 @@ public:
     void start() { read(); }
 
     void stopByServer() override {
-        asio::post(strand_, [self = shared_from_this()] { self->end(); });
+        asio::post(strand_, [self = shared_from_this()] {
+            // An upgrade on its way is closed as a WebSocket once handed over (handOver sees the stop).
+            if (!self->upgrading_) self->end();
+        });
     }
 
 private:
@@ -560,6 +563,7 @@ private:
         response->set(http::field::connection, "Upgrade");
         response->set(http::field::sec_websocket_accept, websocketAccept(request.headers["sec-websocket-key"]));
         stream_.expires_after(seconds(server_.settings.headerSeconds));
+        upgrading_ = true;
         http::async_write(stream_, *response,
                           [self = shared_from_this(), response, svc = service->second,
                            r = std::move(request)](ErrorCode ec, std::size_t) mutable {
@@ -579,6 +583,8 @@ private:
         auto ws = std::make_shared<WsConnection>(server_, stream_.release_socket(), strand_, id_, address_);
         server_.add(id_, ws);  // replaces this connection's entry
         ws->start(service, request, std::move(leftover), refuse_);
+        // A stop that began before the entry was replaced did not see this WebSocket.
+        if (server_.stopping) ws->stopByServer();
     }
 
     void reply(HttpResponse response, bool keepAlive, unsigned version) {
@@ -621,6 +627,7 @@ private:
     std::uint64_t id_;
     bool refuse_;
     bool ended_ = false;
+    bool upgrading_ = false;
     std::string address_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
