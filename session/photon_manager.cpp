@@ -1,0 +1,375 @@
+// The room's life on this seat: start-up settings, connecting with the version string, the room choice by
+// mode, entering a room, the wait for opponents, the start decision, the fallback to computer seats, the
+// departures and the disconnection, and the background bookkeeping.
+#include "session/photon_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace gr {
+
+const char* const PhotonManager::kDummyNames[kDummyNameCount] = {
+    "Galina", "Lara", "Aurelle", "james", "joseph", "Hudson", "Austin", "Travis", "Amy",
+    "Leslie", "Lucas", "Joe",    "Aron",  "sharon", "Grace",  "Nooh",   "Olivia"};
+
+namespace {
+constexpr double kSlack = 1e-4;
+
+std::string gameTypeValue(GameType type) {
+    return type == GameType::Knock ? "knock" : "noKnock";
+}
+}  // namespace
+
+PhotonManager::PhotonManager(ClientContext& context, GameScene& table, RoomLink& link, PhotonSettings settings)
+    : ctx_(context), mGameComp(table), link_(link), settings_(std::move(settings)) {
+    mNewGameTimer = settings_.NEW_MATCH_INTERVAL;
+    link_.setListener(this);
+    ctx_.GameManager.photonManager = this;
+    // Start-up settings: 3 quick resends, 10 before a disconnect; the ping every 5 s after the first
+    // second; outgoing messages flushed every frame while connected.
+    link_.setResends(3, 10);
+    ctx_.scheduler.invokeRepeating(lifetime_, "broadcastPing", 1.0, 5.0, [this] {
+        if (link_.isConnectedAndReady()) pingEvent_.raise(link_.ping());
+    });
+    flushUpdates_ = ctx_.scheduler.onUpdate(lifetime_, 0, [this](double) {
+        if (link_.isConnectedAndReady()) link_.flush();
+    });
+}
+
+PhotonManager::~PhotonManager() {
+    link_.setListener(nullptr);
+    if (ctx_.GameManager.photonManager == this) ctx_.GameManager.photonManager = nullptr;
+}
+
+void PhotonManager::init() {
+    if (ctx_.GameConsts.PLAY_MODE == PlayMode::Offline) {
+        onWaitTimeOut();
+        return;
+    }
+    initPhoton();
+}
+
+void PhotonManager::initPhoton() {
+    // A connection left from an earlier table is closed first; the attempt repeats after 2 s.
+    if (link_.isConnected()) {
+        disconnectFormPhoton();
+        ctx_.scheduler.invoke(lifetime_, "initPhoton", 2.0 - kSlack, [this] { initPhoton(); });
+        return;
+    }
+    link_.connect(settings_.isTesting ? settings_.TEST_VERSION : std::string(LIVE_VERSION));
+}
+
+bool PhotonManager::isMasterClient() const {
+    if (link_.isConnected()) return link_.isMasterClient();
+    return ctx_.GameConsts.PLAY_MODE == PlayMode::Offline;
+}
+
+std::optional<int> PhotonManager::masterActorNumber() const {
+    if (!link_.inRoom()) return std::nullopt;
+    return link_.masterActorNumber();
+}
+
+std::string PhotonManager::makeRoomCode(double secondsOfMinute) {
+    const double s = std::clamp(secondsOfMinute, 0.0, 59.999);
+    const int whole = static_cast<int>(s);
+    const int hundredths = std::min(99, static_cast<int>((s - whole) * 100 + 1e-6));
+    const int hundredthsClamped = std::max(0, hundredths);
+    std::string code;
+    for (int v : {whole, hundredthsClamped}) {
+        code += static_cast<char>('0' + v / 10);
+        code += static_cast<char>('0' + v % 10);
+    }
+    return code;
+}
+
+void PhotonManager::OnConnectedToMaster() {
+    link_.setResends(3, 5);
+    link_.setBackgroundTimeout(60);
+}
+
+void PhotonManager::OnJoinedLobby() {
+    chooseRoom();
+}
+
+void PhotonManager::chooseRoom() {
+    GameConsts& consts = ctx_.GameConsts;
+    if (consts.PLAY_MODE != PlayMode::PlayWithFriends) {
+        link_.joinRandomRoom({{"RT", gameTypeValue(consts.GAME_TYPE)}}, consts.NUM_OF_PLAYERS);
+        return;
+    }
+    if (consts.PVT_TABLE_MODE == PvtTableMode::Join) {
+        link_.joinRoom(consts.PVT_ROOM_CODE);
+        return;
+    }
+    const WallTime now = ctx_.scheduler.wallNow();
+    const auto sinceEpoch = std::chrono::duration<double>(now.time_since_epoch()).count();
+    mRoomCode = makeRoomCode(std::fmod(sinceEpoch, 60.0));
+    consts.PVT_ROOM_CODE = mRoomCode;
+    MAX_PLAYERS = consts.NUM_OF_PLAYERS;
+    createRoom(mRoomCode, true);
+}
+
+void PhotonManager::OnJoinRandomFailed() {
+    // The room name only needs to be new; the frame's duration gives it a varying tail.
+    const double frame = std::max(ctx_.scheduler.deltaTime(), 0.0);
+    std::string name = "QZRoom" + std::to_string(frame);
+    createRoom(name, false);
+}
+
+void PhotonManager::createRoom(const std::string& name, bool isPrivate) {
+    if (!link_.inLobby()) {
+        log("Error : Not inside lobby. Join lobby before creating a room");
+        return;
+    }
+    RoomOptions options;
+    options.maxPlayers = ctx_.GameConsts.NUM_OF_PLAYERS;
+    const std::string type = gameTypeValue(ctx_.GameConsts.GAME_TYPE);
+    if (isPrivate) {
+        options.customProperties = {{"PRT", type}, {"Private", std::string("1")}};
+        options.lobbyProperties = {"PRT", "Private"};
+    } else {
+        options.customProperties = {{"RT", type}};
+        options.lobbyProperties = {"RT"};
+    }
+    link_.createRoom(name, options);
+}
+
+void PhotonManager::OnJoinRoomFailed() {
+    if (ctx_.GameConsts.PLAY_MODE == PlayMode::PlayWithFriends) mGameComp.onJoinPrivateRoomFalied();
+}
+
+void PhotonManager::OnCreateRoomFailed() {
+    log("PhotonManager: the room could not be created");
+}
+
+void PhotonManager::OnJoinedRoom() {
+    GameConsts& consts = ctx_.GameConsts;
+    link_.setNickName(ctx_.PlayerProfile.playerName());
+    link_.setLocalProperties({{"isRealPlayer", true},
+                              {"pfid", ctx_.PlayerProfile.playFabID},
+                              {"name", ctx_.PlayerPreference.playerName()},
+                              {"avatar", static_cast<std::int32_t>(ctx_.PlayerPreference.avatarIndex())}});
+    rpc("onPublishBetAmount", {consts.PLAYER_BET_AMOUNT, link_.localActorNumber()}, Target::OthersKept);
+    if (consts.PLAY_MODE != PlayMode::PlayWithFriends) {
+        if (link_.isMasterClient()) startWaitTimer();
+        MAX_PLAYERS = link_.roomMaxPlayers();
+    } else if (consts.PVT_TABLE_MODE == PvtTableMode::Join) {
+        consts.NUM_OF_PLAYERS = MAX_PLAYERS = link_.roomMaxPlayers();
+    } else {
+        roomCreatedEvent_.raise(mRoomCode);
+        mGameComp.onPrivateRoomCreated(mRoomCode);
+        MAX_PLAYERS = consts.NUM_OF_PLAYERS;
+        link_.setBackgroundTimeout(240);
+    }
+    // A room that was already full when this seat came in starts like one that fills later.
+    if (roomSeatCount() >= consts.NUM_OF_PLAYERS && link_.isMasterClient() &&
+        consts.PLAY_MODE != PlayMode::Offline) {
+        ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
+        ctx_.scheduler.invoke(lifetime_, "onWaitTimeOut", 2.5 - kSlack, [this] { onWaitTimeOut(); });
+    }
+}
+
+void PhotonManager::startWaitTimer() {
+    ++mTimer;
+    if (mTimer >= settings_.TIME_OUT) {
+        mIsTimeout = mIsPlayingWithAi = true;
+        ctx_.scheduler.invoke(lifetime_, "disconnectFormPhoton", 1.0 - kSlack, [this] { disconnectFormPhoton(); });
+        return;
+    }
+    ctx_.scheduler.invoke(lifetime_, "startWaitTimer", 1.0 - kSlack, [this] { startWaitTimer(); });
+}
+
+void PhotonManager::OnPlayerEnteredRoom(const RoomSeat& seat) {
+    auto name = seat.properties.find("name");
+    auto pfid = seat.properties.find("pfid");
+    auto avatar = seat.properties.find("avatar");
+    if (name != seat.properties.end() && pfid != seat.properties.end() && avatar != seat.properties.end()) {
+        const auto* n = std::get_if<std::string>(&name->second);
+        const auto* p = std::get_if<std::string>(&pfid->second);
+        const auto* a = std::get_if<std::int32_t>(&avatar->second);
+        if (n && p && a) joinedEvent_.raise(*n, *p, *a);
+    }
+    const PlayMode mode = ctx_.GameConsts.PLAY_MODE;
+    if (roomSeatCount() == ctx_.GameConsts.NUM_OF_PLAYERS && link_.isMasterClient() &&
+        (mode == PlayMode::Online || mode == PlayMode::PlayWithFriends)) {
+        ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
+        ctx_.scheduler.cancelInvoke(lifetime_, "onWaitTimeOut");
+        ctx_.scheduler.invoke(lifetime_, "onWaitTimeOut", 2.5 - kSlack, [this] { onWaitTimeOut(); });
+    }
+}
+
+void PhotonManager::resetMatchState() {
+    mCardCreatedAck = mDealAck = mRematchReqAccCount = 0;
+    mIsWaitingForDealACK = mIsWaitingforNewMatch = mIsWaitingForACK = mIsPlayAgainSentToAll =
+        mIsRematchRequested = false;
+    mPausedIDs.clear();
+    dealAckFrom_.clear();
+    turnAckFrom_.clear();
+    mIsConnected = true;
+    mNewGameTimer = settings_.NEW_MATCH_INTERVAL;
+}
+
+void PhotonManager::onWaitTimeOut() {
+    ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
+    resetMatchState();
+    if (!link_.isConnected() || !link_.isMasterClient()) {
+        mIsPlayingWithAi = true;
+        createGameWithDummyPlayers();
+        return;
+    }
+    link_.setRoomOpen(false);
+    link_.setRoomVisible(false);
+    if (roomSeatCount() == ctx_.GameConsts.NUM_OF_PLAYERS) {
+        rpc("onWaitTimeOver", {}, Target::All);
+        return;
+    }
+    mIsTimeout = mIsPlayingWithAi = true;
+    rpc("onStartFakePlay", {}, Target::Others);
+    link_.flush();
+    ctx_.scheduler.invoke(lifetime_, "disconnectFormPhoton", 1.0 - kSlack, [this] { disconnectFormPhoton(); });
+}
+
+void PhotonManager::onStartFakePlay() {
+    mGameComp.showGamePlayScreen();
+    mIsPlayingWithAi = true;
+    ctx_.scheduler.invoke(lifetime_, "disconnectFormPhoton", 1.0 - kSlack, [this] { disconnectFormPhoton(); });
+}
+
+void PhotonManager::invokeFakePlay() {
+    ctx_.GameConsts.PLAY_MODE = PlayMode::Offline;
+    ctx_.GameConsts.NUM_OF_PLAYERS = MAX_PLAYERS;
+    mGameComp.onPlay();
+    mGameComp.hideOverlay();
+}
+
+void PhotonManager::createGameWithDummyPlayers() {
+    mIsConnected = false;
+    const int count = std::clamp(ctx_.GameConsts.NUM_OF_PLAYERS, 1, GameScene::kMaxSeats);
+    if (mGameComp.numSeats() != count) mGameComp.initPlayers();
+    std::vector<TableMember> dummies;
+    for (int i = 0; i < count; ++i) {
+        dummies.push_back(TableMember{i + 1, i == GameScene::YOU, false});
+        ++numOfFakePlayers;
+    }
+    mGameComp.updateJoinedDummyPlayers(dummies);
+    // The local seat keeps its own profile; the computer seats get ordinary names and guest avatars.
+    mGameComp.updateLocalPlayerProfile();
+    for (int i = 1; i < count; ++i) {
+        Player* p = mGameComp.seat(i);
+        if (!p) continue;
+        p->mIsAI = true;
+        const char* name = kDummyNames[ctx_.random.range(0, kDummyNameCount - 1)];
+        const int avatar = ctx_.random.range(0, 4);
+        mGameComp.updateOtherPlayerInfo(p->mID, name, std::to_string(avatar), 100, "");
+    }
+    mNumOfActivePlayers = count;
+    mGameComp.onDeal(false);
+}
+
+void PhotonManager::OnPlayerLeftRoom(const RoomSeat& seat) {
+    ctx_.scheduler.cancelInvoke(lifetime_, "startNewGameNotice");
+    if (mIsDealing) {
+        mGameComp.onPlayerLeftWhileDealing();
+    } else if (!mGameComp.mIsGameOver) {
+        --mNumOfActivePlayers;
+        mGameComp.onPlayerDisconnected(seat.actorNumber);
+    }
+    std::erase(mPausedIDs, seat.actorNumber);
+    meldsReceived_.erase(seat.actorNumber);
+    if (mIsRematchRequested) {
+        if (roomSeatCount() <= 1) {
+            disconnectFormPhoton();
+            mGameComp.onAllFriendsDeclinedChallenge();
+            return;
+        }
+        if (link_.isMasterClient()) {
+            if (!mPausedIDs.empty()) mPausedIDs.erase(mPausedIDs.begin());
+            tryStartingReMatch();
+        }
+        return;
+    }
+    if (mIsWaitingforNewMatch || !link_.isMasterClient() || !mIsConnected) return;
+    if (!mIsDealing && mIsWaitingForDealACK) {
+        setTurn();
+    } else if (mIsWaitingForACK) {
+        Player* current = mGameComp.seat(mGameComp.currentPosition());
+        if (current && current->mID == seat.actorNumber) {
+            setNextPlayerTurn(seat.actorNumber);
+        } else {
+            ++mTurnOverAck;
+            invokeTurnOver();
+        }
+    }
+}
+
+void PhotonManager::OnLeftRoom() {
+    ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
+}
+
+void PhotonManager::OnDisconnected(DisconnectCause cause) {
+    mIsConnected = false;
+    ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
+    if (cause == DisconnectCause::MaxConcurrentUsers) {
+        log("PhotonManager: the room service's limit of concurrent users is reached");
+        return;
+    }
+    if (mIsPlayingWithAi) {
+        invokeFakePlay();
+        return;
+    }
+    if (!mGameComp.mIsGameOver && mGameComp.mWasPaused) {
+        mGameComp.showTooMuchBackgroundTime();
+        return;
+    }
+    if (cause == DisconnectCause::ConnectFailed || cause == DisconnectCause::ConnectionLost)
+        mGameComp.onConnectionLost();
+}
+
+void PhotonManager::disconnect() {
+    if (!link_.isConnected()) return;
+    link_.leaveRoom();
+    link_.disconnect();
+}
+
+void PhotonManager::disconnectFormPhoton() {
+    if (!link_.isConnected()) return;
+    if (link_.inRoom()) {
+        link_.leaveRoom();
+        link_.leaveLobby();
+    }
+    link_.disconnect();
+}
+
+void PhotonManager::DisconnectFromPhoton() {
+    link_.leaveLobby();
+    link_.disconnect();
+}
+
+void PhotonManager::OnApplicationPause(bool isPaused) {
+    if (isPaused == pausedNow_) return;
+    pausedNow_ = isPaused;
+    link_.setPaused(isPaused);
+    if (isPaused) {
+        timeBeorePause = ctx_.scheduler.wallNow();
+        return;
+    }
+    timeAfterPause = ctx_.scheduler.wallNow();
+    const auto away = std::chrono::duration_cast<std::chrono::seconds>(timeAfterPause - timeBeorePause).count();
+    mNewGameTimer -= static_cast<int>(away);
+}
+
+std::vector<TableMember> PhotonManager::tableMembers() const {
+    std::vector<TableMember> members;
+    const int self = link_.localActorNumber();
+    for (const RoomSeat& s : link_.seats()) {
+        bool real = true;
+        auto it = s.properties.find("isRealPlayer");
+        if (it != s.properties.end())
+            if (const bool* b = std::get_if<bool>(&it->second)) real = *b;
+        members.push_back(TableMember{s.actorNumber, s.actorNumber == self, real});
+    }
+    return members;
+}
+
+}  // namespace gr
