@@ -19,7 +19,7 @@ const std::vector<MessageSpec>& catalogue() {
         {"onWaitTimeOver", {}, S::Master},
         {"onStartFakePlay", {}, S::Master},
         {"setDeck", {A::TextList}, S::Master},
-        {"dealACK", {A::Int}, S::ToMaster, 0},
+        {"dealACK", {A::Seat}, S::ToMaster, 0},
         {"setNextPlayerTurn", {A::Int}, S::Master},
         {"onAddNewCardToPlayer", {A::Int, A::Text, A::Int}, S::Mover},
         {"onCardDiscardedByOtherPlayer", {A::Int, A::Text, A::Bool}, S::Mover},
@@ -48,12 +48,13 @@ const std::vector<MessageSpec>& catalogue() {
     return specs;
 }
 
-bool hasType(const CallArg& arg, ArgType type) {
+bool hasType(const RoomValue& arg, ArgType type) {
     switch (type) {
         case ArgType::Int: return std::holds_alternative<std::int32_t>(arg);
         case ArgType::Bool: return std::holds_alternative<bool>(arg);
         case ArgType::Float: return std::holds_alternative<float>(arg);
         case ArgType::Text: return std::holds_alternative<std::string>(arg);
+        case ArgType::Seat: return std::holds_alternative<protocol::Seat>(arg);
         case ArgType::TextList: return std::holds_alternative<std::vector<std::string>>(arg);
     }
     return false;
@@ -65,6 +66,7 @@ const char* typeName(ArgType type) {
         case ArgType::Bool: return "bool";
         case ArgType::Float: return "float";
         case ArgType::Text: return "text";
+        case ArgType::Seat: return "seat";
         case ArgType::TextList: return "text list";
     }
     return "?";
@@ -117,6 +119,8 @@ std::string describeCall(const RemoteCall& call) {
                     out << (v ? "true" : "false");
                 } else if constexpr (std::is_same_v<T, std::string>) {
                     out << '"' << v << '"';
+                } else if constexpr (std::is_same_v<T, protocol::Seat>) {
+                    out << "seat " << v.actor;
                 } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
                     out << '[';
                     for (size_t j = 0; j < v.size(); ++j) out << (j ? " " : "") << v[j];

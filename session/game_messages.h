@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "session/room_link.h"
+#include "platform/room_service.h"
 
 namespace gr {
 
-enum class ArgType { Int, Bool, Float, Text, TextList };
+enum class ArgType { Int, Bool, Float, Text, Seat, TextList };
 
 // Whose calls a receiver acts on.
 enum class SenderRule {

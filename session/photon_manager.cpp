@@ -21,14 +21,14 @@ std::string gameTypeValue(GameType type) {
 }
 }  // namespace
 
-PhotonManager::PhotonManager(ClientContext& context, GameScene& table, RoomLink& link, PhotonSettings settings)
+PhotonManager::PhotonManager(ClientContext& context, GameScene& table, RoomService& link, PhotonSettings settings)
     : ctx_(context), mGameComp(table), link_(link), settings_(std::move(settings)) {
     mNewGameTimer = settings_.NEW_MATCH_INTERVAL;
-    link_.setListener(this);
+    subscribeToRoom();
     ctx_.GameManager.photonManager = this;
     // Start-up settings: 3 quick resends, 10 before a disconnect; the ping every 5 s after the first
     // second; outgoing messages flushed every frame while connected.
-    link_.setResends(3, 10);
+    link_.setResendLimits(3, 10);
     ctx_.scheduler.invokeRepeating(lifetime_, "broadcastPing", 1.0, 5.0, [this] {
         if (link_.isConnectedAndReady()) pingEvent_.raise(link_.ping());
     });
@@ -38,8 +38,34 @@ PhotonManager::PhotonManager(ClientContext& context, GameScene& table, RoomLink&
 }
 
 PhotonManager::~PhotonManager() {
-    link_.setListener(nullptr);
     if (ctx_.GameManager.photonManager == this) ctx_.GameManager.photonManager = nullptr;
+}
+
+void PhotonManager::subscribeToRoom() {
+    link_.onConnected.subscribe(lifetime_, [this] { OnConnectedToMaster(); });
+    link_.onJoinedLobby.subscribe(lifetime_, [this] { OnJoinedLobby(); });
+    link_.onJoinedRoom.subscribe(lifetime_, [this] { OnJoinedRoom(); });
+    link_.onJoinRandomFailed.subscribe(lifetime_, [this](const RoomError&) { OnJoinRandomFailed(); });
+    link_.onJoinRoomFailed.subscribe(lifetime_, [this](const RoomError&) { OnJoinRoomFailed(); });
+    link_.onCreateRoomFailed.subscribe(lifetime_, [this](const RoomError& e) {
+        log("PhotonManager: the room could not be created: " + e.message);
+        OnCreateRoomFailed();
+    });
+    link_.onSeatEntered.subscribe(lifetime_, [this](const RoomSeat& s) { OnPlayerEnteredRoom(s); });
+    link_.onSeatLeft.subscribe(lifetime_, [this](const RoomSeat& s, SeatLeaveCause) { OnPlayerLeftRoom(s); });
+    link_.onLeftRoom.subscribe(lifetime_, [this] { OnLeftRoom(); });
+    link_.onMaxUsersReached.subscribe(lifetime_, [this] {
+        maxUsersReached_ = true;
+        log("PhotonManager: the room service's limit of concurrent users is reached");
+    });
+    link_.onFailedToConnect.subscribe(lifetime_, [this](RoomDisconnectCause c) { OnFailedToConnect(c); });
+    link_.onDisconnected.subscribe(lifetime_, [this](RoomDisconnectCause c) { OnDisconnected(c); });
+    link_.onCall.subscribe(lifetime_, [this](const RemoteCall& call) { receive(call.senderActor, call); });
+}
+
+bool PhotonManager::linkConnected() const {
+    const RoomClientState s = link_.state();
+    return s != RoomClientState::Disconnected && s != RoomClientState::Connecting;
 }
 
 void PhotonManager::init() {
@@ -52,21 +78,30 @@ void PhotonManager::init() {
 
 void PhotonManager::initPhoton() {
     // A connection left from an earlier table is closed first; the attempt repeats after 2 s.
-    if (link_.isConnected()) {
+    if (linkConnected()) {
         disconnectFormPhoton();
         ctx_.scheduler.invoke(lifetime_, "initPhoton", 2.0 - kSlack, [this] { initPhoton(); });
         return;
     }
-    link_.connect(settings_.isTesting ? settings_.TEST_VERSION : std::string(LIVE_VERSION));
+    RoomConnectSettings connect;
+    connect.appVersion = settings_.isTesting ? settings_.TEST_VERSION : std::string(LIVE_VERSION);
+    connect.nickName = ctx_.PlayerProfile.playerName();
+    // Until the backend names the player, each table's connection has an id of its own.
+    connect.userId = !ctx_.PlayerProfile.playFabID.empty()
+                         ? ctx_.PlayerProfile.playFabID
+                         : "guest-" + std::to_string(ctx_.random.range(0, 999999999));
+    connect.autoJoinLobby = true;
+    maxUsersReached_ = false;
+    link_.connect(connect);
 }
 
 bool PhotonManager::isMasterClient() const {
-    if (link_.isConnected()) return link_.isMasterClient();
+    if (linkConnected()) return link_.isMasterClient();
     return ctx_.GameConsts.PLAY_MODE == PlayMode::Offline;
 }
 
 std::optional<int> PhotonManager::masterActorNumber() const {
-    if (!link_.inRoom()) return std::nullopt;
+    if (!link_.inRoom() || link_.masterActorNumber() <= 0) return std::nullopt;
     return link_.masterActorNumber();
 }
 
@@ -84,8 +119,8 @@ std::string PhotonManager::makeRoomCode(double secondsOfMinute) {
 }
 
 void PhotonManager::OnConnectedToMaster() {
-    link_.setResends(3, 5);
-    link_.setBackgroundTimeout(60);
+    link_.setResendLimits(3, 5);
+    link_.setBackgroundSurvivalTime(60);
 }
 
 void PhotonManager::OnJoinedLobby() {
@@ -123,13 +158,14 @@ void PhotonManager::createRoom(const std::string& name, bool isPrivate) {
         return;
     }
     RoomOptions options;
-    options.maxPlayers = ctx_.GameConsts.NUM_OF_PLAYERS;
+    options.maxSeats = ctx_.GameConsts.NUM_OF_PLAYERS;
+    options.visible = options.open = options.cleanupCacheOnLeave = true;
     const std::string type = gameTypeValue(ctx_.GameConsts.GAME_TYPE);
     if (isPrivate) {
-        options.customProperties = {{"PRT", type}, {"Private", std::string("1")}};
+        options.properties = {{"PRT", type}, {"Private", std::string("1")}};
         options.lobbyProperties = {"PRT", "Private"};
     } else {
-        options.customProperties = {{"RT", type}};
+        options.properties = {{"RT", type}};
         options.lobbyProperties = {"RT"};
     }
     link_.createRoom(name, options);
@@ -139,9 +175,7 @@ void PhotonManager::OnJoinRoomFailed() {
     if (ctx_.GameConsts.PLAY_MODE == PlayMode::PlayWithFriends) mGameComp.onJoinPrivateRoomFalied();
 }
 
-void PhotonManager::OnCreateRoomFailed() {
-    log("PhotonManager: the room could not be created");
-}
+void PhotonManager::OnCreateRoomFailed() {}
 
 void PhotonManager::OnJoinedRoom() {
     GameConsts& consts = ctx_.GameConsts;
@@ -153,14 +187,14 @@ void PhotonManager::OnJoinedRoom() {
     rpc("onPublishBetAmount", {consts.PLAYER_BET_AMOUNT, link_.localActorNumber()}, Target::OthersKept);
     if (consts.PLAY_MODE != PlayMode::PlayWithFriends) {
         if (link_.isMasterClient()) startWaitTimer();
-        MAX_PLAYERS = link_.roomMaxPlayers();
+        MAX_PLAYERS = link_.maxSeats();
     } else if (consts.PVT_TABLE_MODE == PvtTableMode::Join) {
-        consts.NUM_OF_PLAYERS = MAX_PLAYERS = link_.roomMaxPlayers();
+        consts.NUM_OF_PLAYERS = MAX_PLAYERS = link_.maxSeats();
     } else {
         roomCreatedEvent_.raise(mRoomCode);
         mGameComp.onPrivateRoomCreated(mRoomCode);
         MAX_PLAYERS = consts.NUM_OF_PLAYERS;
-        link_.setBackgroundTimeout(240);
+        link_.setBackgroundSurvivalTime(240);
     }
     // A room that was already full when this seat came in starts like one that fills later.
     if (roomSeatCount() >= consts.NUM_OF_PLAYERS && link_.isMasterClient() &&
@@ -213,7 +247,7 @@ void PhotonManager::resetMatchState() {
 void PhotonManager::onWaitTimeOut() {
     ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
     resetMatchState();
-    if (!link_.isConnected() || !link_.isMasterClient()) {
+    if (!linkConnected() || !link_.isMasterClient()) {
         mIsPlayingWithAi = true;
         createGameWithDummyPlayers();
         return;
@@ -307,13 +341,20 @@ void PhotonManager::OnLeftRoom() {
     ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
 }
 
-void PhotonManager::OnDisconnected(DisconnectCause cause) {
+void PhotonManager::OnFailedToConnect(RoomDisconnectCause /*cause*/) {
     mIsConnected = false;
-    ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
-    if (cause == DisconnectCause::MaxConcurrentUsers) {
-        log("PhotonManager: the room service's limit of concurrent users is reached");
+    if (mIsPlayingWithAi) {
+        invokeFakePlay();
         return;
     }
+    // A table that can never reach the service says so rather than wait on its overlay for good (a full
+    // service included).
+    mGameComp.onConnectionLost();
+}
+
+void PhotonManager::OnDisconnected(RoomDisconnectCause cause) {
+    mIsConnected = false;
+    ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
     if (mIsPlayingWithAi) {
         invokeFakePlay();
         return;
@@ -322,18 +363,17 @@ void PhotonManager::OnDisconnected(DisconnectCause cause) {
         mGameComp.showTooMuchBackgroundTime();
         return;
     }
-    if (cause == DisconnectCause::ConnectFailed || cause == DisconnectCause::ConnectionLost)
-        mGameComp.onConnectionLost();
+    if (cause != RoomDisconnectCause::ClientRequest) mGameComp.onConnectionLost();
 }
 
 void PhotonManager::disconnect() {
-    if (!link_.isConnected()) return;
+    if (!linkConnected()) return;
     link_.leaveRoom();
     link_.disconnect();
 }
 
 void PhotonManager::disconnectFormPhoton() {
-    if (!link_.isConnected()) return;
+    if (!linkConnected()) return;
     if (link_.inRoom()) {
         link_.leaveRoom();
         link_.leaveLobby();
@@ -349,7 +389,6 @@ void PhotonManager::DisconnectFromPhoton() {
 void PhotonManager::OnApplicationPause(bool isPaused) {
     if (isPaused == pausedNow_) return;
     pausedNow_ = isPaused;
-    link_.setPaused(isPaused);
     if (isPaused) {
         timeBeorePause = ctx_.scheduler.wallNow();
         return;
@@ -367,7 +406,7 @@ std::vector<TableMember> PhotonManager::tableMembers() const {
         auto it = s.properties.find("isRealPlayer");
         if (it != s.properties.end())
             if (const bool* b = std::get_if<bool>(&it->second)) real = *b;
-        members.push_back(TableMember{s.actorNumber, s.actorNumber == self, real});
+        members.push_back(TableMember{s.actorNumber, s.actorNumber == self || s.isLocal, real});
     }
     return members;
 }

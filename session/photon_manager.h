@@ -18,7 +18,7 @@
 #include "app/context.h"
 #include "platform/event.h"
 #include "platform/lifetime.h"
-#include "session/room_link.h"
+#include "platform/room_service.h"
 #include "table/game_scene.h"
 #include "table/hud/hud_ports.h"
 #include "table/table_session.h"
@@ -36,13 +36,13 @@ struct PhotonSettings {
     std::optional<double> ackWaitLimit;
 };
 
-class PhotonManager final : public TableSession, public HudSession, private RoomLinkListener {
+class PhotonManager final : public TableSession, public HudSession {
 public:
     static constexpr const char* LIVE_VERSION = "v2.0";
     static constexpr int kDummyNameCount = 17;
     static const char* const kDummyNames[kDummyNameCount];
 
-    PhotonManager(ClientContext& context, GameScene& table, RoomLink& link, PhotonSettings settings = {});
+    PhotonManager(ClientContext& context, GameScene& table, RoomService& link, PhotonSettings settings = {});
     PhotonManager(const PhotonManager&) = delete;
     PhotonManager& operator=(const PhotonManager&) = delete;
     ~PhotonManager() override;
@@ -63,7 +63,7 @@ public:
     void onWaitTimeOut();
     void createGameWithDummyPlayers();
     void invokeFakePlay();
-    // The application going to the background and back: time bookkeeping and the room link's survival.
+    // The application going to the background and back: the countdown keeps wall-clock time.
     void OnApplicationPause(bool isPaused);
     // A private room code from the clock: its seconds and hundredths, "ssff".
     static std::string makeRoomCode(double secondsOfMinute);
@@ -146,21 +146,25 @@ public:
     bool mIsPlayAgainSentToAll = false;
 
 private:
-    // RoomLinkListener
-    void OnConnectedToMaster() override;
-    void OnJoinedLobby() override;
-    void OnJoinedRoom() override;
-    void OnJoinRandomFailed() override;
-    void OnJoinRoomFailed() override;
-    void OnCreateRoomFailed() override;
-    void OnPlayerEnteredRoom(const RoomSeat& seat) override;
-    void OnPlayerLeftRoom(const RoomSeat& seat) override;
-    void OnLeftRoom() override;
-    void OnDisconnected(DisconnectCause cause) override;
-    void OnRemoteCall(int sender, const RemoteCall& call) override;
+    // The room service's events
+    void subscribeToRoom();
+    void OnConnectedToMaster();
+    void OnJoinedLobby();
+    void OnJoinedRoom();
+    void OnJoinRandomFailed();
+    void OnJoinRoomFailed();
+    void OnCreateRoomFailed();
+    void OnPlayerEnteredRoom(const RoomSeat& seat);
+    void OnPlayerLeftRoom(const RoomSeat& seat);
+    void OnLeftRoom();
+    void OnFailedToConnect(RoomDisconnectCause cause);
+    void OnDisconnected(RoomDisconnectCause cause);
 
-    enum class Target { All, Others, Master, Seat, OthersKept };
-    void rpc(const char* method, std::vector<CallArg> args, Target target, int actor = 0);
+    using Target = RoomTarget;
+    // Sends a call; the room service runs the sender's own copy (All, Master by the master, a call to
+    // itself) inside the send, through receive().
+    void rpc(const char* method, std::vector<RoomValue> args, Target target, int actor = 0);
+    bool linkConnected() const;
     // Checks a call and acts on it; own copies come here too.
     void receive(int sender, const RemoteCall& call);
     bool senderMayMove(int sender, const RemoteCall& call, std::string& why) const;
@@ -205,7 +209,7 @@ private:
 
     ClientContext& ctx_;
     GameScene& mGameComp;
-    RoomLink& link_;
+    RoomService& link_;
     PhotonSettings settings_;
     Event<int> newGameEvent_;
     Event<int> pingEvent_;
@@ -222,6 +226,7 @@ private:
     std::set<int> meldsReceived_;
     bool nextRoundStarted_ = false;
     bool pausedNow_ = false;
+    bool maxUsersReached_ = false;
     Subscription flushUpdates_;
     // Declared last: scheduled calls stop before the rest goes.
     Lifetime lifetime_;

@@ -12,6 +12,11 @@ namespace {
 int intArg(const RemoteCall& call, size_t i) {
     return std::get<std::int32_t>(call.args[i]);
 }
+// An int or seat argument as an actor number.
+int actorArg(const RemoteCall& call, size_t i) {
+    if (const auto* seat = std::get_if<protocol::Seat>(&call.args[i])) return seat->actor;
+    return std::get<std::int32_t>(call.args[i]);
+}
 bool boolArg(const RemoteCall& call, size_t i) {
     return std::get<bool>(call.args[i]);
 }
@@ -23,38 +28,9 @@ const std::vector<std::string>& listArg(const RemoteCall& call, size_t i) {
 }
 }  // namespace
 
-void PhotonManager::rpc(const char* method, std::vector<CallArg> args, Target target, int actor) {
+void PhotonManager::rpc(const char* method, std::vector<RoomValue> args, Target target, int actor) {
     if (!link_.inRoom()) return;
-    RemoteCall call{method, std::move(args)};
-    const int self = link_.localActorNumber();
-    switch (target) {
-        case Target::All:
-            receive(self, call);
-            link_.send(call, CallTarget::Others);
-            return;
-        case Target::Others:
-            link_.send(call, CallTarget::Others);
-            return;
-        case Target::OthersKept:
-            link_.send(call, CallTarget::OthersKept);
-            return;
-        case Target::Master:
-            if (link_.isMasterClient())
-                receive(self, call);
-            else
-                link_.send(call, CallTarget::Master);
-            return;
-        case Target::Seat:
-            if (actor == self)
-                receive(self, call);
-            else
-                link_.send(call, CallTarget::Seat, actor);
-            return;
-    }
-}
-
-void PhotonManager::OnRemoteCall(int sender, const RemoteCall& call) {
-    receive(sender, call);
+    link_.sendCall(method, std::move(args), target, actor);
 }
 
 void PhotonManager::drop(int sender, const RemoteCall& call, const std::string& why) {
@@ -147,7 +123,7 @@ void PhotonManager::receive(int sender, const RemoteCall& call) {
         drop(sender, call, *why);
         return;
     }
-    if (spec->selfArg >= 0 && intArg(call, static_cast<size_t>(spec->selfArg)) != sender) {
+    if (spec->selfArg >= 0 && actorArg(call, static_cast<size_t>(spec->selfArg)) != sender) {
         drop(sender, call, "names another seat as its sender");
         return;
     }
@@ -269,12 +245,12 @@ void PhotonManager::dispatch(int sender, const RemoteCall& call) {
 
 void PhotonManager::broadcastProfile(int playerID, const std::string& name, const std::string& avatarUrl,
                                      int betAmount, const std::string& playfabID) {
-    if (!link_.isConnected()) return;
+    if (!linkConnected()) return;
     rpc("onProfileInfoUpdate", {playerID, name, avatarUrl, betAmount, playfabID}, Target::OthersKept);
 }
 
 void PhotonManager::onAddNewCard(int playerID, const std::string& card, int fromWhere) {
-    if (!link_.isConnected()) return;
+    if (!linkConnected()) return;
     rpc("onAddNewCardToPlayer", {playerID, card, fromWhere}, Target::Others);
 }
 
@@ -283,26 +259,26 @@ void PhotonManager::onCardDiscardedByPlayer(int playerID, const std::string& car
 }
 
 void PhotonManager::onPassByPlayer(int /*playerID*/) {
-    if (!link_.isConnected()) return;
+    if (!linkConnected()) return;
     rpc("onPassByPlayer", {}, Target::Others);
 }
 
 void PhotonManager::onKnockByOtherPlayer(int playerID) {
-    if (!link_.isConnected()) return;
+    if (!linkConnected()) return;
     rpc("onKnockByOtherPlayer", {playerID}, Target::Others);
 }
 
 void PhotonManager::notifyGameOver() {
     mPausedIDs.clear();
     mNewGameTimer = settings_.NEW_MATCH_INTERVAL;
-    if (!link_.isConnected()) return;
+    if (!linkConnected()) return;
     rpc("onGameOverNotification", {}, Target::All);
 }
 
 void PhotonManager::shareCardsOnGameOver(const std::string& meldStr, bool isGin, bool isBigGin) {
     mPausedIDs.clear();
     mNewGameTimer = settings_.NEW_MATCH_INTERVAL;
-    if (!link_.isConnected()) return;
+    if (!linkConnected()) return;
     rpc("onGameFinished", {meldStr, isGin, isBigGin}, Target::Others);
 }
 
@@ -346,7 +322,7 @@ void PhotonManager::setDeck(const std::vector<std::string>& cards) {
     roundEndAnnounced_ = false;
     meldsReceived_.clear();
     dealAckFrom_.clear();
-    link_.setBackgroundTimeout(60);
+    link_.setBackgroundSurvivalTime(60);
     mGameComp.updateDeck(cards);
     armAckWatchdog();
 }

@@ -17,7 +17,7 @@ void PhotonManager::onDealComplete() {
         dealACK(link_.localActorNumber());
         return;
     }
-    rpc("dealACK", {link_.localActorNumber()}, Target::Master);
+    rpc("dealACK", {protocol::Seat{link_.localActorNumber()}}, Target::Master);
 }
 
 void PhotonManager::dealACK(int sender) {
@@ -167,7 +167,7 @@ void PhotonManager::onAckWatchdog() {
 }
 
 void PhotonManager::onTimeOut(int playerID) {
-    if (!link_.isConnected() || !link_.isMasterClient()) return;
+    if (!linkConnected() || !link_.isMasterClient()) return;
     if (mIsPlayingWithAi)
         stopTimer(playerID);
     else
