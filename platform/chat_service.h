@@ -30,7 +30,7 @@ struct ChatAuthValues {
 
 struct ChatConnectSettings {
     std::string appId;       // the chat application; kept for logs, one application per server
-    std::string appVersion;  // users of different versions share no channels
+    std::string appVersion;  // the game's version, for the server's logs
     ChatAuthValues auth;
 };
 

@@ -125,7 +125,7 @@ public:
     // A random open, visible room whose properties include every expected one and, when maxSeats > 0, whose
     // maximum seat count equals it. Failure: onJoinRandomFailed(NoMatchFound).
     virtual bool joinRandomRoom(const RoomProperties& expected, int maxSeats) = 0;
-    // Needs the lobby. Failure: onCreateRoomFailed(NameTaken, NotInLobby, InvalidRequest, LimitReached).
+    // Failure: onCreateRoomFailed(NameTaken, InvalidRequest, LimitReached).
     virtual bool createRoom(const std::string& name, const RoomOptions& options) = 0;
     // Failure: onJoinRoomFailed(RoomNotFound, RoomFull, RoomClosed).
     virtual bool joinRoom(const std::string& name) = 0;

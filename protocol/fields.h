@@ -71,7 +71,7 @@ inline auto fields(ChatPrivateMessage& m) { return std::tie(m.sender, m.message,
 inline auto fields(ChatStatusUpdate& m) { return std::tie(m.user, m.status, m.gotMessage, m.message); }
 inline auto fields(PushRegistered& m) { return std::tie(m.pushId); }
 inline auto fields(PushPostResult& m) { return std::tie(m.requestId, m.accepted, m.error); }
-inline auto fields(PushNotification& m) { return std::tie(m.contents, m.data); }
+inline auto fields(PushNotification& m) { return std::tie(m.contents, m.data, m.queued); }
 
 // How many values an enum on the wire may take.
 template <typename E>

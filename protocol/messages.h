@@ -401,6 +401,7 @@ struct PushPostResult {
 struct PushNotification {
     TextMap contents;
     TextMap data;
+    bool queued = false;  // it waited on the server while the device was away
     friend bool operator==(const PushNotification&, const PushNotification&) = default;
 };
 
