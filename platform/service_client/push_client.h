@@ -17,6 +17,9 @@
 
 namespace gr {
 
+// A fresh device key from the system's entropy source, for a device that has none yet.
+std::string newPushDeviceKey();
+
 class PushClient final : public PushService, private TransportSink {
 public:
     PushClient(Scheduler& scheduler, TransportFactory makeTransport);

@@ -81,7 +81,7 @@ private:
     void handleFailure(const protocol::Failure& failure);
     void enterRoom(const protocol::RoomJoined& joined);
     void leaveRoomLocally();
-    void endConnection(RoomDisconnectCause cause, bool lost);
+    void endConnection(RoomDisconnectCause cause);
     void sendPing();
     bool canRequestRoom() const;
     RoomSeat toSeat(const protocol::SeatInfo& info) const;
@@ -92,6 +92,7 @@ private:
     std::unique_ptr<ServiceTransport> transport_;
     RoomConnectSettings settings_;
     RoomClientState state_ = RoomClientState::Disconnected;
+    RoomClientState stateBeforeJoin_ = RoomClientState::Connected;
     bool welcomed_ = false;
 
     std::vector<RoomListing> lobbyRooms_;

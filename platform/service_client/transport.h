@@ -38,7 +38,7 @@ public:
     virtual void send(std::string frame) = 0;
     // Sends queued frames now rather than at the transport's next turn.
     virtual void flush() {}
-    // Closes without calling the sink again.
+    // Sends the frames already queued, then closes, without calling the sink again.
     virtual void close() = 0;
     // True while the transport holds frames in both directions (the application is in the background):
     // the client's liveness check waits instead of declaring the connection lost.
