@@ -52,7 +52,8 @@ bool hasType(const RoomValue& arg, ArgType type) {
     switch (type) {
         case ArgType::Int: return std::holds_alternative<std::int32_t>(arg);
         case ArgType::Bool: return std::holds_alternative<bool>(arg);
-        case ArgType::Float: return std::holds_alternative<float>(arg);
+        // A whole-number float may travel as an int.
+        case ArgType::Float: return std::holds_alternative<float>(arg) || std::holds_alternative<std::int32_t>(arg);
         case ArgType::Text: return std::holds_alternative<std::string>(arg);
         case ArgType::Seat: return std::holds_alternative<protocol::Seat>(arg);
         case ArgType::TextList: return std::holds_alternative<std::vector<std::string>>(arg);

@@ -63,6 +63,12 @@ void PhotonManager::subscribeToRoom() {
     link_.onCall.subscribe(lifetime_, [this](const RemoteCall& call) { receive(call.senderActor, call); });
 }
 
+void PhotonManager::setSurvivalTime(double seconds) {
+    // The wire codec packs a whole-number float as an integer and its reader then refuses the survival
+    // time; a thousandth over the whole seconds keeps it a float until the codec reads both.
+    link_.setBackgroundSurvivalTime(seconds + 0.001);
+}
+
 bool PhotonManager::linkConnected() const {
     const RoomClientState s = link_.state();
     return s != RoomClientState::Disconnected && s != RoomClientState::Connecting;
@@ -120,7 +126,7 @@ std::string PhotonManager::makeRoomCode(double secondsOfMinute) {
 
 void PhotonManager::OnConnectedToMaster() {
     link_.setResendLimits(3, 5);
-    link_.setBackgroundSurvivalTime(60);
+    setSurvivalTime(60);
 }
 
 void PhotonManager::OnJoinedLobby() {
@@ -194,7 +200,7 @@ void PhotonManager::OnJoinedRoom() {
         roomCreatedEvent_.raise(mRoomCode);
         mGameComp.onPrivateRoomCreated(mRoomCode);
         MAX_PLAYERS = consts.NUM_OF_PLAYERS;
-        link_.setBackgroundSurvivalTime(240);
+        setSurvivalTime(240);
     }
     // A room that was already full when this seat came in starts like one that fills later.
     if (roomSeatCount() >= consts.NUM_OF_PLAYERS && link_.isMasterClient() &&
@@ -341,7 +347,8 @@ void PhotonManager::OnLeftRoom() {
     ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
 }
 
-void PhotonManager::OnFailedToConnect(RoomDisconnectCause /*cause*/) {
+void PhotonManager::OnFailedToConnect(RoomDisconnectCause cause) {
+    log("PhotonManager: could not connect to the room service (" + std::to_string(static_cast<int>(cause)) + ")");
     mIsConnected = false;
     if (mIsPlayingWithAi) {
         invokeFakePlay();

@@ -165,6 +165,7 @@ private:
     // itself) inside the send, through receive().
     void rpc(const char* method, std::vector<RoomValue> args, Target target, int actor = 0);
     bool linkConnected() const;
+    void setSurvivalTime(double seconds);
     // Checks a call and acts on it; own copies come here too.
     void receive(int sender, const RemoteCall& call);
     bool senderMayMove(int sender, const RemoteCall& call, std::string& why) const;

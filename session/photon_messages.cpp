@@ -17,6 +17,11 @@ int actorArg(const RemoteCall& call, size_t i) {
     if (const auto* seat = std::get_if<protocol::Seat>(&call.args[i])) return seat->actor;
     return std::get<std::int32_t>(call.args[i]);
 }
+// The wire may carry a whole-number float as an int.
+float floatArg(const RemoteCall& call, size_t i) {
+    if (const auto* f = std::get_if<float>(&call.args[i])) return *f;
+    return static_cast<float>(std::get<std::int32_t>(call.args[i]));
+}
 bool boolArg(const RemoteCall& call, size_t i) {
     return std::get<bool>(call.args[i]);
 }
@@ -205,7 +210,7 @@ void PhotonManager::dispatch(int sender, const RemoteCall& call) {
     } else if (m == "getRemainingTime") {
         getRemainingTime(intArg(call, 0));
     } else if (m == "onRecvRemaininTime") {
-        const float t = std::get<float>(call.args[0]);
+        const float t = floatArg(call, 0);
         if (!std::isfinite(t) || t < 0) return reject("not a time");
         if (!mGameComp.seatById(intArg(call, 1))) return reject("names no seat of the table");
         onRecvRemaininTime(t, intArg(call, 1), intArg(call, 2));
@@ -322,7 +327,7 @@ void PhotonManager::setDeck(const std::vector<std::string>& cards) {
     roundEndAnnounced_ = false;
     meldsReceived_.clear();
     dealAckFrom_.clear();
-    link_.setBackgroundSurvivalTime(60);
+    setSurvivalTime(60);
     mGameComp.updateDeck(cards);
     armAckWatchdog();
 }

@@ -29,6 +29,30 @@ struct SeatOptions {
     PhotonSettings photon = {};
 };
 
+inline SeatOptions online(int seats = 2) {
+    SeatOptions o;
+    o.seats = seats;
+    return o;
+}
+inline SeatOptions creator(int seats = 2) {
+    SeatOptions o = online(seats);
+    o.mode = PlayMode::PlayWithFriends;
+    o.pvt = PvtTableMode::Create;
+    return o;
+}
+// A joiner's seat count is the room's, whatever it chose.
+inline SeatOptions joiner(const std::string& code, int seats = 2) {
+    SeatOptions o = online(seats);
+    o.mode = PlayMode::PlayWithFriends;
+    o.pvt = PvtTableMode::Join;
+    o.roomCode = code;
+    return o;
+}
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
 struct AcceptedCall {
     int sender;
     RemoteCall call;

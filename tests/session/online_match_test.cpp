@@ -26,7 +26,7 @@ class WholeOnlineMatch : public ::testing::TestWithParam<int> {};
 TEST_P(WholeOnlineMatch, EveryScreenShowsTheSameMatchToTheEnd) {
     const int n = GetParam();
     OnlineTable t;
-    for (int i = 0; i < n; ++i) t.add("Seat" + std::to_string(i + 1), SeatOptions{.seats = n});
+    for (int i = 0; i < n; ++i) t.add("Seat" + std::to_string(i + 1), online(n));
     for (int i = 0; i < n; ++i) {
         t[i].start();
         t.advance(0.5);

@@ -14,9 +14,10 @@ bool playsLocally(OnlineSeat& s, int seats) {
 
 TEST(RoomLifecycle, AMasterAloneFor30SecondsPlaysComputerSeats) {
     OnlineTable t;
-    OnlineSeat& a = t.add("Alone", SeatOptions{.seats = 2});
+    OnlineSeat& a = t.add("Alone", online(2));
     a.start();
     t.advance(2);
+    for (auto& l : a.client.logger.lines()) std::fprintf(stderr, "  %s\n", l.c_str());
     ASSERT_TRUE(a.rooms->inRoom());
     ASSERT_TRUE(a.photon->isMasterClient());
     t.advance(26);
@@ -39,9 +40,9 @@ class FillAndLose : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(FillAndLose, EveryRemainingSeatFallsBackToItsOwnLocalGame) {
     OnlineTable t;
-    OnlineSeat& a = t.add("A", SeatOptions{.seats = 3});
-    OnlineSeat& b = t.add("B", SeatOptions{.seats = 3});
-    OnlineSeat& c = t.add("C", SeatOptions{.seats = 3});
+    OnlineSeat& a = t.add("A", online(3));
+    OnlineSeat& b = t.add("B", online(3));
+    OnlineSeat& c = t.add("C", online(3));
     a.start();
     t.advance(1);
     b.start();
@@ -66,11 +67,11 @@ TEST_P(FillAndLose, EveryRemainingSeatFallsBackToItsOwnLocalGame) {
 
 INSTANTIATE_TEST_SUITE_P(Seats, FillAndLose,
                          ::testing::Values(FillCase{"awake", false}, FillCase{"background", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<FillCase>);
 
 TEST(PrivateTable, CreatedAndJoinedByCode) {
     OnlineTable t;
-    OnlineSeat& host = t.add("Host", SeatOptions{.mode = PlayMode::PlayWithFriends, .pvt = PvtTableMode::Create});
+    OnlineSeat& host = t.add("Host", creator());
     host.start();
     t.advance(2);
     const std::string code = host.photon->mRoomCode;
@@ -82,12 +83,12 @@ TEST(PrivateTable, CreatedAndJoinedByCode) {
     EXPECT_TRUE(host.rooms->inRoom()) << "a private table waits for its friends without a timer";
     EXPECT_FALSE(host.photon->isPlayingWithAi());
 
-    OnlineSeat& guest = t.add("Guest", SeatOptions{.mode = PlayMode::PlayWithFriends, .seats = 3,
-                                                   .pvt = PvtTableMode::Join, .roomCode = code});
+    OnlineSeat& guest = t.add("Guest", joiner(code, 3));
     guest.start();
     ASSERT_TRUE(t.advanceUntil([&] { return guest.count("setDeck") == 1 && host.count("setDeck") == 1; }, 10));
     EXPECT_EQ(guest.client->GameConsts.NUM_OF_PLAYERS, 2) << "a joiner takes the room's seat count";
     EXPECT_EQ(guest.table->numSeats(), 2);
+    t.advance(2);  // the profiles follow the seating by half a second
     EXPECT_EQ(guest.table->seat(1)->mName, "Host");
     EXPECT_EQ(host.table->seat(1)->mName, "Guest");
 }
@@ -101,20 +102,20 @@ class PrivateJoinFails : public ::testing::TestWithParam<JoinFailCase> {};
 
 TEST_P(PrivateJoinFails, TheJoinerIsToldAndLeaves) {
     OnlineTable t;
-    OnlineSeat& host = t.add("Host", SeatOptions{.mode = PlayMode::PlayWithFriends, .pvt = PvtTableMode::Create});
+    OnlineSeat& host = t.add("Host", creator());
     host.start();
     t.advance(2);
     std::string code = host.photon->mRoomCode;
     if (GetParam().fullRoom) {
         OnlineSeat& friend1 =
-            t.add("Friend", SeatOptions{.mode = PlayMode::PlayWithFriends, .pvt = PvtTableMode::Join, .roomCode = code});
+            t.add("Friend", joiner(code));
         friend1.start();
         t.advance(2);
     } else {
         code = code == "0001" ? "0002" : "0001";
     }
     OnlineSeat& late =
-        t.add("Late", SeatOptions{.mode = PlayMode::PlayWithFriends, .pvt = PvtTableMode::Join, .roomCode = code});
+        t.add("Late", joiner(code));
     late.start();
     t.advance(2);
     EXPECT_FALSE(late.rooms->inRoom());
@@ -128,7 +129,7 @@ TEST_P(PrivateJoinFails, TheJoinerIsToldAndLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, PrivateJoinFails,
                          ::testing::Values(JoinFailCase{"wrongCode", false}, JoinFailCase{"fullRoom", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName<JoinFailCase>);
 
 }  // namespace
 }  // namespace gr::test
