@@ -12,6 +12,7 @@ namespace gr {
 class Player;
 class GameScene;
 class GameSceneUIController;
+class PhotonManager;
 namespace LumoUiFramework {
 class IntroScreenUIController;
 }
@@ -34,6 +35,8 @@ class GameManager {
     // Set by the table when it opens the result panel, read by the panel.
     std::vector<Player*> mPlayers;
     GameScene* mGameComp = nullptr;
+    // The newest table's session controller (set by it, cleared when it goes while still the newest).
+    PhotonManager* photonManager = nullptr;
 
   private:
     PlayerPreference& preferences_;

@@ -93,6 +93,9 @@ public:
     void destroyCards(const CardList& cards);
     void hideGameSceneElements();
     void onJoinPrivateRoomFalied();
+    // The local seat created a private table: the waiting overlay shows the code to read to friends.
+    void onPrivateRoomCreated(const std::string& roomCode);
+    void quitToMainMenu() { hud_.QuitToMainMenu(); }
     // tag: the integer text of the seat-count toggle.
     void onNumOfPlayersSelected(bool isOn, const std::string& tag);
     const std::vector<std::string>& getShuffledDeck() const { return mCardsDeck.mDeck; }

@@ -237,6 +237,11 @@ void GameScene::onJoinPrivateRoomFalied() {
                                  });
 }
 
+void GameScene::onPrivateRoomCreated(const std::string& roomCode) {
+    showProgressOverlay(text(LKeys::SHAREROOMCODE) + "\n" + text(LKeys::ROOMCODE2) + " " + roomCode + "\n" +
+                        text(LKeys::WAITINGFORFRND));
+}
+
 void GameScene::onNumOfPlayersSelected(bool isOn, const std::string& tag) {
     if (!isOn) return;
     const auto count = parseInt(tag);

@@ -323,8 +323,10 @@ int main(int argc, char** argv) {
             // The interface reads the drawable size (the camera's, in its terms) when it lays itself out.
             gr::Subscription resize = window->input().onResize.subscribe(
                 [&](gr::Vec2) { context.displaySize = window->drawableSize(); });
-            gr::Subscription pause =
-                window->onPause.subscribe([&](bool paused) { context.OnApplicationPause(paused); });
+            gr::Subscription pause = window->onPause.subscribe([&](bool paused) {
+                context.OnApplicationPause(paused);
+                if (scenes) scenes->OnApplicationPause(paused);
+            });
             // An ad in front takes the back key; otherwise the dialogs, then the HUD (pause, quit question).
             gr::Subscription back = window->onBack().subscribe([&] {
                 if (ads && ads->manager.showingFullScreenAd() && ads->manager.handleBackKey()) return;

@@ -51,6 +51,9 @@ public:
 
     explicit GameSceneUIController(const HudServices& services);
     ~GameSceneUIController() override;
+    // The table's session controller, made after the HUD (it needs the table, which needs the HUD); set
+    // before the HUD is enabled.
+    void setSession(HudSession* session) { session_ = session; }
 
     // The table the HUD sits over (nullptr: none); the HUD wires the opponent's add-friend button.
     void setTable(GameScene* table);

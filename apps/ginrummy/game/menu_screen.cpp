@@ -49,10 +49,25 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
     addFreeChipsAnimation(mainMenu->node());
     addCoinAnimation(mainMenu->node());
     Node& lobbyNode = mainMenu->node().createChild("IntroSceneEx");
+    if (services.onlinePlay) {
+        LumoUiFramework::DialogBox* box = dialogBox_;
+        LumoUiFramework::UrlOpener* opener = services.urlOpener;
+        versionCheck_ = std::make_unique<NewVersionCheck>(
+            ctx_,
+            [box](const std::string& title, const std::string& body, const std::string& yes,
+                  const std::string& no, std::function<void(bool)> onAnswer) {
+                box->Show(title, body, yes, no, [onAnswer](bool response, bool) { onAnswer(response); }, false,
+                          false, false);
+            },
+            [opener](const std::string& url) {
+                if (opener != nullptr) opener->OpenURL(url);
+            });
+    }
     lobby_ = &lobbyNode.addComponent<IntroSceneEx>(LobbyServices{.context = ctx_,
                                                                  .mIntroSceneComp = c,
                                                                  .scenes = services.tableScenes,
                                                                  .ads = services.tableAds,
+                                                                 .session = versionCheck_.get(),
                                                                  .freeChips = c.freeChipsAnimation});
     // The lobby builds the private-table window (players, knock, stake, the room code with its keypad);
     // the menu's invitation path fills its room-code field.

@@ -14,6 +14,7 @@
 #include "platform/scene/scene_tree.h"
 #include "promo/ads_manager.h"
 #include "table/lobby/intro_scene_ex.h"
+#include "session/version_check.h"
 #include "table/lobby/lobby_layout.h"
 #include "table/lobby/scene_loader.h"
 #include "table/table_ports.h"
@@ -75,6 +76,8 @@ struct MenuScreenServices {
     // The player reached the main menu earlier in this run: the menu opens on it (coming back from a
     // table), without the splash.
     bool reenterMainMenu = false;
+    // The room service is there: the lobby's online buttons check the game version and open online tables.
+    bool onlinePlay = false;
 };
 
 class MenuScreen {
@@ -125,6 +128,7 @@ private:
     LumoUiFramework::DialogBox* dialogBox_ = nullptr;
     LumoUiFramework::IntroMenu menu_;
     IntroSceneEx* lobby_ = nullptr;
+    std::unique_ptr<NewVersionCheck> versionCheck_;
     LobbyLayout lobbyLayout_;
     std::vector<Node*> fields_;
     Node* tapped_ = nullptr;

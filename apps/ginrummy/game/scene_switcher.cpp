@@ -87,7 +87,8 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .urlOpener = services_.urlOpener,
                                                                     .sound = services_.sound,
                                                                     .onQuit = services_.onQuit,
-                                                                    .reenterMainMenu = menuReached_});
+                                                                    .reenterMainMenu = menuReached_,
+                                                                    .onlinePlay = services_.rooms != nullptr});
             break;
         case WindowScene::Table:
             table_ = std::make_unique<TableScreen>(
@@ -99,7 +100,9 @@ void SceneSwitcher::open(WindowScene scene) {
                                     // The HUD's way to the menu and the quit question both return to the
                                     // menu, where the game is quit.
                                     .onLeave = [this] { request(WindowScene::Menu); },
-                                    .persistentOwner = &persistent_});
+                                    .persistentOwner = &persistent_,
+                                    .rooms = services_.rooms,
+                                    .photonSettings = services_.photonSettings});
             table_->start();
             break;
         case WindowScene::None:

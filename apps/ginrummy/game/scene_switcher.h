@@ -54,6 +54,9 @@ struct SceneSwitcherServices {
     SoundManager* sound = nullptr;
     // The menu's quit question answered: the application ends.
     std::function<void()> onQuit;
+    // The client's room service: the lobby's online and friends play; none: offline play only.
+    RoomService* rooms = nullptr;
+    PhotonSettings photonSettings = {};
 };
 
 class SceneSwitcher final : public SceneLoader, public LumoUiFramework::SceneLoader {
@@ -73,6 +76,10 @@ public:
     // The menu's seam, the same names.
     void LoadScene(std::string_view name, bool additive) override;
 
+    // The application goes to the background or comes back: the table shown hears of it.
+    void OnApplicationPause(bool paused) {
+        if (table_) table_->OnApplicationPause(paused);
+    }
     // The window's back key and text input, for the scene shown.
     void onBackKey();
     void typeText(const std::string& text);

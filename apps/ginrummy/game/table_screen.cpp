@@ -17,12 +17,15 @@ TableScreen::TableScreen(const TableScreenServices& services)
       sound_(services.sound),
       onLeave_(services.onLeave),
       persistentOwner_(services.persistentOwner != nullptr ? services.persistentOwner : &lifetime_),
+
       env_(LumoUiFramework::UIEnvironment::forClient(services.context)),
-      styles_(LumoUiFramework::makeBuiltInUIData()) {
+      styles_(LumoUiFramework::makeBuiltInUIData()),
+      rooms_(services.rooms),
+      photonSettings_(services.photonSettings) {
     env_.ads = services.uiAds;
     env_.quitApplication = [this] { leave(); };
-    // The table plays on this machine: no room, no stake held by a backend.
-    ctx_.GameConsts.PLAY_MODE = PlayMode::Offline;
+    // Without a room service the table plays on this machine: no room, no stake held by a backend.
+    if (rooms_ == nullptr) ctx_.GameConsts.PLAY_MODE = PlayMode::Offline;
     tree_.addLayer(kTableLayer, kTableLayerOrder);
     tree_.addLayer(kHudLayer, kHudLayerOrder);
     Node& dialogLayer = tree_.addLayer(kDialogLayer, kDialogLayerOrder);
@@ -64,6 +67,12 @@ void TableScreen::buildTable() {
     panel_ = std::make_unique<UIGameOverPanel>(*table_, *layout_.resultRoot);
     table_->setResultPanel(panel_.get());
     hud_->setTable(table_.get());
+    // Every online or friends table gets a new session controller of its own.
+    if (rooms_ != nullptr && ctx_.GameConsts.PLAY_MODE != PlayMode::Offline) {
+        photon_ = std::make_unique<PhotonManager>(ctx_, *table_, *rooms_, photonSettings_);
+        table_->setSession(photon_.get());
+        hud_->setSession(photon_.get());
+    }
     if (layout_.handActions != nullptr) layout_.handActions->setTable(table_.get());
     hudNode.setActive(true);
 }
@@ -81,6 +90,8 @@ void TableScreen::addResultQuitButton() {
 void TableScreen::tearDownTable() {
     // The panel and the HUD watch the table's lifetime; the table goes first, then its screen layer.
     panel_.reset();
+    if (table_) table_->setSession(nullptr);
+    photon_.reset();
     table_.reset();
     resultQuit_ = nullptr;
     if (Node* hudLayer = tree_.layer(kHudLayer)) hudLayer->destroyChildren();
@@ -100,6 +111,11 @@ void TableScreen::onBackKey() {
         hud_->onBackKey();
     else
         dialogBox_->OnBackKey();
+}
+
+void TableScreen::OnApplicationPause(bool isPaused) {
+    if (table_) table_->OnApplicationPause(isPaused);
+    if (photon_) photon_->OnApplicationPause(isPaused);
 }
 
 void TableScreen::leave() {

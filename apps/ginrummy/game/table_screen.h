@@ -12,6 +12,8 @@
 #include "app/context.h"
 #include "table/hud/hud_dialogs.h"
 #include "platform/lifetime.h"
+#include "platform/room_service.h"
+#include "session/photon_manager.h"
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
 #include "table/hud/game_scene_ui_controller.h"
@@ -45,6 +47,10 @@ struct TableScreenServices {
     // Owner of the work that outlives the table (the interstitial asked for 0.3 s after a quit, when the
     // owner may have destroyed the table already); none: the screen's own, for an owner that never does.
     const Lifetime* persistentOwner = nullptr;
+    // The client's room service: with it, the lobby's online and friends modes play over the room; without
+    // it every table is played offline.
+    RoomService* rooms = nullptr;
+    PhotonSettings photonSettings = {};
 };
 
 // The table's ad seam when the build runs without ads: no video is ever ready and nothing is shown.
@@ -67,6 +73,10 @@ public:
     void start();
     // The window's back key (Escape): the dialog layer, then the HUD's own handling.
     void onBackKey();
+    // The application goes to the background or comes back: the table's timers and the session.
+    void OnApplicationPause(bool isPaused);
+    // The online table's session controller; none at an offline table.
+    PhotonManager* photon() const { return photon_.get(); }
 
     GameScene& table() const { return *table_; }
     GameSceneUIController& hud() const { return *hud_; }
@@ -105,6 +115,9 @@ private:
     GameSceneUIController* hud_ = nullptr;
     HudLayout layout_;
     std::unique_ptr<GameScene> table_;
+    RoomService* rooms_;
+    PhotonSettings photonSettings_;
+    std::unique_ptr<PhotonManager> photon_;
     std::unique_ptr<UIGameOverPanel> panel_;
     Node* resultQuit_ = nullptr;
     bool freshTableAsked_ = false;
