@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "server/files/files_handler.h"
 #include "server/net/endpoints.h"
 
 namespace gr::server::net {
@@ -17,9 +18,11 @@ public:
             return;
         }
         const NetCounters c = net_.counters();
-        reply(HttpResponse{200, "application/json",
-                           R"({"service":"ginrummy-server","connections":)" + std::to_string(c.openConnections) +
-                               R"(,"messages":)" + std::to_string(c.messagesIn) + "}",
+        reply(HttpResponse{200,
+                           "application/json",
+                           R"({"service":"ginrummy-server","connections":)" +
+                               std::to_string(c.openConnections) + R"(,"messages":)" +
+                               std::to_string(c.messagesIn) + "}",
                            {}});
     }
 
@@ -34,8 +37,11 @@ protected:
 
 }  // namespace
 
-void mountHttpServices(HttpRouter& router, const ServerSettings&, NetServer& net, Logger&) {
+void mountHttpServices(HttpRouter& router, const ServerSettings& settings, NetServer& net, Logger&) {
     router.route("/status", std::make_shared<StatusHandler>(net));
+    router.route(std::string(kFilesPrefix), settings.filesFolder.empty()
+                                                ? FilesHandler::fromMemory(sampleFiles())
+                                                : FilesHandler::fromFolder(settings.filesFolder));
 }
 
 ServerApp::ServerApp(ServerSettings settings, Logger& log)
@@ -70,11 +76,17 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
     net_.setHttpHandler(router_);
 }
 
-ServerApp::~ServerApp() { stop(); }
+ServerApp::~ServerApp() {
+    stop();
+}
 
-std::optional<std::string> ServerApp::start() { return net_.start(); }
+std::optional<std::string> ServerApp::start() {
+    return net_.start();
+}
 
-void ServerApp::stop() { net_.stop(); }
+void ServerApp::stop() {
+    net_.stop();
+}
 
 EmbeddedServer::EmbeddedServer(std::uint16_t port, Logger* log) {
     if (log == nullptr) {
@@ -89,10 +101,16 @@ EmbeddedServer::EmbeddedServer(std::uint16_t port, Logger* log) {
     app_ = std::make_unique<ServerApp>(settings, *log);
 }
 
-EmbeddedServer::~EmbeddedServer() { stop(); }
+EmbeddedServer::~EmbeddedServer() {
+    stop();
+}
 
-std::optional<std::string> EmbeddedServer::start() { return app_->start(); }
+std::optional<std::string> EmbeddedServer::start() {
+    return app_->start();
+}
 
-void EmbeddedServer::stop() { app_->stop(); }
+void EmbeddedServer::stop() {
+    app_->stop();
+}
 
 }  // namespace gr::server::net

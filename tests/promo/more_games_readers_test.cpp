@@ -150,3 +150,32 @@ TEST(MoreGamesCache, RoundTripsAndReadsBrokenTextAsEmpty) {
 
 }  // namespace
 }  // namespace gr
+
+#include "server/files/files_handler.h"
+
+namespace gr {
+namespace {
+
+// The documents the server ships read as the sources expect.
+TEST(SampleDocuments, EachSourceReadsItsSample) {
+    const auto files = server::sampleFiles();
+    const MG_ReadResult page =
+        readStorePage(files.at("promo/moregames/store/developer.html"), 10, 160, "https://s");
+    EXPECT_EQ(page.icons.size(), 3u);
+    const MG_ReadResult lookup = readLookupAnswer(files.at("promo/moregames/lookup.json"), 10, 160);
+    EXPECT_EQ(lookup.icons.size(), 3u) << lookup.error;
+    const MG_ReadResult own = readOwnServerList(files.at("promo/moregames/list.json"), 10,
+                                                "http://127.0.0.1:1/files/promo/moregames/list.json");
+    ASSERT_EQ(own.icons.size(), 5u) << own.error;
+    for (const auto& [id, icon] : own.icons) {
+        const std::string served = icon.substr(icon.find("/files/") + 7);
+        EXPECT_TRUE(files.contains(served)) << id << " " << icon;
+    }
+    const auto settings = parseMoreGamesSettings(files.at("promo/moregames/settings.txt"));
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->SortedList, (std::vector<std::string>{"org.ginrummy.hearts", "org.ginrummy.spades"}));
+    EXPECT_TRUE(settings->ShowBadge);
+}
+
+}  // namespace
+}  // namespace gr
