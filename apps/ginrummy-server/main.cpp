@@ -16,21 +16,20 @@
 namespace {
 
 void printUsage(std::FILE* out) {
-    std::fprintf(
-        out,
-        "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
-        "                       [--files DIR] [--help]\n"
-        "\n"
-        "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
-        "  --threads N            worker threads (default: one per hardware thread)\n"
-        "  --max-connections N    connections held at once; more are refused (default: what the\n"
-        "                         process's file limit allows)\n"
-        "  --quiet                no line per connection opened or closed\n"
-        "  --files DIR            the folder served under /files/ (default: the sample set built in)\n"
-        "  --help                 print this text and exit\n"
-        "\n"
-        "WebSocket services: /rooms, /chat, /push. HTTP: /status and the mounted services.\n",
-        static_cast<unsigned>(gr::server::net::kDefaultPort));
+    std::fprintf(out,
+                 "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
+                 "                       [--files DIR] [--help]\n"
+                 "\n"
+                 "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
+                 "  --threads N            worker threads (default: one per hardware thread)\n"
+                 "  --max-connections N    connections held at once; more are refused (default: what the\n"
+                 "                         process's file limit allows)\n"
+                 "  --quiet                no line per connection opened or closed\n"
+                 "  --files DIR            the folder served under /files/ (default: the sample set built in)\n"
+                 "  --help                 print this text and exit\n"
+                 "\n"
+                 "WebSocket services: /rooms, /chat, /push. HTTP: /status and the mounted services.\n",
+                 static_cast<unsigned>(gr::server::net::kDefaultPort));
 }
 
 std::optional<long> number(std::string_view text, long low, long high) {
@@ -73,15 +72,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--listen") {
             auto v = value();
             const std::size_t colon = v ? v->rfind(':') : std::string_view::npos;
-            auto port =
-                colon == std::string_view::npos ? std::nullopt : number(v->substr(colon + 1), 0, 65535);
+            auto port = colon == std::string_view::npos ? std::nullopt : number(v->substr(colon + 1), 0, 65535);
             if (!port || colon == 0) {
                 std::fprintf(stderr, "ginrummy-server: --listen needs ADDRESS:PORT\n");
                 return 2;
             }
             std::string_view host = v->substr(0, colon);
-            if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-                host = host.substr(1, host.size() - 2);
+            if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
             settings.net.address = std::string(host);
             settings.net.port = static_cast<std::uint16_t>(*port);
         } else if (arg == "--files") {

@@ -18,11 +18,9 @@ public:
             return;
         }
         const NetCounters c = net_.counters();
-        reply(HttpResponse{200,
-                           "application/json",
-                           R"({"service":"ginrummy-server","connections":)" +
-                               std::to_string(c.openConnections) + R"(,"messages":)" +
-                               std::to_string(c.messagesIn) + "}",
+        reply(HttpResponse{200, "application/json",
+                           R"({"service":"ginrummy-server","connections":)" + std::to_string(c.openConnections) +
+                               R"(,"messages":)" + std::to_string(c.messagesIn) + "}",
                            {}});
     }
 
@@ -76,17 +74,11 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
     net_.setHttpHandler(router_);
 }
 
-ServerApp::~ServerApp() {
-    stop();
-}
+ServerApp::~ServerApp() { stop(); }
 
-std::optional<std::string> ServerApp::start() {
-    return net_.start();
-}
+std::optional<std::string> ServerApp::start() { return net_.start(); }
 
-void ServerApp::stop() {
-    net_.stop();
-}
+void ServerApp::stop() { net_.stop(); }
 
 EmbeddedServer::EmbeddedServer(std::uint16_t port, Logger* log) {
     if (log == nullptr) {
@@ -101,16 +93,10 @@ EmbeddedServer::EmbeddedServer(std::uint16_t port, Logger* log) {
     app_ = std::make_unique<ServerApp>(settings, *log);
 }
 
-EmbeddedServer::~EmbeddedServer() {
-    stop();
-}
+EmbeddedServer::~EmbeddedServer() { stop(); }
 
-std::optional<std::string> EmbeddedServer::start() {
-    return app_->start();
-}
+std::optional<std::string> EmbeddedServer::start() { return app_->start(); }
 
-void EmbeddedServer::stop() {
-    app_->stop();
-}
+void EmbeddedServer::stop() { app_->stop(); }
 
 }  // namespace gr::server::net
