@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/log.h"
+#include "server/files/files_handler.h"
 #include "server/net/server_app.h"
 
 namespace {
@@ -17,13 +18,14 @@ namespace {
 void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
-                 "                       [--help]\n"
+                 "                       [--files DIR] [--help]\n"
                  "\n"
                  "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
                  "  --threads N            worker threads (default: one per hardware thread)\n"
                  "  --max-connections N    connections held at once; more are refused (default: what the\n"
                  "                         process's file limit allows)\n"
                  "  --quiet                no line per connection opened or closed\n"
+                 "  --files DIR            the folder served under /files/ (default: the sample set built in)\n"
                  "  --help                 print this text and exit\n"
                  "\n"
                  "WebSocket services: /rooms, /chat, /push. HTTP: /status and the mounted services.\n",
@@ -79,6 +81,17 @@ int main(int argc, char** argv) {
             if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
             settings.net.address = std::string(host);
             settings.net.port = static_cast<std::uint16_t>(*port);
+        } else if (arg == "--files") {
+            auto v = value();
+            if (!v || v->empty()) {
+                std::fprintf(stderr, "ginrummy-server: --files needs a folder\n");
+                return 2;
+            }
+            if (auto error = gr::server::FilesHandler::checkFolder(std::string(*v))) {
+                std::fprintf(stderr, "ginrummy-server: --files: %s\n", error->c_str());
+                return 2;
+            }
+            settings.filesFolder = std::string(*v);
         } else if (arg == "--threads") {
             auto v = value();
             auto n = v ? number(*v, 1, 1024) : std::nullopt;

@@ -22,6 +22,8 @@ struct ServerSettings {
     RoomLimits rooms;
     ChatLimits chat;
     PushLimits push;
+    // The folder served under "/files/"; empty: the sample set compiled into the program.
+    std::string filesFolder;
 };
 
 class RoomEndpoint;
