@@ -4,6 +4,8 @@
 #include "apps/ginrummy/game/menu_script.h"
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "tests/apps/table_screen_fixture.h"
+#include "table/arrange_action.h"
+#include "table/hud/hand_actions.h"
 #include "ui/dialog.h"
 #include "ui/intro_screen_ui_controller.h"
 #include "ui/ui_window.h"
@@ -36,6 +38,68 @@ TEST_F(Screenshot, TableAfterTheDealShowsTheHandTheStockAndTheCounter) {
     EXPECT_GT(felt.g, felt.b + 20);
     // The stock counter's digits are drawn in white under the stock.
     EXPECT_GT(countNear(pixelAt(*table.view().mCounterText), {30, 16}, {255, 255, 255}, 40), 20);
+}
+
+// Pixels of a canvas rectangle (shrunk by `inset` units on each side) that differ between two frames.
+int changedIn(const Image& before, const Image& after, const CanvasFit& fit, Rect r, float inset) {
+    const Vec2 a = fit.toWindow({r.x + inset, r.y + inset});
+    const Vec2 b = fit.toWindow({r.x + r.width - inset, r.y + r.height - inset});
+    int n = 0;
+    for (int y = static_cast<int>(std::min(a.y, b.y)); y < static_cast<int>(std::max(a.y, b.y)); ++y)
+        for (int x = static_cast<int>(std::min(a.x, b.x)); x < static_cast<int>(std::max(a.x, b.x)); ++x) {
+            const Vec2 at{static_cast<float>(x), static_cast<float>(y)};
+            const Rgb p = pixelOf(before, at), q = pixelOf(after, at);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24) ++n;
+        }
+    return n;
+}
+
+// The hint's mark and the stock's glow lie over the card they point at: they outline it, and the card's
+// own face (or back) stays as it was.
+TEST_F(Screenshot, HintAndStockGlowOutlineTheirCardAndLeaveItReadable) {
+    run("deal");
+    GameScene& table = screen->table();
+    ASSERT_EQ(table.phase(), TablePhase::FirstPick);
+    // Taking the upcard gives the local seat eleven cards and a card to throw for the hint to show.
+    ASSERT_NE(table.pileTop(), nullptr);
+    table.onCardTap(table.pileTop());
+    clock.advance(1.5);
+    ASSERT_EQ(table.seat(GameScene::YOU)->mCards.size(), 11u);
+    HandActions* helper = screen->hudLayout().handActions;
+    ASSERT_NE(helper, nullptr);
+    ASSERT_NE(helper->hintMark, nullptr);
+    const Hint hint = localHint(table);
+    ASSERT_NE(hint.discard, nullptr);
+    Node* hinted = cardNode(*hint.discard);
+    ASSERT_NE(hinted, nullptr);
+    // The hinted card made the last of the hand, so none covers it.
+    CardList& hand = table.seat(GameScene::YOU)->mCards;
+    std::erase(hand, hint.discard);
+    hand.push_back(hint.discard);
+    table.reAlignCards();
+    ASSERT_EQ(table.seat(GameScene::YOU)->mCards.back(), hint.discard);
+
+    const Image plain = render();
+    ASSERT_TRUE(helper->onHintTap());
+    ASSERT_TRUE(helper->hintMark->activeInHierarchy());
+    const Image marked = render();
+    const Rect card = hinted->worldBounds();
+    const int cardPixels = static_cast<int>(card.width * card.height);
+    EXPECT_LT(changedIn(plain, marked, renderer->fit(), card, 4), cardPixels / 50)
+        << "the mark covers the hinted card";
+    // Around the card the ring shows.
+    const Rect ring{card.x - 8, card.y - 8, card.width + 16, card.height + 16};
+    EXPECT_GT(changedIn(plain, marked, renderer->fit(), ring, 0), cardPixels / 10) << "no outline is drawn";
+
+    // The stock's glow likewise leaves its back in view.
+    table.showDeckGlowAnimation(false);
+    const Image dark = render();
+    table.view().mDeckGlowAnim->setActive(true);
+    const Image lit = render();
+    const Rect stock = table.view().mDeckStack->worldBounds();
+    EXPECT_LT(changedIn(dark, lit, renderer->fit(), stock, 4), cardPixels / 50) << "the glow covers the stock";
+    const Rect halo{stock.x - 8, stock.y - 8, stock.width + 16, stock.height + 16};
+    EXPECT_GT(changedIn(dark, lit, renderer->fit(), halo, 0), cardPixels / 10);
 }
 
 TEST_F(Screenshot, QuitQuestionDimsTheTableAndDrawsItsPanelAndTexts) {
