@@ -102,6 +102,36 @@ TEST_F(Screenshot, HintAndStockGlowOutlineTheirCardAndLeaveItReadable) {
     EXPECT_GT(changedIn(dark, lit, renderer->fit(), halo, 0), cardPixels / 10);
 }
 
+// The pause screen's switches show the stored settings and a tap changes what they show: green while on,
+// grey while off.
+TEST_F(Screenshot, PauseScreenSwitchesShowTheStoredSoundSettingsAndFlipVisibly) {
+    client->PlayerPreference.setIsMusicEnabled(false);
+    client->PlayerPreference.setIsSFXEnabled(false);
+    run("deal,pause");
+    GameSceneUIController& hud = screen->hud();
+    ASSERT_NE(hud.toggleMusicTickMark, nullptr);
+    ASSERT_NE(hud.toggleSFXTickMark, nullptr);
+    Node* music = hud.toggleMusicTickMark->parent();
+    Node* sfx = hud.toggleSFXTickMark->parent();
+    const auto isGreen = [](Rgb p) { return p.g > p.r + 40 && p.g > p.b + 40; };
+    const auto isGrey = [](Rgb p) { return std::abs(p.r - p.g) < 25 && std::abs(p.g - p.b) < 25; };
+    // A point of the switch's round picture off its middle, where the note or speaker is drawn.
+    const Vec2 rim{-14, 0};
+    render();
+    EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*music, rim)))) << "music is stored off";
+    EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*sfx, rim)))) << "sounds are stored off";
+    hud.ToggleMusic();
+    render();
+    EXPECT_TRUE(client->PlayerPreference.isMusicEnabled());
+    EXPECT_TRUE(isGreen(pixelOf(frame, pixelAt(*music, rim))));
+    EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*sfx, rim))));
+    hud.ToggleSFX();
+    hud.ToggleMusic();
+    render();
+    EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*music, rim))));
+    EXPECT_TRUE(isGreen(pixelOf(frame, pixelAt(*sfx, rim))));
+}
+
 TEST_F(Screenshot, QuitQuestionDimsTheTableAndDrawsItsPanelAndTexts) {
     run("deal");
     render();
