@@ -49,6 +49,7 @@ void TableView::build(Node& parent) {
     mPlayerCardTarget = &at(*mPlayerTarget, "mPlayerCardTarget", {0, 0});
     mDragCardTarget = &at(*mPlayerTarget, "mDragCardTarget", {0, 0});
     mEmptyCard = &at(*mPlayerTarget, "mEmptyCard", {0, 0}, kCardSize);
+    mMeldBars = &at(*root, "mMeldBars", mPlayerTarget->position() + mPlayerCardTarget->position());
     mEmptyCard->setActive(false);
     mCardsLayer = &at(*root, "mCards", {0, 0});
     mPassButton = &at(*root, "mPassButton", {1000, 250}, {160, 60});

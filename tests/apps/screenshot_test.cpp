@@ -5,6 +5,7 @@
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "tests/apps/table_screen_fixture.h"
 #include "table/arrange_action.h"
+#include "tests/cards/hand_text.h"
 #include "table/hud/hand_actions.h"
 #include "ui/dialog.h"
 #include "ui/intro_screen_ui_controller.h"
@@ -130,6 +131,55 @@ TEST_F(Screenshot, PauseScreenSwitchesShowTheStoredSoundSettingsAndFlipVisibly) 
     render();
     EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*music, rim))));
     EXPECT_TRUE(isGreen(pixelOf(frame, pixelAt(*sfx, rim))));
+}
+
+// Two melds side by side in the hand: each gets a bar of its own under its cards, and the bars break where
+// one meld ends and the next begins (the tint alone makes them one block).
+TEST_F(Screenshot, TouchingMeldsOfTheHandShowWhereEachEnds) {
+    const std::vector<std::string> hand0 = {"3d", "4d", "5d", "6h", "7h", "8h", "2s", "9s", "Kc", "Jc"};
+    const std::vector<std::string> hand1 = {"Qd", "Td", "Qh", "Th", "Qs", "Ts", "4c", "6c", "8c", "Ac"};
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < hand0.size(); ++i) {
+        order.push_back(codeOf(hand0[i]));
+        order.push_back(codeOf(hand1[i]));
+    }
+    for (const std::string& code : packCodes())
+        if (std::find(order.begin(), order.end(), code) == order.end()) order.push_back(code);
+    ASSERT_TRUE(screen->table().mCardsDeck.setDeck(order));
+    run("deal");
+    GameScene& table = screen->table();
+    Player& me = *table.seat(GameScene::YOU);
+    ASSERT_EQ(me.mMelds.size(), 2u) << names(me.mCards);
+    render();
+    // Each meld's cards: the bar runs under them, in the meld's colour, with felt at both of its ends.
+    float boundary = 0;
+    for (const Meld& meld : me.mMelds) {
+        float left = 1e9f, right = -1e9f;
+        for (Card* card : meld.mCards) {
+            const Node* n = cardNode(*card);
+            ASSERT_NE(n, nullptr);
+            left = std::min(left, n->worldPosition().x);
+            right = std::max(right, n->worldPosition().x);
+        }
+        const Node* any = cardNode(*meld.mCards.front());
+        const float below = any->worldBounds().y - 10;  // under the cards' lower edge
+        const Rgb under = pixelOf(frame, renderer->fit().toWindow({(left + right) / 2, below}));
+        const Rgb felt = pixelOf(frame, renderer->fit().toWindow({(left + right) / 2, below - 20}));
+        EXPECT_GT(std::abs(under.r - felt.r) + std::abs(under.g - felt.g) + std::abs(under.b - felt.b), 60)
+            << "no bar under " << names(meld.mCards);
+        boundary = std::max(boundary, left);
+    }
+    // Where the second meld begins, its first card's left edge, the two bars do not meet.
+    const Node* second = nullptr;
+    for (Card* card : me.mCards)
+        if (cardNode(*card)->worldPosition().x == boundary) second = cardNode(*card);
+    ASSERT_NE(second, nullptr);
+    const float edge = second->worldBounds().x;
+    const float below = second->worldBounds().y - 10;
+    const Rgb gap = pixelOf(frame, renderer->fit().toWindow({edge, below}));
+    const Rgb felt = pixelOf(frame, renderer->fit().toWindow({edge, below - 20}));
+    EXPECT_LT(std::abs(gap.r - felt.r) + std::abs(gap.g - felt.g) + std::abs(gap.b - felt.b), 30)
+        << "the two melds' bars run together";
 }
 
 TEST_F(Screenshot, QuitQuestionDimsTheTableAndDrawsItsPanelAndTexts) {
