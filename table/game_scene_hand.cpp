@@ -436,7 +436,8 @@ void GameScene::layMeldBars() {
         if (n->position() != at) n->setPosition(at);
         if (n->size() != size) n->setSize(size);
         const RectangleContent* now = n->rectangle();
-        if (now == nullptr || now->fill != colour) n->setContent(RectangleContent{colour, kMeldBarHeight / 2});
+        if (now == nullptr || now->fill != colour)
+            n->setContent(RectangleContent{colour, kMeldBarHeight / 2});
         if (!n->isActive()) n->setActive(true);
     };
     // Between hands the seat's lists may still name cards already destroyed: bars only over a hand whose

@@ -21,7 +21,8 @@ void buildPause(GameSceneUIController& hud, Node& screen, ClientContext& ctx,
         // as on the menu's settings screen.
         Node& box = iconButton(env, styles, row, "Switch", off, {120, 0}, std::move(tap));
         const Node* icon = box.find("Icon");
-        Node& tick = layout::picture(box, "TickMark", on, {0, 0}, icon != nullptr ? icon->size() : box.size());
+        Node& tick =
+            layout::picture(box, "TickMark", on, {0, 0}, icon != nullptr ? icon->size() : box.size());
         return &tick;
     };
     hud.toggleMusicTickMark = toggleRow("MusicToggle", LKeys::MUSIC, "icon/music_off", "icon/music_on", 90,

@@ -3,10 +3,10 @@
 // result rows), without comparing whole frames.
 #include "apps/ginrummy/game/menu_script.h"
 #include "apps/ginrummy/game/scene_switcher.h"
-#include "tests/apps/table_screen_fixture.h"
 #include "table/arrange_action.h"
-#include "tests/cards/hand_text.h"
 #include "table/hud/hand_actions.h"
+#include "tests/apps/table_screen_fixture.h"
+#include "tests/cards/hand_text.h"
 #include "ui/dialog.h"
 #include "ui/intro_screen_ui_controller.h"
 #include "ui/ui_window.h"
@@ -98,7 +98,8 @@ TEST_F(Screenshot, HintAndStockGlowOutlineTheirCardAndLeaveItReadable) {
     table.view().mDeckGlowAnim->setActive(true);
     const Image lit = render();
     const Rect stock = table.view().mDeckStack->worldBounds();
-    EXPECT_LT(changedIn(dark, lit, renderer->fit(), stock, 4), cardPixels / 50) << "the glow covers the stock";
+    EXPECT_LT(changedIn(dark, lit, renderer->fit(), stock, 4), cardPixels / 50)
+        << "the glow covers the stock";
     const Rect halo{stock.x - 8, stock.y - 8, stock.width + 16, stock.height + 16};
     EXPECT_GT(changedIn(dark, lit, renderer->fit(), halo, 0), cardPixels / 10);
 }

@@ -150,8 +150,8 @@ Image makeCardGlow() {
     // Only a ring: the glow is also drawn over the card it marks (a hint, the stock), which must stay
     // readable. The ring reaches a little over the card's edge so it reads as the card's own outline.
     const float inset = 3;
-    const Path inside = Path().addRoundRect(
-        {inset, inset, kCardWidth - 2 * inset, kCardHeight - 2 * inset}, std::max(0.0f, kCardCorner - inset));
+    const Path inside = Path().addRoundRect({inset, inset, kCardWidth - 2 * inset, kCardHeight - 2 * inset},
+                                            std::max(0.0f, kCardCorner - inset));
     const std::vector<float> cut = c.coverage(inside);
     for (std::size_t i = 0; i < cut.size(); ++i) {
         std::uint8_t& alpha = image.rgba[i * 4 + 3];
