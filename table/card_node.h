@@ -9,10 +9,15 @@
 #include "cards/card.h"
 #include "platform/scene/node.h"
 #include "platform/scheduler.h"
+#include "ui/art/card_art.h"
 
 namespace gr {
 
 inline constexpr Vec2 kCardSize{90, 126};
+// The glow ("card/glow") round a card of kCardSize: its picture is the card with a margin on every side, so
+// drawn at this size its clear middle is the card itself.
+inline constexpr Vec2 kCardGlowSize{kCardSize.x * (kCardWidth + 2 * kGlowMargin) / kCardWidth,
+                                    kCardSize.y*(kCardHeight + 2 * kGlowMargin) / kCardHeight};
 inline constexpr const char* kCardBackPicture = "card/back";
 
 // Owns nothing but destroys its node with the card; the node itself lives in the table's tree.

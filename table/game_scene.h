@@ -288,6 +288,8 @@ private:
     void cancelLater(const char* name);
     std::string text(LKeys key) const { return ctx_.Game.GetLocTxt(key); }
     void refreshKnockSum();
+    // Lays one bar under each meld of the local hand as its cards lie now (every frame, after the looks).
+    void layMeldBars();
     void placeInHand(Card& card, int index, bool animate);
     // A card on its way into the local hand arrives at once (turned over, recorded) before another
     // move of the hand replaces its move, which would drop the arrival.

@@ -65,6 +65,8 @@ void GameScene::resetForNewRound() {
     view_.mDeckStack->setActive(true);
     TableView::setText(view_.mCounterText, "0");
     TableView::setText(view_.mKnockSumCounterText, "0");
+    // The result screen hid it; every hand shows it again.
+    view_.mOppntDeadWoodSumObj->setActive(true);
     hideTurnIndicators();
     view_.mSpreadHereText->setActive(true);
     view_.mKnockButton->setActive(false);

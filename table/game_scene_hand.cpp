@@ -415,3 +415,72 @@ void GameScene::handleDraggingCard() {
 }
 
 }  // namespace gr
+
+namespace gr {
+
+namespace {
+constexpr float kMeldBarGap = 5;  // clear space at each end of a bar, so touching melds show two bars
+constexpr float kMeldBarHeight = 7;
+constexpr float kMeldBarDrop = 10;  // below the cards' lower edge
+}  // namespace
+
+void GameScene::layMeldBars() {
+    Node* bars = view_.mMeldBars;
+    if (bars == nullptr) return;
+    std::size_t used = 0;
+    const auto bar = [&](float left, float right, Color colour) {
+        Node* n = used < bars->childCount() ? &bars->child(used) : &bars->createChild("MeldBar");
+        ++used;
+        const Vec2 at{(left + right) / 2, -kCardSize.y / 2 - kMeldBarDrop};
+        const Vec2 size{right - left, kMeldBarHeight};
+        if (n->position() != at) n->setPosition(at);
+        if (n->size() != size) n->setSize(size);
+        const RectangleContent* now = n->rectangle();
+        if (now == nullptr || now->fill != colour)
+            n->setContent(RectangleContent{colour, kMeldBarHeight / 2});
+        if (!n->isActive()) n->setActive(true);
+    };
+    // Between hands the seat's lists may still name cards already destroyed: bars only over a hand whose
+    // every card is one the deck holds.
+    const auto& made = mCardsDeck.madeCards();
+    const auto alive = [&made](const Card* card) {
+        return std::any_of(made.begin(), made.end(), [card](const auto& m) { return m.get() == card; });
+    };
+    if (hasSeat(YOU) && holder().activeInHierarchy() && phase() != TablePhase::Cleared &&
+        std::all_of(local().mCards.begin(), local().mCards.end(), alive)) {
+        const CardList& hand = local().mCards;
+        for (const Meld& meld : local().mMelds) {
+            // The meld's run of places in the hand; a bar only while every card of it lies there, lit.
+            std::size_t first = hand.size(), last = 0;
+            bool shown = !meld.mCards.empty();
+            for (Card* card : meld.mCards) {
+                // Only cards of the hand are looked at: a meld may still name cards that are gone.
+                const auto at = std::find(hand.begin(), hand.end(), card);
+                const Node* n = at != hand.end() ? gr::cardNode(*card) : nullptr;
+                if (n == nullptr || !card->mTintVisible || n->parent() != &holder() || !n->isActive()) {
+                    shown = false;
+                    break;
+                }
+                const auto index = static_cast<std::size_t>(at - hand.begin());
+                first = std::min(first, index);
+                last = std::max(last, index);
+            }
+            if (!shown) continue;
+            const Node* head = gr::cardNode(*hand[first]);
+            const Node* tail = gr::cardNode(*hand[last]);
+            float right = tail->position().x + kCardSize.x / 2;
+            // The last card's visible strip ends where the next card covers it.
+            if (last + 1 < hand.size())
+                if (const Node* next = gr::cardNode(*hand[last + 1]))
+                    right = std::min(right, next->position().x - kCardSize.x / 2);
+            const float left = head->position().x - kCardSize.x / 2;
+            if (right - left <= 2 * kMeldBarGap) continue;
+            const CardRgba c = meld.mCards.front()->mTintColor;
+            bar(left + kMeldBarGap, right - kMeldBarGap, Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1});
+        }
+    }
+    for (std::size_t i = used; i < bars->childCount(); ++i)
+        if (bars->child(i).isActive()) bars->child(i).setActive(false);
+}
+
+}  // namespace gr

@@ -76,6 +76,7 @@ GameScene::GameScene(const TableServices& services)
     // Card pictures follow the rules core's face and tint fields.
     lookUpdates_ = scheduler_.onUpdate(lifetime_, UpdateOrder::Late, [this](double) {
         for (const auto& card : mCardsDeck.madeCards()) applyCardLook(*card);
+        layMeldBars();
     });
     wireTableInput();
 }

@@ -1,5 +1,7 @@
 #include "table/table_view.h"
 
+#include "table/card_node.h"
+
 namespace gr {
 
 namespace {
@@ -30,15 +32,15 @@ void TableView::build(Node& parent) {
     mBgImage = &at(*root, "mBgImage", {640, 360}, {1280, 720});
     mBgImage->setContent(PictureContent{"table/bg0", "", Color::white()});
     mProfileCanvas = &at(*root, "mProfileCanvas", {0, 0});
-    mDeckStack = &at(*root, "mDeckStack", {560, 400}, {90, 126});
+    mDeckStack = &at(*root, "mDeckStack", {560, 400}, kCardSize);
     mDeckStack->setContent(PictureContent{"card/back", "", Color::white()});
     mDeckStack->setRaycastTarget(true);
     mCounterText = &label(*mDeckStack, "mCounterText", {0, -80});
-    mDeckGlowAnim = &at(*mDeckStack, "mDeckGlowAnim", {0, 0}, {100, 136});
+    mDeckGlowAnim = &at(*mDeckStack, "mDeckGlowAnim", {0, 0}, kCardGlowSize);
     mDeckGlowAnim->setActive(false);
     mDiscardTarget = &at(*root, "mDiscardTarget", {720, 400}, {110, 146});
     mDiscardTarget->setRaycastTarget(true);
-    mDiscardPileGlowAnim = &at(*mDiscardTarget, "mDiscardPileGlowAnim", {0, 0}, {110, 146});
+    mDiscardPileGlowAnim = &at(*mDiscardTarget, "mDiscardPileGlowAnim", {0, 0}, kCardGlowSize);
     mDiscardPileGlowAnim->setActive(false);
     mYourPick = &at(*root, "mYourPick", {640, 250});
     mLeftPlayerTarget = &at(*root, "mLeftPlayerTarget", {640, 640});
@@ -46,7 +48,8 @@ void TableView::build(Node& parent) {
     mPlayerTarget = &at(*root, "mPlayerTarget", {250, 110});
     mPlayerCardTarget = &at(*mPlayerTarget, "mPlayerCardTarget", {0, 0});
     mDragCardTarget = &at(*mPlayerTarget, "mDragCardTarget", {0, 0});
-    mEmptyCard = &at(*mPlayerTarget, "mEmptyCard", {0, 0}, {90, 126});
+    mEmptyCard = &at(*mPlayerTarget, "mEmptyCard", {0, 0}, kCardSize);
+    mMeldBars = &at(*root, "mMeldBars", mPlayerTarget->position() + mPlayerCardTarget->position());
     mEmptyCard->setActive(false);
     mCardsLayer = &at(*root, "mCards", {0, 0});
     mPassButton = &at(*root, "mPassButton", {1000, 250}, {160, 60});

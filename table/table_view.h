@@ -39,6 +39,9 @@ struct TableView {
     Node* mProgressText = nullptr;
     Node* mProfileCanvas = nullptr;
     Node* mCardsLayer = nullptr;  // where new card pictures appear (over the stock)
+    // Over the hand holder, apart from its children (whose order is the hand's): one bar under each meld
+    // of the local hand, so that two melds side by side read as two.
+    Node* mMeldBars = nullptr;
 
     static void setText(Node* node, const std::string& text);
     static std::string textOf(const Node* node);

@@ -17,6 +17,7 @@
 #include "ui/ui_environment.h"
 #include "ui/ui_flash_animation.h"
 #include "ui/ui_page.h"
+#include "ui/ui_window.h"
 
 namespace gr::LumoUiFramework {
 
@@ -266,6 +267,17 @@ void IntroScreenUIController::ShowGuestLoginWindow() {
                guarded([this] { scrollAvatars(avatarScroll, avatarScrollView); }));
 }
 
+void IntroScreenUIController::CloseGuestLoginWindow() {
+    HideWindow(UIWindows::GuestLoginWindow, guarded([this] {
+                   if (context().PlayerPreference.isLoggedIn()) return;
+                   if (env_.game.uiScreen() == UIScreens::LoginScreen) {
+                       ShowLoginScreenButtons();
+                       return;
+                   }
+                   ShowScreen(UIScreens::LoginScreen, guarded([this] { ShowLoginScreenButtons(); }), false);
+               }));
+}
+
 void IntroScreenUIController::applyScroll(Node* content, float scroll) {
     if (content == nullptr || content->parent() == nullptr) return;
     // The content's left edge starts at the view's left edge and moves left by the hidden width.
@@ -507,6 +519,10 @@ void IntroScreenUIController::HandleBack() {
     if (game.tweeningUI || (dialogBox_ != nullptr && dialogBox_->showingLoadingScreen())) return;
     if (dialogShown) {
         dialogBox_->CloseDialogWithCancelCallback();
+        return;
+    }
+    if (UIWindow* guest = GetWindow(UIWindows::GuestLoginWindow); guest != nullptr && guest->IsActive()) {
+        CloseGuestLoginWindow();
         return;
     }
     const UIScreens screen = game.uiScreen();

@@ -144,6 +144,9 @@ public:
     void ShowLoginScreenButtons();
     void ChangeLanguage(LanguageCode langCode);
     void ShowGuestLoginWindow();
+    // The sign-up window's cross and the back key over it: closes it, and a player not signed in yet lands
+    // on the login page, from which the window opens again (the splash under it offers nothing to do).
+    void CloseGuestLoginWindow();
     void SelectAvatar(Node* spriteBG, int index);
     // A pointer drag of dx canvas units across the guest (or, with update, the profile edit) avatar list:
     // moves the list with the pointer, within its content, and stops the list's opening slide.

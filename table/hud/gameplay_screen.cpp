@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/scene/node.h"
+#include "table/card_node.h"
 #include "table/hud/hud_pages.h"
 #include "table/hud/layout_nodes.h"
 #include "ui/ui_flash_animation.h"
@@ -88,7 +89,7 @@ void buildGameplay(GameSceneUIController& hud, HudLayout& out, Node& screen, Cli
         top -= n.size().y + kStackGap;
         if (Node* label = n.find("Label")) label->addComponent<HandActionLabel>(ctx.localization, key);
     }
-    Node& hint = layout::picture(screen, "HintMark", "card/glow", {0, 0}, {124, 164});
+    Node& hint = layout::picture(screen, "HintMark", "card/glow", {0, 0}, kCardGlowSize);
     hint.setActive(false);
     helper.hintMark = &hint;
 }

@@ -234,6 +234,35 @@ TEST_F(MenuScriptTest, RefusedSignUpReportsTheMenusAlert) {
     EXPECT_TRUE(windowOpen(UIWindows::GuestLoginWindow));
 }
 
+// The first start's sign-up window lies over the splash: whichever way it is closed, the player must land on
+// a page that leads on, never on the splash's "Please wait" with nothing to press.
+TEST_F(MenuScriptTest, ClosingTheFirstSignUpWindowLandsOnTheLoginPageThatOpensItAgain) {
+    struct Case {
+        const char* close;
+        bool asksLanguage;  // the very first login page asks for a language, later ones offer the login
+        const char* reopen;
+    };
+    const Case cases[] = {{"wait:4,tap:CloseButton", true, "tap:splashscreenLangButtonEnglish"},
+                          {"back", false, "tap:LoginAsGuestButton"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.close);
+        MenuScriptRun r = run(std::string(c.close) + ",wait:1");
+        ASSERT_FALSE(r.error) << *r.error;
+        EXPECT_FALSE(windowOpen(UIWindows::GuestLoginWindow));
+        EXPECT_EQ(screen(), UIScreens::LoginScreen);
+        ASSERT_NE(controller().selectLangButtons, nullptr);
+        EXPECT_EQ(controller().selectLangButtons->activeInHierarchy(), c.asksLanguage);
+        EXPECT_EQ(controller().loginButtons->activeInHierarchy(), !c.asksLanguage);
+        r = run(std::string(c.reopen) + ",wait:1");
+        ASSERT_FALSE(r.error) << *r.error;
+        EXPECT_TRUE(windowOpen(UIWindows::GuestLoginWindow));
+    }
+    // From there the sign-up still ends on the main menu.
+    const MenuScriptRun r = run("signup:Robin");
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(screen(), UIScreens::MainMenuScreen);
+}
+
 TEST_F(MenuScriptTest, OfflinePlayLeavesTheMenuAndLaterStepsAreRefused) {
     MenuScriptRun r = run("signup:Robin,tap:PlayOfflineButton");
     ASSERT_FALSE(r.error) << *r.error;

@@ -3,7 +3,10 @@
 // result rows), without comparing whole frames.
 #include "apps/ginrummy/game/menu_script.h"
 #include "apps/ginrummy/game/scene_switcher.h"
+#include "table/arrange_action.h"
+#include "table/hud/hand_actions.h"
 #include "tests/apps/table_screen_fixture.h"
+#include "tests/cards/hand_text.h"
 #include "ui/dialog.h"
 #include "ui/intro_screen_ui_controller.h"
 #include "ui/ui_window.h"
@@ -36,6 +39,148 @@ TEST_F(Screenshot, TableAfterTheDealShowsTheHandTheStockAndTheCounter) {
     EXPECT_GT(felt.g, felt.b + 20);
     // The stock counter's digits are drawn in white under the stock.
     EXPECT_GT(countNear(pixelAt(*table.view().mCounterText), {30, 16}, {255, 255, 255}, 40), 20);
+}
+
+// Pixels of a canvas rectangle (shrunk by `inset` units on each side) that differ between two frames.
+int changedIn(const Image& before, const Image& after, const CanvasFit& fit, Rect r, float inset) {
+    const Vec2 a = fit.toWindow({r.x + inset, r.y + inset});
+    const Vec2 b = fit.toWindow({r.x + r.width - inset, r.y + r.height - inset});
+    int n = 0;
+    for (int y = static_cast<int>(std::min(a.y, b.y)); y < static_cast<int>(std::max(a.y, b.y)); ++y)
+        for (int x = static_cast<int>(std::min(a.x, b.x)); x < static_cast<int>(std::max(a.x, b.x)); ++x) {
+            const Vec2 at{static_cast<float>(x), static_cast<float>(y)};
+            const Rgb p = pixelOf(before, at), q = pixelOf(after, at);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24) ++n;
+        }
+    return n;
+}
+
+// The hint's mark and the stock's glow lie over the card they point at: they outline it, and the card's
+// own face (or back) stays as it was.
+TEST_F(Screenshot, HintAndStockGlowOutlineTheirCardAndLeaveItReadable) {
+    run("deal");
+    GameScene& table = screen->table();
+    ASSERT_EQ(table.phase(), TablePhase::FirstPick);
+    // Taking the upcard gives the local seat eleven cards and a card to throw for the hint to show.
+    ASSERT_NE(table.pileTop(), nullptr);
+    table.onCardTap(table.pileTop());
+    clock.advance(1.5);
+    ASSERT_EQ(table.seat(GameScene::YOU)->mCards.size(), 11u);
+    HandActions* helper = screen->hudLayout().handActions;
+    ASSERT_NE(helper, nullptr);
+    ASSERT_NE(helper->hintMark, nullptr);
+    const Hint hint = localHint(table);
+    ASSERT_NE(hint.discard, nullptr);
+    Node* hinted = cardNode(*hint.discard);
+    ASSERT_NE(hinted, nullptr);
+    // The hinted card made the last of the hand, so none covers it.
+    CardList& hand = table.seat(GameScene::YOU)->mCards;
+    std::erase(hand, hint.discard);
+    hand.push_back(hint.discard);
+    table.reAlignCards();
+    ASSERT_EQ(table.seat(GameScene::YOU)->mCards.back(), hint.discard);
+
+    const Image plain = render();
+    ASSERT_TRUE(helper->onHintTap());
+    ASSERT_TRUE(helper->hintMark->activeInHierarchy());
+    const Image marked = render();
+    const Rect card = hinted->worldBounds();
+    const int cardPixels = static_cast<int>(card.width * card.height);
+    EXPECT_LT(changedIn(plain, marked, renderer->fit(), card, 4), cardPixels / 50)
+        << "the mark covers the hinted card";
+    // Around the card the ring shows.
+    const Rect ring{card.x - 8, card.y - 8, card.width + 16, card.height + 16};
+    EXPECT_GT(changedIn(plain, marked, renderer->fit(), ring, 0), cardPixels / 10) << "no outline is drawn";
+
+    // The stock's glow likewise leaves its back in view.
+    table.showDeckGlowAnimation(false);
+    const Image dark = render();
+    table.view().mDeckGlowAnim->setActive(true);
+    const Image lit = render();
+    const Rect stock = table.view().mDeckStack->worldBounds();
+    EXPECT_LT(changedIn(dark, lit, renderer->fit(), stock, 4), cardPixels / 50)
+        << "the glow covers the stock";
+    const Rect halo{stock.x - 8, stock.y - 8, stock.width + 16, stock.height + 16};
+    EXPECT_GT(changedIn(dark, lit, renderer->fit(), halo, 0), cardPixels / 10);
+}
+
+// The pause screen's switches show the stored settings and a tap changes what they show: green while on,
+// grey while off.
+TEST_F(Screenshot, PauseScreenSwitchesShowTheStoredSoundSettingsAndFlipVisibly) {
+    client->PlayerPreference.setIsMusicEnabled(false);
+    client->PlayerPreference.setIsSFXEnabled(false);
+    run("deal,pause");
+    GameSceneUIController& hud = screen->hud();
+    ASSERT_NE(hud.toggleMusicTickMark, nullptr);
+    ASSERT_NE(hud.toggleSFXTickMark, nullptr);
+    Node* music = hud.toggleMusicTickMark->parent();
+    Node* sfx = hud.toggleSFXTickMark->parent();
+    const auto isGreen = [](Rgb p) { return p.g > p.r + 40 && p.g > p.b + 40; };
+    const auto isGrey = [](Rgb p) { return std::abs(p.r - p.g) < 25 && std::abs(p.g - p.b) < 25; };
+    // A point of the switch's round picture off its middle, where the note or speaker is drawn.
+    const Vec2 rim{-14, 0};
+    render();
+    EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*music, rim)))) << "music is stored off";
+    EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*sfx, rim)))) << "sounds are stored off";
+    hud.ToggleMusic();
+    render();
+    EXPECT_TRUE(client->PlayerPreference.isMusicEnabled());
+    EXPECT_TRUE(isGreen(pixelOf(frame, pixelAt(*music, rim))));
+    EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*sfx, rim))));
+    hud.ToggleSFX();
+    hud.ToggleMusic();
+    render();
+    EXPECT_TRUE(isGrey(pixelOf(frame, pixelAt(*music, rim))));
+    EXPECT_TRUE(isGreen(pixelOf(frame, pixelAt(*sfx, rim))));
+}
+
+// Two melds side by side in the hand: each gets a bar of its own under its cards, and the bars break where
+// one meld ends and the next begins (the tint alone makes them one block).
+TEST_F(Screenshot, TouchingMeldsOfTheHandShowWhereEachEnds) {
+    const std::vector<std::string> hand0 = {"3d", "4d", "5d", "6h", "7h", "8h", "2s", "9s", "Kc", "Jc"};
+    const std::vector<std::string> hand1 = {"Qd", "Td", "Qh", "Th", "Qs", "Ts", "4c", "6c", "8c", "Ac"};
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < hand0.size(); ++i) {
+        order.push_back(codeOf(hand0[i]));
+        order.push_back(codeOf(hand1[i]));
+    }
+    for (const std::string& code : packCodes())
+        if (std::find(order.begin(), order.end(), code) == order.end()) order.push_back(code);
+    ASSERT_TRUE(screen->table().mCardsDeck.setDeck(order));
+    run("deal");
+    GameScene& table = screen->table();
+    Player& me = *table.seat(GameScene::YOU);
+    ASSERT_EQ(me.mMelds.size(), 2u) << names(me.mCards);
+    render();
+    // Each meld's cards: the bar runs under them, in the meld's colour, with felt at both of its ends.
+    float boundary = 0;
+    for (const Meld& meld : me.mMelds) {
+        float left = 1e9f, right = -1e9f;
+        for (Card* card : meld.mCards) {
+            const Node* n = cardNode(*card);
+            ASSERT_NE(n, nullptr);
+            left = std::min(left, n->worldPosition().x);
+            right = std::max(right, n->worldPosition().x);
+        }
+        const Node* any = cardNode(*meld.mCards.front());
+        const float below = any->worldBounds().y - 10;  // under the cards' lower edge
+        const Rgb under = pixelOf(frame, renderer->fit().toWindow({(left + right) / 2, below}));
+        const Rgb felt = pixelOf(frame, renderer->fit().toWindow({(left + right) / 2, below - 20}));
+        EXPECT_GT(std::abs(under.r - felt.r) + std::abs(under.g - felt.g) + std::abs(under.b - felt.b), 60)
+            << "no bar under " << names(meld.mCards);
+        boundary = std::max(boundary, left);
+    }
+    // Where the second meld begins, its first card's left edge, the two bars do not meet.
+    const Node* second = nullptr;
+    for (Card* card : me.mCards)
+        if (cardNode(*card)->worldPosition().x == boundary) second = cardNode(*card);
+    ASSERT_NE(second, nullptr);
+    const float edge = second->worldBounds().x;
+    const float below = second->worldBounds().y - 10;
+    const Rgb gap = pixelOf(frame, renderer->fit().toWindow({edge, below}));
+    const Rgb felt = pixelOf(frame, renderer->fit().toWindow({edge, below - 20}));
+    EXPECT_LT(std::abs(gap.r - felt.r) + std::abs(gap.g - felt.g) + std::abs(gap.b - felt.b), 30)
+        << "the two melds' bars run together";
 }
 
 TEST_F(Screenshot, QuitQuestionDimsTheTableAndDrawsItsPanelAndTexts) {

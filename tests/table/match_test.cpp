@@ -92,8 +92,12 @@ public:
             clock.step();
             checkCards();
             const TablePhase now = table->phase();
-            if (now == TablePhase::FirstPick && last != TablePhase::FirstPick)
+            if (now == TablePhase::FirstPick && last != TablePhase::FirstPick) {
                 starts.push_back({table->mRound, table->currentPosition()});
+                if (!table->view().mOppntDeadWoodSumObj->activeInHierarchy() ||
+                    !table->view().mKnockSumCounterText->activeInHierarchy())
+                    fail("the deadwood counter is hidden");
+            }
             if (now == TablePhase::RoundOver && last != TablePhase::RoundOver) handEnded();
             if (now == TablePhase::FirstPick && last != TablePhase::FirstPick) throwsAtDeal = throws();
             last = now;

@@ -1,5 +1,9 @@
 #include "ui/art/card_art.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "ui/art/card_shapes.h"
 #include "ui/art/court.h"
 #include "ui/art/raster.h"
@@ -143,6 +147,16 @@ Image makeCardGlow() {
     const Path halo = Path().addRoundRect({-4, -4, kCardWidth + 8, kCardHeight + 8}, kCardCorner + 4);
     c.fill(halo, Color{1.0f, 0.86f, 0.35f, 1});
     blur(image, static_cast<int>(3 * kArtScale));
+    // Only a ring: the glow is also drawn over the card it marks (a hint, the stock), which must stay
+    // readable. The ring reaches a little over the card's edge so it reads as the card's own outline.
+    const float inset = 3;
+    const Path inside = Path().addRoundRect({inset, inset, kCardWidth - 2 * inset, kCardHeight - 2 * inset},
+                                            std::max(0.0f, kCardCorner - inset));
+    const std::vector<float> cut = c.coverage(inside);
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        std::uint8_t& alpha = image.rgba[i * 4 + 3];
+        alpha = static_cast<std::uint8_t>(static_cast<float>(alpha) * (1.0f - cut[i]) + 0.5f);
+    }
     return image;
 }
 

@@ -19,7 +19,8 @@ Image makeBlankCard();
 Image makeCardEdge();     // the narrow strip shown while a card is turned edge-on
 Image makeCardMask();     // opaque white card outline, for the renderer to tint
 Image makeCardTint();     // half-transparent white card outline: the highlight overlay, tinted by colour
-Image makeCardGlow();     // a soft golden halo kGlowMargin units wider than the card on every side
+Image makeCardGlow();     // a soft golden ring round the card, kGlowMargin units wider on every side, clear
+                          // inside
 Image makePointsBadge();  // the round badge behind a card's points text
 
 // The suit symbol alone on a transparent square of `units` canvas units, in the suit's colour.

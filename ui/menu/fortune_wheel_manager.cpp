@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "app/context.h"
 #include "platform/scene/node.h"
@@ -205,15 +207,13 @@ void FortuneWheelManager::Update(double dt) {
     showButton(FreeTurnButton, freeShown_, freeEnabled_, FreeTurnButtonEnabled, FreeTurnButtonDisabled);
     showButton(PaidTurnButton, paidShown_, paidEnabled_, PaidTurnButtonEnabled, PaidTurnButtonDisabled);
 
-    if (IsFreeTurnEnabled && windowVisible() && !_isFreeTurnAvailable) {
-        const auto remaining = std::chrono::duration_cast<std::chrono::seconds>(_nextFreeTurnTime - now());
-        if (auto text = RemainingText(remaining)) {
-            setText(NextFreeTurnTimerText, *text);
-            _isFreeTurnAvailable = false;
-        } else {
-            setText(NextFreeTurnTimerText, env_.game.GetLocTxt(LKeys::READY));
-            _isFreeTurnAvailable = true;
-        }
+    if (IsFreeTurnEnabled && windowVisible()) {
+        std::optional<std::string> text;
+        if (!_isFreeTurnAvailable)
+            text = RemainingText(std::chrono::duration_cast<std::chrono::seconds>(_nextFreeTurnTime - now()));
+        _isFreeTurnAvailable = !text;
+        // A turn already due when the window opens reads READY too, never an old countdown.
+        setText(NextFreeTurnTimerText, text ? *text : env_.game.GetLocTxt(LKeys::READY));
     }
 
     if (!_isStarted) return;
@@ -339,7 +339,10 @@ void FortuneWheelManager::countCoins() {
 void FortuneWheelManager::setText(Node* node, const std::string& text) const {
     if (node == nullptr) return;
     TextContent content;
-    if (const TextContent* old = node->text()) content = *old;
+    if (const TextContent* old = node->text()) {
+        if (old->text == text) return;  // the timer is written every frame
+        content = *old;
+    }
     content.text = text;
     node->setContent(content);
 }

@@ -214,6 +214,15 @@ public:
     IntroScreenUIController& c_;
 };
 
+// A window whose cross does more than hide it.
+void onClose(Node& window, std::function<void()> action) {
+    Node* close = window.find("CloseButton");
+    auto* button = close != nullptr ? close->getComponent<UIButton>() : nullptr;
+    if (button == nullptr) return;
+    button->onButtonPressAction.clear();
+    button->onButtonPressAction.push_back(std::move(action));
+}
+
 struct LangButton {
     LanguageCode code;
     const char* name;
@@ -356,6 +365,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
 
     // Guest sign-up.
     Node& guest = b.window(root, UIWindows::GuestLoginWindow, {760, 460}, LKeys::LOGINASGUEST);
+    onClose(guest, [&c] { c.CloseGuestLoginWindow(); });
     c.guestAvatarParent = &guest;
     c.guestAvatars = b.avatars(guest, false);
     b.label(guest, "NameHint", {0, 60}, {600, 36}, LKeys::ENTERTHEGUESTNAME, 24);
@@ -380,12 +390,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
     b.button(profile, "LogoutButton", {150, 170}, {260, 72}, "ui/button_red", LKeys::LOGOUT,
              [&c] { c.LogOutFromPlayfab(); });
     Node& update = b.window(root, UIWindows::UpdateProfileWindow, {760, 460}, LKeys::UPDATEPROFILE);
-    if (Node* close = update.find("CloseButton")) {
-        if (auto* closeButton = close->getComponent<UIButton>()) {
-            closeButton->onButtonPressAction.clear();
-            closeButton->onButtonPressAction.push_back([&c] { c.CloseUpdateProfileWindow(); });
-        }
-    }
+    onClose(update, [&c] { c.CloseUpdateProfileWindow(); });
     c.updateGuestAvatarParent = &update;
     c.updateGuestAvatars = b.avatars(update, true);
     b.picture(update, "NameInputBackground", {0, 100}, {480, 64}, "ui/toast_bg");

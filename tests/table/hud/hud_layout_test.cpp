@@ -70,8 +70,8 @@ TEST_F(HudTest, IconButtonsShowTheirIconOverTheButtonsPicture) {
     const std::pair<Node*, const char*> icons[] = {
         {parts.gameplayScreen->find("TopBar/PauseButton"), "icon/pause"},
         {parts.gameplayScreen->find("SideButtons/ChatButton"), "icon/chat"},
-        {parts.pauseScreen->find("PausePanel/MusicToggle/Switch"), "icon/music_on"},
-        {parts.pauseScreen->find("PausePanel/SFXToggle/Switch"), "icon/sfx_on"}};
+        {parts.pauseScreen->find("PausePanel/MusicToggle/Switch"), "icon/music_off"},
+        {parts.pauseScreen->find("PausePanel/SFXToggle/Switch"), "icon/sfx_off"}};
     for (const auto& [button, name] : icons) {
         ASSERT_NE(button, nullptr) << name;
         ASSERT_NE(button->picture(), nullptr) << name;
@@ -81,11 +81,18 @@ TEST_F(HudTest, IconButtonsShowTheirIconOverTheButtonsPicture) {
         ASSERT_NE(icon->picture(), nullptr) << name;
         EXPECT_EQ(icon->picture()->picture, name);
     }
-    // The tick marks sit at the switch's corner, off the icon's centre.
-    for (Node* tick : {hud->toggleMusicTickMark, hud->toggleSFXTickMark}) {
+    // Each switch's tick mark is its on picture, covering the off one exactly.
+    const std::pair<Node*, const char*> ticks[] = {{hud->toggleMusicTickMark, "icon/music_on"},
+                                                   {hud->toggleSFXTickMark, "icon/sfx_on"}};
+    for (const auto& [tick, name] : ticks) {
         ASSERT_NE(tick, nullptr);
-        EXPECT_NE(tick->position().x, 0);
-        EXPECT_NE(tick->position().y, 0);
+        ASSERT_NE(tick->picture(), nullptr);
+        EXPECT_EQ(tick->picture()->picture, name);
+        const Node* icon = tick->parent()->find("Icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(tick->worldBounds().x, icon->worldBounds().x);
+        EXPECT_EQ(tick->worldBounds().width, icon->worldBounds().width);
+        EXPECT_GT(tick->siblingIndex(), icon->siblingIndex()) << "drawn over the off picture";
     }
 }
 

@@ -165,8 +165,14 @@ TEST(GameArt, BlankCardAndBackCarryNoSuitColour) {
     const Image& glow = *art.picture("card/glow");
     EXPECT_EQ(glow.width, static_cast<int>(kCardWidth + 2 * kGlowMargin) * kArtScale);
     EXPECT_LT(glow.rgba[3], 10);  // fades out toward its edge
-    EXPECT_GT(glow.rgba[static_cast<std::size_t>(((glow.height / 2) * glow.width + glow.width / 2) * 4 + 3)],
-              200);
+    // A ring: strong at the card's edge, clear over the card it marks.
+    const auto alphaAt = [&glow](int x, int y) {
+        return glow.rgba[static_cast<std::size_t>((y * glow.width + x) * 4 + 3)];
+    };
+    const int edge = static_cast<int>(kGlowMargin) * kArtScale;
+    EXPECT_GT(alphaAt(edge, glow.height / 2), 150);
+    EXPECT_EQ(alphaAt(glow.width / 2, glow.height / 2), 0);
+    EXPECT_EQ(alphaAt(edge + 10 * kArtScale, edge + 10 * kArtScale), 0);
 }
 
 TEST(GameArt, AvatarsArePairwiseDifferent) {

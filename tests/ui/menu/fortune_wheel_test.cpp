@@ -189,6 +189,34 @@ TEST_F(FortuneWheelTest, FreeTurnCountsDownToReady) {
     EXPECT_EQ(textOf(wheel->NextFreeTurnTimerText), "00:59:55");
 }
 
+// Opened, or opened again, when the free turn is already due: the timer reads READY beside the enabled
+// free button, neither blank nor the countdown it showed before.
+TEST_F(FortuneWheelTest, OpenedWithAFreeTurnDueTheTimerReadsReady) {
+    const std::string ready = game().GetLocTxt(LKeys::READY);
+    PreferenceStore& store = client->PlayerPreference.store();
+    store.setString(FortuneWheelManager::kLastFreeTurnTimeTicks,
+                    std::to_string(FortuneWheelManager::ToTicks(clock.wallNow() - 2h, 0)));
+    wheel->Init();
+    advance(0.1);
+    EXPECT_TRUE(wheel->freeButtonEnabled());
+    EXPECT_EQ(textOf(wheel->NextFreeTurnTimerText), ready) << "a due turn on the first opening";
+
+    // A countdown shown, the window closed, the period passes, the window opens again.
+    store.deleteKey(FortuneWheelManager::kLastFreeTurnTimeTicks);
+    wheel->Init();
+    advance(0.1);
+    ASSERT_EQ(textOf(wheel->NextFreeTurnTimerText), "00:59:59");
+    wheel->fortuneWheelWindow->setActive(false);
+    clock.setWallTime(clock.wallNow() + 2h);
+    advance(0.1);
+    wheel->fortuneWheelWindow->setActive(true);
+    wheel->Init();
+    advance(0.1);
+    EXPECT_TRUE(wheel->freeButtonShown());
+    EXPECT_TRUE(wheel->freeButtonEnabled());
+    EXPECT_EQ(textOf(wheel->NextFreeTurnTimerText), ready) << "the old countdown stayed";
+}
+
 TEST_F(FortuneWheelTest, StoredTicksSurviveARestartAndBadTextCountsAsNow) {
     PreferenceStore& store = client->PlayerPreference.store();
     const WallTime now = clock.wallNow();
