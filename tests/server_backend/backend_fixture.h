@@ -44,7 +44,7 @@ protected:
     };
     Answer post(const std::string& path, const std::string& body, const std::string& ticket = "",
                 const std::string& peer = "127.0.0.1");
-    Answer post(const std::string& path, const nlohmann::json& body, const std::string& ticket = "") {
+    Answer postJson(const std::string& path, const nlohmann::json& body, const std::string& ticket = "") {
         return post(path, body.dump(), ticket);
     }
 
