@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "app/app_dialogs.h"
@@ -447,7 +448,16 @@ void PlayFabManager::InitCurrency(int balance) {
     currency_.reset();
     currency_.emplace(
         balance, OnPlayerCoinsUpdatedEvent,
-        [this](bool add, int amount) { sendCurrency(add, amount, randomHex(16), 0); },
+        [this](bool add, int amount) {
+            // The backend takes positive amounts only: a negative addition is a subtraction of its size, and
+            // a change of nothing is not sent.
+            if (amount == 0) return;
+            if (amount < 0) {
+                add = !add;
+                amount = amount == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -amount;
+            }
+            sendCurrency(add, amount, randomHex(16), 0);
+        },
         [this](int newBalance) {
             ctx_.playSound(AudioClips::CoinJingle, 1.0f);
             ctx_.PlayerPreference.setCoins(newBalance);

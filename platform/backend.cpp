@@ -13,6 +13,13 @@ std::string backendErrorName(int code) {
         case BackendErrorCode::InvalidUsername: return "InvalidUsername";
         case BackendErrorCode::InsufficientFunds: return "InsufficientFunds";
         case BackendErrorCode::NotAuthenticated: return "NotAuthenticated";
+        case BackendErrorCode::SessionExpired: return "SessionExpired";
+        case BackendErrorCode::NotAllowed: return "NotAllowed";
+        case BackendErrorCode::RequestIdReused: return "RequestIdReused";
+        case BackendErrorCode::DataLimitExceeded: return "DataLimitExceeded";
+        case BackendErrorCode::UsersAlreadyFriends: return "UsersAlreadyFriends";
+        case BackendErrorCode::NotFriends: return "NotFriends";
+        case BackendErrorCode::InternalError: return "InternalError";
         case BackendErrorCode::TooManyRequests: return "TooManyRequests";
         case BackendErrorCode::ServiceUnavailable: return "ServiceUnavailable";
     }

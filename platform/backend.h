@@ -30,9 +30,16 @@ enum class BackendErrorCode : int {
     InvalidUsernameOrPassword = 1003,
     InvalidUsername = 1007,
     InsufficientFunds = 1059,
-    NotAuthenticated = 1074,  // no, a forged or an expired session ticket
-    TooManyRequests = 1199,
+    NotAuthenticated = 1074,  // no, or a forged or revoked session ticket
+    SessionExpired = 1075,
+    NotAllowed = 1089,
+    RequestIdReused = 1090,
+    DataLimitExceeded = 1091,
     ServiceUnavailable = 1123,
+    UsersAlreadyFriends = 1183,
+    NotFriends = 1184,
+    TooManyRequests = 1429,
+    InternalError = 1500,
 };
 
 // The name of a code as logs show it ("ServiceUnavailable"); a number the client does not know by name
@@ -65,7 +72,7 @@ struct BackendResult {
 // An answer that carries nothing but its success.
 struct BackendDone {};
 
-enum class UserDataPermission { Private, Public };
+enum class UserDataPermission { Private, Public, ReadOnly };
 
 struct BackendUserDataRecord {
     std::string value;
