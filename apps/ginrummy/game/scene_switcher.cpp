@@ -86,6 +86,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .clipboard = services_.clipboard,
                                                                     .urlOpener = services_.urlOpener,
                                                                     .sound = services_.sound,
+                                                                    .backend = services_.backend,
                                                                     .onQuit = services_.onQuit,
                                                                     .reenterMainMenu = menuReached_});
             break;
