@@ -41,7 +41,7 @@ struct BackendLimits {
 };
 
 class BackendService {
-  public:
+public:
     BackendService(std::shared_ptr<Storage> storage, const BackendClock& clock, TitleData titleData,
                    BackendLimits limits = {});
     BackendService(const BackendService&) = delete;
@@ -79,15 +79,15 @@ class BackendService {
     Result<Done> addFriend(std::string_view ticket, const std::string& friendPlayerId);
     Result<Done> removeFriend(std::string_view ticket, const std::string& friendPlayerId);
 
-    Result<std::map<std::string, std::string>> getTitleData(std::string_view ticket,
-                                                            const std::optional<std::vector<std::string>>& keys);
+    Result<std::map<std::string, std::string>> getTitleData(
+        std::string_view ticket, const std::optional<std::vector<std::string>>& keys);
     Result<std::vector<NewsItem>> getTitleNews(std::string_view ticket, int count);
     Result<Done> writeEvent(std::string_view ticket, const TitleEvent& event);
 
     // The sum of a player's ledger for a currency; tests and the operator check it equals the balance.
     Result<std::int64_t> ledgerSum(const std::string& playerId, std::string_view currency);
 
-  private:
+private:
     std::int64_t statisticVersion(std::string_view name, std::int64_t nowMs) const;
 
     std::shared_ptr<Storage> storage_;

@@ -8,25 +8,25 @@
 namespace gr::server::backend {
 
 class BackendClock {
-  public:
+public:
     virtual ~BackendClock() = default;
     virtual std::int64_t nowMs() const = 0;  // ms since 1970-01-01 UTC
 };
 
 class SystemBackendClock final : public BackendClock {
-  public:
+public:
     std::int64_t nowMs() const override;
 };
 
 // A clock that stands still until it is moved; safe to read from the worker threads.
 class ManualBackendClock final : public BackendClock {
-  public:
+public:
     explicit ManualBackendClock(std::int64_t startMs) : now_(startMs) {}
     std::int64_t nowMs() const override { return now_.load(); }
     void advanceMs(std::int64_t ms) { now_ += ms; }
     void setMs(std::int64_t ms) { now_ = ms; }
 
-  private:
+private:
     std::atomic<std::int64_t> now_;
 };
 

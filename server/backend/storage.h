@@ -19,7 +19,7 @@
 namespace gr::server::backend {
 
 class StorageError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -52,7 +52,7 @@ struct StatisticRow {
 
 // The statements of one transaction. Valid only inside Storage::read / Storage::write.
 class StorageTxn {
-  public:
+public:
     virtual ~StorageTxn() = default;
 
     virtual std::optional<AccountRow> accountByCustomId(const std::string& customId) = 0;
@@ -69,19 +69,22 @@ class StorageTxn {
     virtual void deleteExpiredSessions(std::int64_t nowMs) = 0;
 
     virtual UserData userData(const std::string& playerId) = 0;
-    virtual std::optional<UserDataRecord> userDataEntry(const std::string& playerId, const std::string& key) = 0;
+    virtual std::optional<UserDataRecord> userDataEntry(const std::string& playerId,
+                                                        const std::string& key) = 0;
     virtual std::int64_t userDataCount(const std::string& playerId) = 0;
-    virtual void putUserData(const std::string& playerId, const std::string& key, const UserDataRecord& record) = 0;
+    virtual void putUserData(const std::string& playerId, const std::string& key,
+                             const UserDataRecord& record) = 0;
     virtual void deleteUserData(const std::string& playerId, const std::string& key) = 0;
 
     // The balance row, locked against other writers until the transaction ends (PostgreSQL: FOR UPDATE).
-    virtual std::optional<std::int64_t> balanceForUpdate(const std::string& playerId, std::string_view currency) = 0;
+    virtual std::optional<std::int64_t> balanceForUpdate(const std::string& playerId,
+                                                         std::string_view currency) = 0;
     virtual std::map<std::string, std::int64_t> balances(const std::string& playerId) = 0;
     virtual void setBalance(const std::string& playerId, std::string_view currency, std::int64_t balance) = 0;
     virtual std::optional<LedgerRow> ledgerByRequest(const std::string& playerId, std::string_view currency,
                                                      const std::string& requestId) = 0;
-    virtual void appendLedger(const std::string& playerId, std::string_view currency, const std::string& requestId,
-                              const LedgerRow& row, std::int64_t atMs) = 0;
+    virtual void appendLedger(const std::string& playerId, std::string_view currency,
+                              const std::string& requestId, const LedgerRow& row, std::int64_t atMs) = 0;
     virtual std::int64_t ledgerSum(const std::string& playerId, std::string_view currency) = 0;
 
     virtual std::optional<std::int64_t> statistic(const std::string& playerId, std::string_view name,
@@ -107,18 +110,19 @@ class StorageTxn {
     virtual void addFriend(const std::string& playerId, const std::string& friendId, std::int64_t atMs) = 0;
     virtual bool removeFriend(const std::string& playerId, const std::string& friendId) = 0;
 
-    virtual void insertEvent(const std::string& playerId, const std::string& name, const std::string& bodyJson,
-                             std::int64_t atMs) = 0;
+    virtual void insertEvent(const std::string& playerId, const std::string& name,
+                             const std::string& bodyJson, std::int64_t atMs) = 0;
 };
 
 class Storage {
-  public:
+public:
     virtual ~Storage() = default;
     // Runs work in one read transaction.
     virtual void read(const std::function<void(StorageTxn&)>& work) = 0;
-    // Runs work in one write transaction, committed durably before it returns. work may run again after a
-    // conflict with another writer, so it sets its results afresh each time it runs.
-    virtual void write(const std::function<void(StorageTxn&)>& work) = 0;
+    // Runs work in one write transaction, committed durably before it returns; work answers false to undo
+    // everything it wrote. work may run again after a conflict with another writer, so it sets its results
+    // afresh each time it runs.
+    virtual void write(const std::function<bool(StorageTxn&)>& work) = 0;
     virtual std::string_view kind() const = 0;  // "sqlite", "postgres"
 };
 

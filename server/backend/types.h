@@ -49,9 +49,9 @@ struct Error {
 // The outcome of one operation: a value or an Error. No exception leaves the service.
 template <class T>
 class Result {
-  public:
-    Result(T value) : state_(std::move(value)) {}         // NOLINT(google-explicit-constructor)
-    Result(Error error) : state_(std::move(error)) {}     // NOLINT(google-explicit-constructor)
+public:
+    Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+    Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -62,7 +62,7 @@ class Result {
     T* operator->() { return &value(); }
     const Error& error() const { return std::get<1>(state_); }
 
-  private:
+private:
     std::variant<T, Error> state_;
 };
 
@@ -116,7 +116,7 @@ struct LoginAnswer {
 };
 
 struct GetUserDataRequest {
-    std::optional<std::string> playerId;          // default: the caller
+    std::optional<std::string> playerId;           // default: the caller
     std::optional<std::vector<std::string>> keys;  // default: every entry
 };
 
@@ -127,7 +127,7 @@ struct UserDataAnswer {
 
 struct UpdateUserDataRequest {
     std::vector<std::pair<std::string, std::optional<std::string>>> data;  // nullopt deletes the entry
-    Permission permission = Permission::Private;                          // Private or Public
+    Permission permission = Permission::Private;                           // Private or Public
 };
 
 enum class CurrencyOperation { Add, Subtract };
