@@ -67,6 +67,7 @@ InProcessBackendClient::InProcessBackendClient(InProcessBackend& backend, Schedu
 template <class T, class Work>
 void InProcessBackendClient::call(BackendCallback<T> done, Work work) {
     BackendResult<T> result;
+    ++callsMade;
     switch (failure) {
         case InProcessFailure::NoNetwork: result = BackendResult<T>::failure(connectionLost()); break;
         case InProcessFailure::ServiceUnavailable:

@@ -47,7 +47,8 @@ class InProcessBackendClient final : public BackendClient {
     // Seconds between a call and its answer; 0 answers in the next frame.
     double answerDelay = 0;
     InProcessFailure failure = InProcessFailure::None;
-    // How many calls reached the service (lost answers included).
+    // How many calls were made, and how many of them reached the service (lost answers included).
+    int callsMade = 0;
     int callsServed = 0;
 
     void LoginWithCustomID(const std::string& customId, bool createAccount,

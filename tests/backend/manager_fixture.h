@@ -33,6 +33,12 @@ struct ManagedClient {
     // Makes the manager over backend (again, after the program's restart over the same store).
     void start(BackendClient& backend) {
         subs.clear();
+        dialogs.shown.clear();
+        splashStatus.clear();
+        logins.clear();
+        setups.clear();
+        coinEvents.clear();
+        loginScreens = quits = 0;
         manager.reset();
         manager = std::make_unique<PlayFabManager>(*client, backend);
         hook();
