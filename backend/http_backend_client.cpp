@@ -91,46 +91,83 @@ std::optional<BackendLogin> parseLoginAnswer(const Json& answer, std::string* ti
 HttpBackendClient::HttpBackendClient(HttpClient& http, std::string baseUrl)
     : http_(http), baseUrl_(std::move(baseUrl)) {}
 
+HttpClientRequest HttpBackendClient::request(const std::string& path, const Json& body) const {
+    HttpClientRequest r;
+    r.method = HttpMethod::Post;
+    r.url = baseUrl_ + "/backend/" + path;
+    r.headers.emplace_back("Content-Type", "application/json");
+    if (!ticket_.empty()) r.headers.emplace_back("X-Session-Ticket", ticket_);
+    r.body = dumpJson(body);
+    r.timeoutSeconds = timeoutSeconds;
+    return r;
+}
+
+void HttpBackendClient::send(HttpClientRequest r, bool mayRenew, Deliver deliver) {
+    HttpClientRequest again = mayRenew ? r : HttpClientRequest{};
+    http_.send(lifetime_, std::move(r),
+               [this, mayRenew, again = std::move(again), deliver = std::move(deliver)](HttpClientResult result) mutable {
+                   const bool expired = result && result.response->status == 401 &&
+                                        backendErrorFromAnswer(401, result.response->body)
+                                            .is(BackendErrorCode::SessionExpired);
+                   if (!expired || !mayRenew || customId_.empty()) {
+                       deliver(std::move(result));
+                       return;
+                   }
+                   ticket_.clear();
+                   http_.send(lifetime_, request("login", Json{{"customId", customId_}, {"createAccount", false}}),
+                              [this, again = std::move(again), deliver = std::move(deliver),
+                               first = std::move(result)](HttpClientResult login) mutable {
+                                  std::string ticket;
+                                  const JsonResult parsed =
+                                      login && login.response->success() ? parseJson(login.response->body) : JsonResult{};
+                                  if (!parsed || !parsed.value->is_object() ||
+                                      !parseLoginAnswer(*parsed.value, &ticket)) {
+                                      deliver(std::move(first));
+                                      return;
+                                  }
+                                  ticket_ = ticket;
+                                  for (auto& [name, value] : again.headers)
+                                      if (name == "X-Session-Ticket") value = ticket_;
+                                  send(std::move(again), false, std::move(deliver));
+                              });
+               });
+}
+
 template <class T, class Parse>
 void HttpBackendClient::post(const std::string& path, const Json& body, BackendCallback<T> done, Parse parse) {
-    HttpClientRequest request;
-    request.method = HttpMethod::Post;
-    request.url = baseUrl_ + "/backend/" + path;
-    request.headers.emplace_back("Content-Type", "application/json");
-    if (!ticket_.empty()) request.headers.emplace_back("X-Session-Ticket", ticket_);
-    request.body = dumpJson(body);
-    request.timeoutSeconds = timeoutSeconds;
-    http_.send(lifetime_, std::move(request),
-               [done = std::move(done), parse = std::move(parse)](HttpClientResult result) {
-                   if (!done) return;
-                   if (!result) {
-                       done(BackendResult<T>::failure(BackendError{
-                           static_cast<int>(BackendErrorCode::ConnectionError), 0, result.error.text(), {}}));
-                       return;
-                   }
-                   const HttpClientResponse& response = *result.response;
-                   if (!response.success()) {
-                       done(BackendResult<T>::failure(backendErrorFromAnswer(response.status, response.body)));
-                       return;
-                   }
-                   const JsonResult parsed = parseJson(response.body);
-                   if (!parsed || !parsed.value->is_object()) {
-                       done(BackendResult<T>::failure(malformed("not a JSON object")));
-                       return;
-                   }
-                   done(parse(*parsed.value));
-               });
+    const bool mayRenew = path != "login";
+    send(request(path, body), mayRenew, [done = std::move(done), parse = std::move(parse)](HttpClientResult result) {
+        if (!done) return;
+        if (!result) {
+            done(BackendResult<T>::failure(
+                BackendError{static_cast<int>(BackendErrorCode::ConnectionError), 0, result.error.text(), {}}));
+            return;
+        }
+        const HttpClientResponse& response = *result.response;
+        if (!response.success()) {
+            done(BackendResult<T>::failure(backendErrorFromAnswer(response.status, response.body)));
+            return;
+        }
+        const JsonResult parsed = parseJson(response.body);
+        if (!parsed || !parsed.value->is_object()) {
+            done(BackendResult<T>::failure(malformed("not a JSON object")));
+            return;
+        }
+        done(parse(*parsed.value));
+    });
 }
 
 void HttpBackendClient::LoginWithCustomID(const std::string& customId, bool createAccount,
                                           BackendCallback<BackendLogin> done) {
     ticket_.clear();
+    customId_.clear();
     post<BackendLogin>("login", Json{{"customId", customId}, {"createAccount", createAccount}}, std::move(done),
-                       [this, alive = lifetime_.watch()](const Json& answer) {
+                       [this, customId](const Json& answer) {
                            std::string ticket;
                            std::optional<BackendLogin> login = parseLoginAnswer(answer, &ticket);
                            if (!login) return BackendResult<BackendLogin>::failure(malformed("no player id or ticket"));
-                           if (alive.alive()) ticket_ = std::move(ticket);
+                           ticket_ = std::move(ticket);
+                           customId_ = customId;
                            return BackendResult<BackendLogin>::success(std::move(*login));
                        });
 }

@@ -44,6 +44,11 @@ class HttpBackendClient final : public BackendClient {
     void GetTitleNews(int count, BackendCallback<std::vector<BackendNewsItem>> done) override;
 
   private:
+    using Deliver = std::function<void(HttpClientResult)>;
+    HttpClientRequest request(const std::string& path, const nlohmann::json& body) const;
+    // Sends request; a call refused because the ticket has expired signs in again with the last custom id
+    // and is sent once more with the new ticket, so a window left open for days keeps its record in step.
+    void send(HttpClientRequest request, bool mayRenew, Deliver deliver);
     // Sends body to path; a 2xx answer whose body is a JSON object goes to onAnswer, which makes the value
     // (or an error for an answer of the wrong shape); everything else becomes the error done gets.
     template <class T, class Parse>
@@ -52,6 +57,7 @@ class HttpBackendClient final : public BackendClient {
     HttpClient& http_;
     std::string baseUrl_;
     std::string ticket_;
+    std::string customId_;  // of the last successful sign-in
     Lifetime lifetime_;
 };
 

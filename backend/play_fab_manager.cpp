@@ -202,6 +202,7 @@ void PlayFabManager::ProcessPlayerDataPayLoad(const BackendLogin& payload) {
         achievements.LoadAchievementsData(stored->value);
     else
         achievements.CreateNewAchievementsData();
+    if (prefs.loginType() == LoginType::Facebook) achievements.MarkAchievementAsCompleted("loginwithfacebook");
 
     if (GetLcoalPlayerTitleDataValue(Game::PLAYERDATA_ADSREMOVED) == nullptr)
         UpdateUserData(Game::PLAYERDATA_ADSREMOVED, "false", true);

@@ -165,6 +165,31 @@ TEST_F(HttpBackendTest, ListsAreReadInTheServersOrder) {
     EXPECT_EQ(getInt(*body.value, "count"), 1);
 }
 
+TEST_F(HttpBackendTest, AnExpiredTicketIsRenewedWithTheLastCustomIdAndTheCallSentAgain) {
+    std::string renewed = kLoginAnswer;
+    renewed.replace(renewed.find("ticket-abc"), 10, "ticket-new");
+    http.answer(url("login"), 200, kLoginAnswer);
+    http.answer(url("login"), 200, renewed);
+    ASSERT_TRUE(login()->ok());
+    http.answer(url("friends/list"), 401, R"({"errorCode":1075,"errorMessage":"expired"})");
+    http.answer(url("friends/list"), 200, R"({"friends":[{"playerId":"B","displayName":"Bo","avatarUrl":"1"}]})");
+    auto r = run<std::vector<BackendFriend>>([&](auto done) { client.GetFriendsList(std::move(done)); });
+    ASSERT_TRUE(r && r->ok()) << (r ? r->error.text() : "no answer");
+    EXPECT_EQ(r->value->size(), 1u);
+    ASSERT_EQ(http.requests().size(), 4u);
+    const JsonResult relogin = parseJson(http.requests()[2].body);
+    EXPECT_EQ(getString(*relogin.value, "customId"), "device-1");
+    EXPECT_FALSE(getBool(*relogin.value, "createAccount", true));
+    EXPECT_EQ(header(http.requests()[3], "X-Session-Ticket"), "ticket-new");
+
+    // A ticket refused for another reason is not renewed.
+    http.clearAnswers();
+    http.answer(url("friends/list"), 401, R"({"errorCode":1074,"errorMessage":"revoked"})");
+    r = run<std::vector<BackendFriend>>([&](auto done) { client.GetFriendsList(std::move(done)); });
+    ASSERT_TRUE(r && !r->ok());
+    EXPECT_EQ(http.requests().size(), 5u);
+}
+
 TEST_F(HttpBackendTest, NoAnswerArrivesOnceTheClientIsGone) {
     http.setHolding(true);
     bool called = false;
