@@ -22,8 +22,11 @@
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
 #include "apps/ginrummy/game/table_script.h"
+#include "apps/ginrummy/game/window_backend.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/curl/curl_http_client.h"
+#include "platform/http_client.h"
 #include "platform/log.h"
 #include "platform/network.h"
 #include "platform/random.h"
@@ -51,7 +54,7 @@ void printUsage(std::FILE* out) {
     std::fputs(
         "usage: ginrummy [--table | --menu] [--preferences FILE] [--seed N] [--size WxH] [--frames N] "
         "[--headless]\n"
-        "                [--no-ads] [--screenshot FILE [--script STEPS]] [--help]\n"
+        "                [--no-ads] [--backend URL] [--screenshot FILE [--script STEPS]] [--help]\n"
         "\n"
         "  --table             open the offline table against the computer (the default for a\n"
         "                      screenshot or a headless run); leaving it closes the window. Like the\n"
@@ -65,6 +68,8 @@ void printUsage(std::FILE* out) {
         "  --frames N          stop after N frames (in the window, or headless on a virtual clock)\n"
         "  --headless          no window and no sound: run the frames on a virtual clock and exit\n"
         "  --no-ads            no simulated ads in the window\n"
+        "  --backend URL       the game backend of our server (http://HOST:PORT): the menu signs in\n"
+        "                      and keeps the player record there; without it the menu plays offline\n"
         "  --screenshot FILE   after a scripted start without a window, draw one frame into FILE as PNG\n"
         "  --script STEPS      the scripted start of a screenshot or a headless run, steps separated\n"
         "                      by commas; at the table (default for a screenshot: deal):\n"
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
     Size size;
     bool headless = false;
     bool withAds = true;
+    std::optional<std::string> backendUrl;
     std::string_view script = kDefaultScript;
     bool scriptGiven = false;
     std::optional<bool> menuChosen;
@@ -163,6 +169,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--script" && i + 1 < argc) {
             script = argv[++i];
             scriptGiven = true;
+        } else if (arg == "--backend" && i + 1 < argc) {
+            backendUrl = argv[++i];
+            if (const auto problem = gr::httpUrlProblem(*backendUrl)) {
+                std::fprintf(stderr, "ginrummy: --backend: %s\n", problem->c_str());
+                return 2;
+            }
+            while (!backendUrl->empty() && backendUrl->back() == '/') backendUrl->pop_back();
         } else if (arg == "--headless") {
             headless = true;
         } else if (arg == "--no-ads") {
@@ -293,6 +306,14 @@ int main(int argc, char** argv) {
         std::optional<gr::MenuAdsAdapter> menuAds;
         gr::SdlClipboard clipboard;
         gr::LumoUiFramework::SystemUrlOpener urlOpener;
+        // The run's backend outlives the scenes that borrow it; its HTTP worker goes after it.
+        std::optional<gr::CurlHttpClient> http;
+        std::optional<gr::WindowBackend> backend;
+        if (withMenu && backendUrl) {
+            http.emplace(context.scheduler);
+            backend.emplace(context, *http, *backendUrl,
+                            [&urlOpener](const std::string& url) { return urlOpener.OpenURL(url); });
+        }
         std::optional<gr::SceneSwitcher> scenes;
         if (withMenu) {
             if (ads) menuAds.emplace(ads->manager);
@@ -304,6 +325,7 @@ int main(int argc, char** argv) {
                                                      .clipboard = &clipboard,
                                                      .urlOpener = &urlOpener,
                                                      .sound = &sound.SoundManager,
+                                                     .backend = backend ? &*backend : nullptr,
                                                      .onQuit = closeWindow});
             // The boot page first, which loads the menu after its delay.
             scenes->open(gr::WindowScene::Boot);
@@ -326,10 +348,12 @@ int main(int argc, char** argv) {
             gr::Subscription pause = window->onPause.subscribe([&](bool paused) {
                 context.OnApplicationPause(paused);
                 if (scenes) scenes->OnApplicationPause(paused);
+                if (backend) backend->manager().OnApplicationPause(paused);
             });
             // An ad in front takes the back key; otherwise the dialogs, then the HUD (pause, quit question).
             gr::Subscription back = window->onBack().subscribe([&] {
                 if (ads && ads->manager.showingFullScreenAd() && ads->manager.handleBackKey()) return;
+                if (backend) backend->redirect().onBackKey();
                 if (scenes)
                     scenes->onBackKey();
                 else
