@@ -54,6 +54,7 @@ Routine GameScene::dealRoutine() {
         co_return;
     }
     mDealing = true;
+    noteMove(TableMoveKind::Deal, -1, nullptr);
     int p = YOU;
     if (mPhotonMgr->isConnected() && ctx_.GameConsts.PLAY_MODE != PlayMode::Offline) {
         if (auto master = mPhotonMgr->masterActorNumber())
@@ -174,6 +175,7 @@ void GameScene::openACard() {
         mDiscardPile.push_back(card);
         motion_.place(*card, {0, 0});
         updateStockCounter();
+        noteMove(TableMoveKind::Upcard, -1, card);
     });
     mCanTakeDiscardCard = true;
     later("broadcastDealComplete", 1.3, [this] { broadcastDealComplete(); });
@@ -240,6 +242,7 @@ void GameScene::onPass() {
     view_.mPassButton->setActive(false);
     mIsMyTurn = false;
     ++mPassCount;
+    noteMove(TableMoveKind::Pass, YOU, pileTop());
     showDeckGlowAnimation(false);
     showDiscardPileGlowAnimation(false);
     if (connected)
@@ -316,6 +319,7 @@ void GameScene::discardACard(Card* card, bool wasPaused) {
     card->mSelectLift = 0;
     for (auto& p : mPlayers) p->deHighlightMeldCards();
     const int position = mPlayerIndex;
+    noteMove(TableMoveKind::Discard, position, card, hasSeat(position) && seat(position)->mIsKnocked);
     Node* node = gr::cardNode(*card);
     if (node) {
         node->setParent(*view_.mDiscardTarget, true);

@@ -147,6 +147,9 @@ void GameScene::onPlay() {
         mStakeTaken = false;
         mPlayerIndex = 0;
         initPlayers();
+        // The computer plays offline at the chosen level; a room game turned local keeps the basic play.
+        setComputerLevel(LEFT, mPhotonMgr->isPlayingWithAi() ? ComputerLevel::Basic
+                                                             : ctx_.PlayerPreference.computerLevel());
         onDeal(false);
         return;
     }
