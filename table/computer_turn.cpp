@@ -15,7 +15,7 @@ WaitSeconds pause(double seconds) {
 }  // namespace
 
 double GameScene::getRandomDelay() {
-    return gr::getRandomDelay(ctx_.GameConsts.PLAY_MODE, ctx_.random.uniformInt());
+    return paced(gr::getRandomDelay(ctx_.GameConsts.PLAY_MODE, ctx_.random.uniformInt()));
 }
 
 void GameScene::setComputerLevel(int position, ComputerLevel level) {
@@ -133,7 +133,7 @@ Routine GameScene::playAIToDiscardCard() {
     if (!hasSeat(mPlayerIndex) || mPlayerIndex == YOU) co_return;
     Player* p = mPlayers[static_cast<size_t>(mPlayerIndex)].get();
     const int remembered = p->groupCards(false);
-    co_await pause(mExtraDelay);
+    co_await pause(paced(mExtraDelay));
     if (serial != handSerial_ || roundOver_) co_return;
     co_await computerThrow(serial, p, remembered);
 }

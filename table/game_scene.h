@@ -58,6 +58,9 @@ public:
     static constexpr float CARD_DISTANCE = 60;
     static constexpr float kSelectLift = 16.5f;
     static constexpr int kMaxSeats = 3;
+    // The large-card layout's scales of the local hand and of the stock and discard pile.
+    static constexpr float kLargeHandScale = 1.3f;
+    static constexpr float kLargePileScale = 1.2f;
 
     explicit GameScene(const TableServices& services);
     GameScene(const GameScene&) = delete;
@@ -206,6 +209,11 @@ public:
     // gives seat 1 the level kept in the preferences.
     void setComputerLevel(int position, ComputerLevel level);
     ComputerLevel computerLevel(int position) const;
+    // The deck style, card sizes and pace from the preferences; applied at construction and whenever the
+    // settings change. Fast halves the table's waits and card moves, never the turn timers or the session's.
+    void applyTableLook();
+    double pace() const { return pace_; }
+    const std::string& facePrefix() const { return facePrefix_; }
     // Every move made at the table, by any seat (the computer's memory and the match history listen).
     Event<const TableMove&>& onTableMove() { return tableMoveEvent_; }
     Routine playAI();
@@ -318,6 +326,8 @@ private:
     void recordPass(Player& p);
     // Raises the move to the listeners and lets each computer seat remember it.
     void noteMove(TableMoveKind kind, int position, const Card* card, bool knocked = false);
+    // A wait of the table at its pace.
+    double paced(double seconds) const { return seconds * pace_; }
     ComputerBrain& brain(int position) { return brains_[static_cast<size_t>(std::clamp(position, 0, kMaxSeats - 1))]; }
     void discardSelected();
 
@@ -340,6 +350,9 @@ private:
     bool turnsStarted_ = false;  // the first turn of the hand has begun  // raised whenever the table is
                                  // cleared: routines of an older hand stop
     std::array<ComputerBrain, kMaxSeats> brains_;
+    double pace_ = 1.0;
+    std::string facePrefix_ = "card/";
+    Subscription lookChanged_;
     Event<const TableMove&> tableMoveEvent_;
     DragEvents dragEvents_;
     Subscription timeOutSubscription_;

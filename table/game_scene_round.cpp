@@ -44,11 +44,11 @@ void GameScene::dealCards(double /*delay*/) {
 
 Routine GameScene::dealRoutine() {
     const int serial = handSerial_;
-    co_await pause(0.5);
+    co_await pause(paced(0.5));
     if (serial != handSerial_ || mPlayers.empty()) co_return;
     if (mPhotonMgr->isConnected()) mPhotonMgr->setDealing(true);
     if (mDealing) {
-        co_await pause(0.2);
+        co_await pause(paced(0.2));
         if (serial != handSerial_) co_return;
         openACard();
         co_return;
@@ -64,15 +64,15 @@ Routine GameScene::dealRoutine() {
     for (int i = 0; i < total; ++i) {
         dealCard(p, nullptr);
         p = (p + 1) % numSeats();
-        co_await pause(0.05);
+        co_await pause(paced(0.05));
         if (serial != handSerial_) co_return;
     }
-    co_await pause(1.0);
+    co_await pause(paced(1.0));
     if (serial != handSerial_) co_return;
     sort(YOU);
     if (numSeats() == 3) sort(RIGHT);
     sortAndSwapCardPositions();
-    co_await pause(0.2);
+    co_await pause(paced(0.2));
     if (serial != handSerial_) co_return;
     openACard();
 }
