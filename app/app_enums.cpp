@@ -24,6 +24,7 @@ std::optional<Enum> parseName(std::string_view name, const std::array<std::strin
 constexpr std::array<std::string_view, 3> kLoginTypeNames = {"None", "Facebook", "Guest"};
 constexpr std::array<std::string_view, 2> kGameModeNames = {"Online", "Offline"};
 constexpr std::array<std::string_view, 2> kBaseGoogleLinkNames = {"dev", "developer"};
+constexpr std::array<std::string_view, 2> kAnimationSpeedNames = {"Normal", "Fast"};
 
 }  // namespace
 
@@ -35,6 +36,12 @@ std::string_view toString(GameMode mode) {
 }
 std::string_view toString(BaseGoogleLink link) {
     return nameOf(link, kBaseGoogleLinkNames);
+}
+std::string_view toString(AnimationSpeed speed) {
+    return nameOf(speed, kAnimationSpeedNames);
+}
+std::optional<AnimationSpeed> parseAnimationSpeed(std::string_view name) {
+    return parseName<AnimationSpeed>(name, kAnimationSpeedNames);
 }
 std::optional<LoginType> parseLoginType(std::string_view name) {
     return parseName<LoginType>(name, kLoginTypeNames);

@@ -86,6 +86,25 @@ inline constexpr std::array<std::string_view, 3> kRulesTextKeys{"RULESTEXT1", "R
 inline constexpr std::array<std::string_view, 3> kHowToPlayTextKeys{"HOWTOPLAYTEXT1", "HOWTOPLAYTEXT2",
                                                                     "HOWTOPLAYTEXT3"};
 
+// Texts of the settings screen's table switches, the lobby's computer level and the match history.
+inline constexpr std::string_view kFourColourDeckKey = "FOURCOLOURDECK";
+inline constexpr std::string_view kLargeCardsKey = "LARGECARDS";
+inline constexpr std::string_view kAnimationSpeedKey = "ANIMATIONSPEED";
+inline constexpr std::string_view kSpeedNormalKey = "SPEEDNORMAL";
+inline constexpr std::string_view kSpeedFastKey = "SPEEDFAST";
+inline constexpr std::string_view kComputerLevelKey = "COMPUTERLEVEL";
+// By level, in the order of ComputerLevel.
+inline constexpr std::array<std::string_view, 3> kLevelNameKeys{"LEVELBASIC", "LEVELSTRONG", "LEVELEXPERT"};
+inline constexpr std::string_view kMatchHistoryKey = "MATCHHISTORY";
+inline constexpr std::string_view kNoMatchesKey = "NOMATCHES";
+inline constexpr std::string_view kReplayKey = "REPLAY";
+inline constexpr std::string_view kNextMoveKey = "NEXTMOVE";
+inline constexpr std::string_view kHistoryDamagedKey = "HISTORYDAMAGED";
+inline constexpr std::array<std::string_view, 14> kFeatureTextKeys{
+    kFourColourDeckKey, kLargeCardsKey,  kAnimationSpeedKey, kSpeedNormalKey,  kSpeedFastKey,
+    kComputerLevelKey,  "LEVELBASIC",    "LEVELSTRONG",      "LEVELEXPERT",    kMatchHistoryKey,
+    kNoMatchesKey,      kReplayKey,      kNextMoveKey,       kHistoryDamagedKey};
+
 // The member's name, which is the key looked up in the localization table.
 std::string_view toString(LKeys key);
 // The member with exactly this name (case-sensitive), or nothing.

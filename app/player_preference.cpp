@@ -17,6 +17,10 @@ constexpr std::string_view kIsSFXEnabled = "isSFXEnabled";
 constexpr std::string_view kIsMusicEnabled = "isMusicEnabled";
 constexpr std::string_view kIsLoggedIn = "isLoggedIn";
 constexpr std::string_view kLoginType = "loginType";
+constexpr std::string_view kComputerLevel = "computerLevel";
+constexpr std::string_view kFourColourDeck = "fourColourDeck";
+constexpr std::string_view kLargeCards = "largeCards";
+constexpr std::string_view kAnimationSpeed = "animationSpeed";
 
 }  // namespace
 
@@ -146,6 +150,48 @@ LoginType PlayerPreference::loginType() const {
 
 void PlayerPreference::setLoginType(LoginType type) {
     store_.setString(kLoginType, toString(type));
+}
+
+ComputerLevel PlayerPreference::computerLevel() const {
+    const std::string stored = store_.getString(kComputerLevel, toString(ComputerLevel::Basic));
+    if (auto level = parseComputerLevel(stored)) return *level;
+    logger_.log("Stored computerLevel \"" + stored + "\" is not a level; using Basic");
+    return ComputerLevel::Basic;
+}
+
+void PlayerPreference::setComputerLevel(ComputerLevel level) {
+    store_.setString(kComputerLevel, toString(level));
+    OnTableLookChangedEvent.raise();
+}
+
+bool PlayerPreference::fourColourDeck() const {
+    return getBool(kFourColourDeck);
+}
+
+void PlayerPreference::setFourColourDeck(bool value) {
+    setBool(kFourColourDeck, value);
+    OnTableLookChangedEvent.raise();
+}
+
+bool PlayerPreference::largeCards() const {
+    return getBool(kLargeCards);
+}
+
+void PlayerPreference::setLargeCards(bool value) {
+    setBool(kLargeCards, value);
+    OnTableLookChangedEvent.raise();
+}
+
+AnimationSpeed PlayerPreference::animationSpeed() const {
+    const std::string stored = store_.getString(kAnimationSpeed, toString(AnimationSpeed::Normal));
+    if (auto speed = parseAnimationSpeed(stored)) return *speed;
+    logger_.log("Stored animationSpeed \"" + stored + "\" is not a speed; using Normal");
+    return AnimationSpeed::Normal;
+}
+
+void PlayerPreference::setAnimationSpeed(AnimationSpeed speed) {
+    store_.setString(kAnimationSpeed, toString(speed));
+    OnTableLookChangedEvent.raise();
 }
 
 }  // namespace gr

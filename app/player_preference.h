@@ -10,6 +10,7 @@
 
 #include "app/app_enums.h"
 #include "app/lkeys.h"
+#include "cards/computer_level.h"
 #include "platform/event.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
@@ -65,6 +66,19 @@ class PlayerPreference {
     LoginType loginType() const;
     std::optional<LoginType> tryLoginType() const;
     void setLoginType(LoginType type);
+
+    // The offline computer's level, the card faces and the table's pace. A stored text that is no member
+    // name reads as the default (Basic, Normal): a damaged store never changes how the game plays.
+    ComputerLevel computerLevel() const;
+    void setComputerLevel(ComputerLevel level);
+    bool fourColourDeck() const;
+    void setFourColourDeck(bool value);
+    bool largeCards() const;
+    void setLargeCards(bool value);
+    AnimationSpeed animationSpeed() const;
+    void setAnimationSpeed(AnimationSpeed speed);
+    // Raised after any of the four above changes, so a table on screen redraws or re-paces at once.
+    Event<> OnTableLookChangedEvent;
 
     // Flushes the store (at first launch, on going to or returning from the background, and at quit).
     bool save() { return store_.save(); }

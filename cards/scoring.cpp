@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cards/computer_level.h"
 #include "cards/spread.h"
 
 namespace gr {
@@ -58,11 +59,16 @@ void makeDeadHand(Seats seats) {
 
 }  // namespace
 
-HandEnd endHandOffline(Seats seats, bool stockExhausted) {
+HandEnd endHandOffline(Seats seats, bool stockExhausted, bool exactSeat1) {
     bool evaluate = !stockExhausted || isAnyoneKnocked(seats);
     if (evaluate) {
         if (!seats.empty() && seats[0]) seats[0]->updateMelds(true);
-        if (seats.size() > 1 && seats[1]) seats[1]->groupCards(true);
+        if (seats.size() > 1 && seats[1]) {
+            if (exactSeat1)
+                arrangeExactly(*seats[1], true);
+            else
+                seats[1]->groupCards(true);
+        }
     } else {
         makeDeadHand(seats);
     }

@@ -39,8 +39,9 @@ struct HandEnd {
 
 // Evaluates seats 0 (display-adjacent melds) and 1 (best melds regardless of order) at the end of a hand
 // without a remote opponent, or makes both hands all deadwood when the hand is dead; sets the knocker's
-// gin flags.
-HandEnd endHandOffline(Seats seats, bool stockExhausted);
+// gin flags. With exactSeat1 seat 1 is evaluated with the exact arrangement (a computer above the basic
+// level plays for it and is scored on it).
+HandEnd endHandOffline(Seats seats, bool stockExhausted, bool exactSeat1 = false);
 // The same at an online table, seat 1 read from the meld string it sent; its gin flag arrives with it.
 HandEnd endHandOnline(Seats seats, bool stockExhausted, std::string_view playerCards, bool isOppntGin);
 

@@ -11,15 +11,15 @@ Node* cardNode(const Card& card) {
     return view ? view->node() : nullptr;
 }
 
-std::string cardFacePicture(const Card& card) {
-    return "card/" + card.mCardStr;
+std::string cardFacePicture(const Card& card, std::string_view facePrefix) {
+    return std::string(facePrefix) + card.mCardStr;
 }
 
-void applyCardLook(const Card& card) {
+void applyCardLook(const Card& card, std::string_view facePrefix) {
     Node* node = cardNode(card);
     if (!node) return;
     if (auto* picture = node->picture()) {
-        picture->picture = card.mFaceShown ? cardFacePicture(card) : kCardBackPicture;
+        picture->picture = card.mFaceShown ? cardFacePicture(card, facePrefix) : kCardBackPicture;
         picture->backPicture = kCardBackPicture;
     }
     node->setColor(card.mTintVisible ? Color{card.mTintColor.r / 255.0f, card.mTintColor.g / 255.0f,
@@ -33,7 +33,7 @@ void CardMotion::moveTo(Card& card, Vec2 to, double duration, std::function<void
     if (!node) return;
     view->move.kill(TweenKill::Discard);
     view->move = scheduler_.tween<Vec2>(
-        node->lifetime(), node->position(), to, duration, ease, [node](Vec2 p) { node->setPosition(p); },
+        node->lifetime(), node->position(), to, duration * pace_, ease, [node](Vec2 p) { node->setPosition(p); },
         std::move(done));
 }
 
@@ -54,7 +54,7 @@ void CardMotion::scaleTo(Card& card, float scale, double duration) {
     Node* node = view ? view->node() : nullptr;
     if (!node) return;
     view->scale.kill(TweenKill::Discard);
-    view->scale = scheduler_.tween<Vec2>(node->lifetime(), node->scale(), {scale, scale}, duration,
+    view->scale = scheduler_.tween<Vec2>(node->lifetime(), node->scale(), {scale, scale}, duration * pace_,
                                          Ease::Linear, [node](Vec2 s) { node->setScale(s); });
 }
 
@@ -64,7 +64,7 @@ void CardMotion::spinTo(Card& card, float degrees, double duration) {
     if (!node) return;
     view->spin.kill(TweenKill::Discard);
     view->spin = scheduler_.tween<float>(
-        node->lifetime(), node->rotation(), degrees, duration, Ease::Linear,
+        node->lifetime(), node->rotation(), degrees, duration * pace_, Ease::Linear,
         [node](float r) { node->setRotation(r); }, [node] { node->setRotation(0); });
 }
 
@@ -80,14 +80,14 @@ void CardMotion::flip(Card& card, std::function<void()> done) {
     Card* c = &card;
     Scheduler* scheduler = &scheduler_;
     view->turn = scheduler_.tween<float>(
-        node->lifetime(), 0.0f, 90.0f, kFlipUp, Ease::Linear, [node](float t) { node->setTurn(t); },
-        [c, node, scheduler, done = std::move(done)] {
+        node->lifetime(), 0.0f, 90.0f, kFlipUp * pace_, Ease::Linear, [node](float t) { node->setTurn(t); },
+        [c, node, scheduler, down = kFlipDown * pace_, prefix = facePrefix_, done = std::move(done)] {
             c->setFaceVisible();
-            applyCardLook(*c);
+            applyCardLook(*c, prefix);
             CardNodeView* v = cardView(*c);
             if (!v) return;
             v->turn = scheduler->tween<float>(
-                node->lifetime(), 90.0f, 0.0f, kFlipDown, Ease::Linear, [node](float t) { node->setTurn(t); },
+                node->lifetime(), 90.0f, 0.0f, down, Ease::Linear, [node](float t) { node->setTurn(t); },
                 done);
         });
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "cards/card.h"
 #include "platform/scene/node.h"
@@ -39,9 +40,10 @@ private:
 // The node of a card, or nullptr when it has none (never made, or already destroyed).
 Node* cardNode(const Card& card);
 CardNodeView* cardView(const Card& card);
-std::string cardFacePicture(const Card& card);
+// The face picture in the deck style named by facePrefix ("card/" the plain deck; see the art's prefixes).
+std::string cardFacePicture(const Card& card, std::string_view facePrefix = "card/");
 // Copies the card's face side and tint onto its node.
-void applyCardLook(const Card& card);
+void applyCardLook(const Card& card, std::string_view facePrefix = "card/");
 
 class CardMotion {
 public:
@@ -49,6 +51,11 @@ public:
     static constexpr double kFlipDown = 0.4;
 
     explicit CardMotion(Scheduler& scheduler) : scheduler_(scheduler) {}
+    // Every duration is multiplied by pace (1 as timed, 0.5 twice as fast).
+    void setPace(double pace) { pace_ = pace; }
+    double pace() const { return pace_; }
+    // The face style a turned card shows (the table's deck style).
+    void setFacePrefix(std::string prefix) { facePrefix_ = std::move(prefix); }
 
     // Moves the card's node to `to` (local units of its parent) in `duration`; a new move replaces the last.
     void moveTo(Card& card, Vec2 to, double duration, std::function<void()> done = {},
@@ -64,6 +71,8 @@ public:
 
 private:
     Scheduler& scheduler_;
+    double pace_ = 1.0;
+    std::string facePrefix_ = "card/";
 };
 
 }  // namespace gr

@@ -15,7 +15,49 @@ WaitSeconds pause(double seconds) {
 }  // namespace
 
 double GameScene::getRandomDelay() {
-    return gr::getRandomDelay(ctx_.GameConsts.PLAY_MODE, ctx_.random.uniformInt());
+    return paced(gr::getRandomDelay(ctx_.GameConsts.PLAY_MODE, ctx_.random.uniformInt()));
+}
+
+void GameScene::setComputerLevel(int position, ComputerLevel level) {
+    if (position >= 0 && position < kMaxSeats) brains_[static_cast<size_t>(position)].setLevel(level);
+}
+
+ComputerLevel GameScene::computerLevel(int position) const {
+    if (position < 0 || position >= kMaxSeats) return ComputerLevel::Basic;
+    return brains_[static_cast<size_t>(position)].level();
+}
+
+void GameScene::noteMove(TableMoveKind kind, int position, const Card* card, bool knocked) {
+    TableMove move{kind, position, card ? card->mCardStr : std::string(), knocked, mRound, {}};
+    std::optional<SeenKind> seen;
+    switch (kind) {
+        case TableMoveKind::Deal:
+            for (ComputerBrain& b : brains_) b.newHand();
+            move.order = mCardsDeck.mDeck;
+            break;
+        case TableMoveKind::Knock:
+            if (!mPlayers.empty())
+                for (const Card* c : local().mCards) move.order.push_back(c->mCardStr);
+            break;
+        case TableMoveKind::Upcard:
+            seen = SeenKind::Upcard;
+            break;
+        case TableMoveKind::TakeDiscard:
+            seen = SeenKind::TakeDiscard;
+            break;
+        case TableMoveKind::DrawStock:
+            seen = SeenKind::DrawStock;
+            break;
+        case TableMoveKind::Pass:
+            seen = SeenKind::Pass;
+            break;
+        case TableMoveKind::Discard:
+            seen = SeenKind::Discard;
+            break;
+    }
+    if (seen)
+        for (int i = 0; i < kMaxSeats; ++i) brains_[static_cast<size_t>(i)].observe(*seen, i == position, card);
+    tableMoveEvent_.raise(move);
 }
 
 void GameScene::startPlayAI() {
@@ -32,6 +74,7 @@ void GameScene::recordPass(Player& p) {
     ++mPassCount;
     if (mPassCount > 1 && !mPlayers.empty()) local().mCanTakeDiscard = false;
     if (hasSeat(p.mSeatID)) profile(p.mSeatID).updateWinType("PASS");
+    noteMove(TableMoveKind::Pass, p.mSeatID, pileTop());
 }
 
 Routine GameScene::playAI() {
@@ -42,7 +85,7 @@ Routine GameScene::playAI() {
     Card* top = pileTop();
     Card* take = nullptr;
     int source = GameConsts::CARD_FROM_DECK;
-    switch (chooseDraw(*p, *p, top)) {
+    switch (brain(p->mSeatID).chooseDraw(*p, top, mCardsDeck.getCount() - 2)) {
         case AiDraw::TakeDiscard:
             take = top;
             take->mCanDiscard = false;
@@ -53,6 +96,7 @@ Routine GameScene::playAI() {
             mPassCount = -1;
             source = GameConsts::CARD_FROM_DISCARD_PILE;
             mDiscardPile.pop_back();
+            noteMove(TableMoveKind::TakeDiscard, p->mSeatID, take);
             break;
         case AiDraw::Pass:
             co_await pause(getRandomDelay());
@@ -70,6 +114,7 @@ Routine GameScene::playAI() {
             if (take) Deck::turnFaceDown(*take);
             updateStockCounter();
             for (auto& s : mPlayers) s->mCanTakeDiscard = true;
+            if (take) noteMove(TableMoveKind::DrawStock, p->mSeatID, take);
             break;
     }
     if (!take) co_return;
@@ -88,19 +133,20 @@ Routine GameScene::playAIToDiscardCard() {
     if (!hasSeat(mPlayerIndex) || mPlayerIndex == YOU) co_return;
     Player* p = mPlayers[static_cast<size_t>(mPlayerIndex)].get();
     const int remembered = p->groupCards(false);
-    co_await pause(mExtraDelay);
+    co_await pause(paced(mExtraDelay));
     if (serial != handSerial_ || roundOver_) co_return;
     co_await computerThrow(serial, p, remembered);
 }
 
 Routine GameScene::computerThrow(int serial, Player* p, std::optional<int> rememberedTotal) {
-    const AiThrow choice = chooseThrow(*p, *p, rememberedTotal);
+    const AiThrow choice = brain(p->mSeatID).chooseThrow(*p, mCardsDeck.getCount() - 2, rememberedTotal);
     if (choice.knock) {
         for (int i = YOU; i <= LEFT; ++i)
             if (Player* s = seat(i)) s->disableDraggable();
         if (mDraggingCard) handleDraggingCard();
         ctx_.playSound(AudioClips::Knock, 1);
         p->setKnocked();
+        noteMove(TableMoveKind::Knock, p->mSeatID, nullptr);
         playKnockEffects();
         mPhotonMgr->resetNewGameTimer();
         if (choice.card) {
@@ -108,7 +154,9 @@ Routine GameScene::computerThrow(int serial, Player* p, std::optional<int> remem
             co_await pause(getRandomDelay());
             if (serial != handSerial_ || roundOver_) co_return;
             // The hand may have changed in the wait; the knock card is taken again from what it holds now.
-            Card* card = p->getDiscardCardOnKnock();
+            Card* card = brain(p->mSeatID).exactMelds()
+                             ? brain(p->mSeatID).chooseThrow(*p, mCardsDeck.getCount() - 2).card
+                             : p->getDiscardCardOnKnock();
             if (card) discardCard(*p, card, false, true);
         } else {
             co_await pause(getRandomDelay());

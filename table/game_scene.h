@@ -9,6 +9,8 @@
 // that has been destroyed.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "app/context.h"
+#include "cards/computer_level.h"
 #include "cards/deck.h"
 #include "cards/player.h"
 #include "cards/scoring.h"
@@ -27,6 +30,7 @@
 #include "table/result_panel_host.h"
 #include "table/table_ports.h"
 #include "table/table_session.h"
+#include "table/table_move.h"
 #include "table/table_view.h"
 #include "table/timer.h"
 
@@ -54,6 +58,9 @@ public:
     static constexpr float CARD_DISTANCE = 60;
     static constexpr float kSelectLift = 16.5f;
     static constexpr int kMaxSeats = 3;
+    // The large-card layout's scales of the local hand and of the stock and discard pile.
+    static constexpr float kLargeHandScale = 1.3f;
+    static constexpr float kLargePileScale = 1.2f;
 
     explicit GameScene(const TableServices& services);
     GameScene(const GameScene&) = delete;
@@ -201,6 +208,17 @@ public:
     void showNoCoinsOffer(bool viaContinueToMenu);
 
     // ---- The computer
+    // The level the computer plays at in a seat; every seat starts at the basic play, and an offline table
+    // gives seat 1 the level kept in the preferences.
+    void setComputerLevel(int position, ComputerLevel level);
+    ComputerLevel computerLevel(int position) const;
+    // The deck style, card sizes and pace from the preferences; applied at construction and whenever the
+    // settings change. Fast halves the table's waits and card moves, never the turn timers or the session's.
+    void applyTableLook();
+    double pace() const { return pace_; }
+    const std::string& facePrefix() const { return facePrefix_; }
+    // Every move made at the table, by any seat (the computer's memory and the match history listen).
+    Event<const TableMove&>& onTableMove() { return tableMoveEvent_; }
     Routine playAI();
     Routine playAIToDiscardCard();
     double getRandomDelay();
@@ -311,6 +329,11 @@ private:
     Routine delayedTimeoutRoutine(int playerID);
     Routine computerThrow(int serial, Player* p, std::optional<int> rememberedTotal);
     void recordPass(Player& p);
+    // Raises the move to the listeners and lets each computer seat remember it.
+    void noteMove(TableMoveKind kind, int position, const Card* card, bool knocked = false);
+    // A wait of the table at its pace.
+    double paced(double seconds) const { return seconds * pace_; }
+    ComputerBrain& brain(int position) { return brains_[static_cast<size_t>(std::clamp(position, 0, kMaxSeats - 1))]; }
     void discardSelected();
 
     ClientContext& ctx_;
@@ -331,6 +354,11 @@ private:
     bool roundOver_ = false;     // the hand has ended (knock or dead hand), until the table is cleared
     bool turnsStarted_ = false;  // the first turn of the hand has begun  // raised whenever the table is
                                  // cleared: routines of an older hand stop
+    std::array<ComputerBrain, kMaxSeats> brains_;
+    double pace_ = 1.0;
+    std::string facePrefix_ = "card/";
+    Subscription lookChanged_;
+    Event<const TableMove&> tableMoveEvent_;
     DragEvents dragEvents_;
     Subscription timeOutSubscription_;
     Subscription dragSubscriptions_[3];

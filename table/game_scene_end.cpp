@@ -47,6 +47,7 @@ void GameScene::onKnock() {
         if (Player* p = seat(i)) p->disableDraggable();
     stopTimers();
     ctx_.playSound(AudioClips::Knock, 1);
+    noteMove(TableMoveKind::Knock, YOU, nullptr);
     me.setKnocked();
     playKnockEffects();
     mPhotonMgr->resetNewGameTimer();
@@ -80,6 +81,7 @@ void GameScene::onKnockByPlayer(int playerID) {
     Player* p = seatById(playerID);
     if (!p) return;
     p->setKnocked();
+    noteMove(TableMoveKind::Knock, p->mSeatID, nullptr);
     if (!mDraggingCard) {
         invokePostKnock();
         return;
@@ -120,7 +122,7 @@ void GameScene::onOfflineGameOver() {
     mPhotonMgr->setGameRunning(false);
     hideTurnIndicators();
     const auto seats = seatList(mPlayers);
-    endHand(endHandOffline(seats, mCardsDeck.isEmpty()));
+    endHand(endHandOffline(seats, mCardsDeck.isEmpty(), brain(LEFT).exactMelds()));
 }
 
 void GameScene::onGameCompleted() {

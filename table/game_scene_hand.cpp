@@ -112,6 +112,7 @@ void GameScene::onCardTap(Card* card) {
         left->mCanTakeDiscard = true;
     }
     mDiscardPile.pop_back();
+    noteMove(TableMoveKind::TakeDiscard, YOU, card);
     card->mCanDiscard = false;
     card->mIsDeckCard = false;
     dealCard(YOU, card);
@@ -139,6 +140,7 @@ void GameScene::onDeckTap() {
     Deck::turnFaceDown(*card);
     if (Node* n = gr::cardNode(*card)) n->setAsLastSibling();
     card->mIsPlayerCard = true;
+    noteMove(TableMoveKind::DrawStock, YOU, card);
     dealCard(YOU, card);
     if (mPhotonMgr->isConnected())
         mPhotonMgr->onAddNewCard(me.mID, card->mCardStr, GameConsts::CARD_FROM_DECK);

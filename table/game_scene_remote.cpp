@@ -36,6 +36,8 @@ void GameScene::onAddNewCardToPlayer(int playerID, const std::string& /*card*/, 
     }
     local().mCanTakeDiscard = true;
     p->mIsCardTaken = true;
+    noteMove(fromWhere == GameConsts::CARD_FROM_DECK ? TableMoveKind::DrawStock : TableMoveKind::TakeDiscard,
+             p->mSeatID, card);
     dealToPlayer(p->mSeatID, card, 0.3, false, mWasPaused);
 }
 

@@ -44,16 +44,17 @@ void GameScene::dealCards(double /*delay*/) {
 
 Routine GameScene::dealRoutine() {
     const int serial = handSerial_;
-    co_await pause(0.5);
+    co_await pause(paced(0.5));
     if (serial != handSerial_ || mPlayers.empty()) co_return;
     if (mPhotonMgr->isConnected()) mPhotonMgr->setDealing(true);
     if (mDealing) {
-        co_await pause(0.2);
+        co_await pause(paced(0.2));
         if (serial != handSerial_) co_return;
         openACard();
         co_return;
     }
     mDealing = true;
+    noteMove(TableMoveKind::Deal, -1, nullptr);
     int p = YOU;
     if (mPhotonMgr->isConnected() && ctx_.GameConsts.PLAY_MODE != PlayMode::Offline) {
         if (auto master = mPhotonMgr->masterActorNumber())
@@ -63,15 +64,15 @@ Routine GameScene::dealRoutine() {
     for (int i = 0; i < total; ++i) {
         dealCard(p, nullptr);
         p = (p + 1) % numSeats();
-        co_await pause(0.05);
+        co_await pause(paced(0.05));
         if (serial != handSerial_) co_return;
     }
-    co_await pause(1.0);
+    co_await pause(paced(1.0));
     if (serial != handSerial_) co_return;
     sort(YOU);
     if (numSeats() == 3) sort(RIGHT);
     sortAndSwapCardPositions();
-    co_await pause(0.2);
+    co_await pause(paced(0.2));
     if (serial != handSerial_) co_return;
     openACard();
 }
@@ -174,6 +175,7 @@ void GameScene::openACard() {
         mDiscardPile.push_back(card);
         motion_.place(*card, {0, 0});
         updateStockCounter();
+        noteMove(TableMoveKind::Upcard, -1, card);
     });
     mCanTakeDiscardCard = true;
     later("broadcastDealComplete", 1.3, [this] { broadcastDealComplete(); });
@@ -240,6 +242,7 @@ void GameScene::onPass() {
     view_.mPassButton->setActive(false);
     mIsMyTurn = false;
     ++mPassCount;
+    noteMove(TableMoveKind::Pass, YOU, pileTop());
     showDeckGlowAnimation(false);
     showDiscardPileGlowAnimation(false);
     if (connected)
@@ -316,6 +319,7 @@ void GameScene::discardACard(Card* card, bool wasPaused) {
     card->mSelectLift = 0;
     for (auto& p : mPlayers) p->deHighlightMeldCards();
     const int position = mPlayerIndex;
+    noteMove(TableMoveKind::Discard, position, card, hasSeat(position) && seat(position)->mIsKnocked);
     Node* node = gr::cardNode(*card);
     if (node) {
         node->setParent(*view_.mDiscardTarget, true);

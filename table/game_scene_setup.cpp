@@ -5,6 +5,7 @@
 #include <set>
 
 #include "table/game_scene.h"
+#include "ui/art/card_art.h"
 
 namespace gr {
 
@@ -75,9 +76,11 @@ GameScene::GameScene(const TableServices& services)
     });
     // Card pictures follow the rules core's face and tint fields.
     lookUpdates_ = scheduler_.onUpdate(lifetime_, UpdateOrder::Late, [this](double) {
-        for (const auto& card : mCardsDeck.madeCards()) applyCardLook(*card);
+        for (const auto& card : mCardsDeck.madeCards()) applyCardLook(*card, facePrefix_);
         layMeldBars();
     });
+    applyTableLook();
+    lookChanged_ = ctx_.PlayerPreference.OnTableLookChangedEvent.subscribe([this] { applyTableLook(); });
     wireTableInput();
 }
 
@@ -111,7 +114,24 @@ void GameScene::setResultPanel(ResultPanel* panel) {
 }
 
 void GameScene::later(const char* name, double delay, std::function<void()> fn) {
-    scheduler_.invoke(lifetime_, name, std::max(0.0, delay - kSlack), std::move(fn));
+    scheduler_.invoke(lifetime_, name, std::max(0.0, paced(delay) - kSlack), std::move(fn));
+}
+
+void GameScene::applyTableLook() {
+    const PlayerPreference& prefs = ctx_.PlayerPreference;
+    const bool large = prefs.largeCards();
+    pace_ = prefs.animationSpeed() == AnimationSpeed::Fast ? 0.5 : 1.0;
+    motion_.setPace(pace_);
+    facePrefix_ = std::string(cardFacePrefix({prefs.fourColourDeck(), large}));
+    motion_.setFacePrefix(facePrefix_);
+    // Large cards: the hand, the stock and the pile grow; the hand keeps its overlap, so its spacing grows
+    // with the faces, and it moves left and up so eleven cards still fit the width.
+    const float hand = large ? kLargeHandScale : 1.0f;
+    const float piles = large ? kLargePileScale : 1.0f;
+    view_.mPlayerTarget->setScale({hand, hand});
+    view_.mPlayerTarget->setPosition(large ? Vec2{140, 130} : Vec2{250, 110});
+    view_.mDeckStack->setScale({piles, piles});
+    view_.mDiscardTarget->setScale({piles, piles});
 }
 
 void GameScene::cancelLater(const char* name) {
@@ -148,6 +168,9 @@ void GameScene::onPlay() {
         mStakeTaken = false;
         mPlayerIndex = 0;
         initPlayers();
+        // The computer plays offline at the chosen level; a room game turned local keeps the basic play.
+        setComputerLevel(LEFT, mPhotonMgr->isPlayingWithAi() ? ComputerLevel::Basic
+                                                             : ctx_.PlayerPreference.computerLevel());
         onDeal(false);
         return;
     }

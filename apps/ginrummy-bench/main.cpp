@@ -28,6 +28,11 @@ public:
                 std::printf("%s error %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
                 continue;
             }
+            // Figures that are shares (the computer levels' win rates) say so with a "fraction" counter.
+            if (auto share = run.counters.find("fraction"); share != run.counters.end()) {
+                std::printf("%s %.4f fraction\n", run.run_name.function_name.c_str(), share->second.value);
+                continue;
+            }
             auto rate = run.counters.find("items_per_second");
             double value = rate == run.counters.end() ? 0.0 : rate->second.value;
             // With --benchmark_repetitions the coefficient of variation is a fraction, not a rate.

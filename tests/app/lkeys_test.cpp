@@ -122,6 +122,7 @@ protected:
         keys.insert(keys.end(), kShareTextKeys.begin(), kShareTextKeys.end());
         keys.insert(keys.end(), kRulesTextKeys.begin(), kRulesTextKeys.end());
         keys.insert(keys.end(), kHowToPlayTextKeys.begin(), kHowToPlayTextKeys.end());
+        keys.insert(keys.end(), kFeatureTextKeys.begin(), kFeatureTextKeys.end());
         return keys;
     }
 

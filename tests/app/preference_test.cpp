@@ -96,6 +96,36 @@ TEST(StoredForms, UnknownEnumerationTextReadsAsTheDefaultAndIsLogged) {
     EXPECT_TRUE(client.logger.contains("\"xx\" is not a language code"));
 }
 
+TEST(StoredForms, TableSettingsKeepTheirChoiceAndReadBadTextAsTheDefault) {
+    TestClient client;
+    auto& prefs = client->PlayerPreference;
+    EXPECT_EQ(prefs.computerLevel(), ComputerLevel::Basic);
+    EXPECT_EQ(prefs.animationSpeed(), AnimationSpeed::Normal);
+    EXPECT_FALSE(prefs.fourColourDeck());
+    EXPECT_FALSE(prefs.largeCards());
+    int changes = 0;
+    Subscription sub = prefs.OnTableLookChangedEvent.subscribe([&] { ++changes; });
+    prefs.setComputerLevel(ComputerLevel::Expert);
+    prefs.setAnimationSpeed(AnimationSpeed::Fast);
+    prefs.setFourColourDeck(true);
+    prefs.setLargeCards(true);
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(client.store.getString("computerLevel"), "Expert");
+    EXPECT_EQ(client.store.getString("animationSpeed"), "Fast");
+    EXPECT_EQ(client.store.getInt("fourColourDeck"), 1);
+    EXPECT_EQ(client.store.getInt("largeCards"), 1);
+    client.start();  // the next run reads them back
+    EXPECT_EQ(client->PlayerPreference.computerLevel(), ComputerLevel::Expert);
+    EXPECT_EQ(client->PlayerPreference.animationSpeed(), AnimationSpeed::Fast);
+    EXPECT_TRUE(client->PlayerPreference.fourColourDeck());
+
+    client.store.setString("computerLevel", "Godlike");
+    client.store.setString("animationSpeed", "");
+    EXPECT_EQ(client->PlayerPreference.computerLevel(), ComputerLevel::Basic);
+    EXPECT_EQ(client->PlayerPreference.animationSpeed(), AnimationSpeed::Normal);
+    EXPECT_TRUE(client.logger.contains("\"Godlike\" is not a level"));
+}
+
 TEST(StoredForms, ContextStartsInTheStoredLanguage) {
     TestClient client;
     client->PlayerPreference.setDefaultSelectedLangCode(LanguageCode::es);

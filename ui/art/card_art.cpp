@@ -31,38 +31,53 @@ void drawCardBody(Canvas& c) {
     c.stroke(outline, 1.0f, Color::rgb(0xA8A8A8));
 }
 
-// The rank letter over the small suit symbol, at the top-left corner (and, turned, at the bottom-right).
-void drawIndex(Canvas& c, CardSymbols suit, int rank) {
-    const Color colour = suitColor(suit);
+// The rank letter over the small suit symbol, at the top-left corner (and, turned, at the bottom-right);
+// the large index is about 1.6 times the size, still clear of the centre symbol.
+void drawIndex(Canvas& c, CardSymbols suit, int rank, CardFaceStyle style) {
+    const Color colour = style.fourColour ? fourColourSuitColor(suit) : suitColor(suit);
+    const float height = style.largeIndex ? 24 : 15;
+    const float centreX = style.largeIndex ? 14 : 12;
+    const float top = style.largeIndex ? 5 : 7;
+    const Vec2 suitCentre = style.largeIndex ? Vec2{14, 45} : Vec2{12, 32};
+    const float suitSize = style.largeIndex ? 18 : 11;
     for (int turn = 0; turn < 2; ++turn) {
         c.save();
         if (turn == 1) {
             c.translate(kCardWidth, kCardHeight);
             c.rotate(kPi);
         }
-        const float height = 15;
-        c.stroke(rankPath(rankLetter(rank), 12, 7, height), rankStrokeWidth(height), colour);
-        c.fill(suitPath(suit, {12, 32}, 11), colour);
+        c.stroke(rankPath(rankLetter(rank), centreX, top, height), rankStrokeWidth(height), colour);
+        c.fill(suitPath(suit, suitCentre, suitSize), colour);
         c.restore();
     }
 }
 
 }  // namespace
 
-Image makeCardFace(CardSymbols suit, int rank) {
+std::string_view cardFacePrefix(CardFaceStyle style) {
+    if (style.largeIndex) return style.fourColour ? "cardL4/" : "cardL/";
+    return style.fourColour ? "card4/" : "card/";
+}
+
+Image makeCardFace(CardSymbols suit, int rank, CardFaceStyle style) {
     if (rank < 1 || rank > 13 || suit == CardSymbols::None) return {};
     Image image = cardImage();
     Canvas c(image);
     c.scale(kArtScale, kArtScale);
     drawCardBody(c);
+    const Color colour = style.fourColour ? fourColourSuitColor(suit) : suitColor(suit);
     if (rank >= 11) {
-        drawCourtFigure(c, rank, suit, kCourtFrame);
+        // The large index takes both corners: the figure's frame narrows between them.
+        Rect frame = kCourtFrame;
+        if (style.largeIndex) frame = {28, 10, 44, 120};
+        drawCourtFigure(c, rank, suit, frame, style.fourColour ? std::optional<Color>(colour) : std::nullopt);
     } else {
-        const float size = rank == 1 ? 56 : 46;
-        c.fill(suitPath(suit, {54, 74}, size), suitColor(suit));
-        if (rank == 1) c.stroke(suitPath(suit, {54, 74}, size), 0.8f, Color::rgb(0x303030));
+        const float size = style.largeIndex ? (rank == 1 ? 48 : 40) : (rank == 1 ? 56 : 46);
+        const Vec2 centre = style.largeIndex ? Vec2{51, 72} : Vec2{54, 74};
+        c.fill(suitPath(suit, centre, size), colour);
+        if (rank == 1) c.stroke(suitPath(suit, centre, size), 0.8f, Color::rgb(0x303030));
     }
-    drawIndex(c, suit, rank);
+    drawIndex(c, suit, rank, style);
     return image;
 }
 

@@ -3,6 +3,8 @@
 // a unit so it stays crisp on high-density screens.
 #pragma once
 
+#include <string_view>
+
 #include "cards/game_consts.h"
 #include "platform/picture.h"
 
@@ -12,8 +14,18 @@ inline constexpr int kArtScale = 2;
 inline constexpr float kCardWidth = 100, kCardHeight = 140, kCardCorner = 7;
 inline constexpr float kGlowMargin = 12;
 
+// How a face is drawn: the four-colour deck (clubs green, diamonds blue, spades black, hearts red) and
+// the large corner index (a bigger rank letter and suit, readable on a small screen).
+struct CardFaceStyle {
+    bool fourColour = false;
+    bool largeIndex = false;
+};
+// The picture-name prefix of the faces of a style: "card/" (the plain deck), "card4/", "cardL/", "cardL4/".
+// The rest of the name is the same in every style (a face name such as "D12" or a card code).
+std::string_view cardFacePrefix(CardFaceStyle style);
+
 // Face of the card of that suit and rank (1 ace .. 13 king); an empty image for anything else.
-Image makeCardFace(CardSymbols suit, int rank);
+Image makeCardFace(CardSymbols suit, int rank, CardFaceStyle style = {});
 Image makeCardBack();
 Image makeBlankCard();
 Image makeCardEdge();     // the narrow strip shown while a card is turned edge-on

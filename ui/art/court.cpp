@@ -204,7 +204,7 @@ void drawAttribute(Canvas& c, const Palette& pal, int rank) {
 
 }  // namespace
 
-void drawCourtFigure(Canvas& canvas, int rank, CardSymbols suit, Rect frame) {
+void drawCourtFigure(Canvas& canvas, int rank, CardSymbols suit, Rect frame, std::optional<Color> cornerColour) {
     const bool red = isRedSuit(suit);
     const Palette pal = paletteFor(rank, red);
     const float radius = 3;
@@ -229,7 +229,8 @@ void drawCourtFigure(Canvas& canvas, int rank, CardSymbols suit, Rect frame) {
         canvas.save();
         canvas.translate(frame.x + frame.width / 2, frame.y + frame.height / 2);
         if (half == 1) canvas.rotate(3.14159265f);
-        canvas.fill(suitPath(suit, {-frame.width / 2 + 6, -frame.height / 2 + 7}, 8), suitColor(suit));
+        canvas.fill(suitPath(suit, {-frame.width / 2 + 6, -frame.height / 2 + 7}, 8),
+                    cornerColour.value_or(suitColor(suit)));
         canvas.restore();
     }
     canvas.stroke(

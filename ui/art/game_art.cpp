@@ -90,9 +90,31 @@ std::optional<std::string> canonicalCard(std::string_view rest) {
     return cardByCode(rest);
 }
 
+// The face styles other than the plain deck: their prefix and how they draw.
+struct StyledFaces {
+    std::string_view prefix;
+    CardFaceStyle style;
+};
+constexpr StyledFaces kStyledFaces[] = {
+    {"card4/", {true, false}}, {"cardL/", {false, true}}, {"cardL4/", {true, true}}};
+
+// A face of a style: the plain deck's face names (not its backs and parts) under the style's prefix.
+std::optional<std::string> canonicalStyledFace(std::string_view name) {
+    for (const StyledFaces& faces : kStyledFaces) {
+        if (!startsWith(name, faces.prefix)) continue;
+        const std::string_view rest = name.substr(faces.prefix.size());
+        std::optional<std::string> plain = cardByDisplayName(rest);
+        if (!plain) plain = cardByCode(rest);
+        if (!plain) return std::nullopt;
+        return std::string(faces.prefix) + plain->substr(5);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> GameArt::canonicalName(std::string_view name) {
+    if (auto styled = canonicalStyledFace(name)) return styled;
     if (startsWith(name, "card/")) return canonicalCard(name.substr(5));
     if (startsWith(name, "card_")) return canonicalCard(name.substr(5));
     for (std::string_view prefix : {"avatar/", "avatar_", "guest/", ""}) {
@@ -152,6 +174,14 @@ std::vector<std::string> GameArt::allNames() {
 }
 
 std::optional<Image> makePicture(std::string_view name) {
+    for (const StyledFaces& faces : kStyledFaces) {
+        if (!startsWith(name, faces.prefix)) continue;
+        const std::string_view part = name.substr(faces.prefix.size());
+        const std::size_t suit = part.empty() ? std::string_view::npos : kSuitLetters.find(part[0]);
+        const auto rank = part.size() >= 2 ? number(part.substr(1)) : std::nullopt;
+        if (suit == std::string_view::npos || !rank || *rank < 1 || *rank > 13) return std::nullopt;
+        return makeCardFace(static_cast<CardSymbols>(suit), *rank, faces.style);
+    }
     if (startsWith(name, "card/")) {
         const std::string_view part = name.substr(5);
         if (part == "back") return makeCardBack();

@@ -88,6 +88,67 @@ TEST(GameArt, RedSuitsShowTheCardRedAndBlackSuitsNone) {
         }
 }
 
+bool isCardGreen(const std::uint8_t* p) {
+    return p[3] > 200 && p[1] > 100 && p[0] < 60 && p[2] < 90;
+}
+bool isCardBlue(const std::uint8_t* p) {
+    return p[3] > 200 && p[2] > 170 && p[0] < 60 && p[1] < 120;
+}
+
+// Four colours: every face's corner index in its suit's own colour, and none of the other three colours on
+// the number faces (court figures keep their robes).
+TEST(GameArt, FourColourDeckGivesEverySuitItsOwnColour) {
+    GameArt art;
+    const int ix = 24 * kArtScale, iy = 42 * kArtScale;
+    struct Suit {
+        char letter;
+        bool (*own)(const std::uint8_t*);
+    } suits[] = {{'C', isCardGreen}, {'D', isCardBlue}, {'S', isDark}, {'H', isCardRed}};
+    bool (*all[])(const std::uint8_t*) = {isCardGreen, isCardBlue, isDark, isCardRed};
+    for (const std::string prefix : {"card4/", "cardL4/"})
+        for (const Suit& suit : suits)
+            for (int rank = 1; rank <= 13; ++rank) {
+                const std::string name = prefix + std::string(1, suit.letter) + std::to_string(rank);
+                SCOPED_TRACE(name);
+                const Image* image = art.picture(name);
+                ASSERT_NE(image, nullptr);
+                EXPECT_GT(count(*image, suit.own, 0, 0, ix, iy), 150);
+                // Number cards only: a court figure's frame reaches into the corner box, and an ace's
+                // big symbol has a dark outline.
+                for (auto other : all) {
+                    if (other == suit.own || rank > 10 || (rank == 1 && other == isDark)) continue;
+                    EXPECT_EQ(count(*image, other), 0);
+                }
+            }
+    // The plain deck keeps its two colours: clubs black, diamonds red.
+    EXPECT_EQ(count(*art.picture("card/C5"), isCardGreen), 0);
+    EXPECT_EQ(count(*art.picture("card/D5"), isCardBlue), 0);
+}
+
+// The large index: the rank letter and suit cover far more of the corner, and still leave the card's
+// middle to the big symbol.
+TEST(GameArt, LargeIndexIsBiggerInBothCorners) {
+    GameArt art;
+    const int ix = 30 * kArtScale, iy = 60 * kArtScale;
+    for (char suit : {'H', 'S'})
+        for (int rank : {1, 7, 10}) {
+            const std::string plain = face(suit, rank);
+            const std::string large = "cardL/" + plain.substr(5);
+            SCOPED_TRACE(large);
+            auto ink = suit == 'H' ? isCardRed : isDark;
+            const Image& a = *art.picture(plain);
+            const Image& b = *art.picture(large);
+            const int corner = count(a, ink, 0, 0, ix, iy), bigCorner = count(b, ink, 0, 0, ix, iy);
+            EXPECT_GT(bigCorner, corner * 2);
+            const int far = count(b, ink, b.width - ix, b.height - iy, b.width, b.height);
+            EXPECT_GT(far, corner * 2) << "the bottom-right index grows too";
+        }
+    EXPECT_EQ(GameArt::canonicalName("cardL4/q,d,"), "cardL4/D12");
+    EXPECT_EQ(GameArt::canonicalName("card4/back"), std::nullopt);
+    EXPECT_EQ(cardFacePrefix({true, true}), "cardL4/");
+    EXPECT_EQ(cardFacePrefix({}), "card/");
+}
+
 // The rank letter's own box in the corner, above the small suit symbol.
 Image letterBox(const Image& card) {
     const int x0 = 2 * kArtScale, y0 = 4 * kArtScale, w = 20 * kArtScale, h = 20 * kArtScale;
