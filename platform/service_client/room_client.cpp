@@ -52,7 +52,6 @@ bool RoomClient::connect(const RoomConnectSettings& settings) {
 void RoomClient::disconnect() {
     if (state_ == RoomClientState::Disconnected) return;
     const bool wasInRoom = state_ == RoomClientState::InRoom;
-    const bool wasConnected = welcomed_;
     // Leaving first lets the others see a seat that left rather than one whose connection broke.
     if (wasInRoom) send(protocol::LeaveRoom{});
     if (transport_) transport_->close();
@@ -61,10 +60,9 @@ void RoomClient::disconnect() {
     leaveRoomLocally();
     state_ = RoomClientState::Disconnected;
     welcomed_ = false;
-    scheduler_.invokeDelayed(lifetime_, 0, [this, wasInRoom, wasConnected] {
+    scheduler_.invokeDelayed(lifetime_, 0, [this, wasInRoom] {
         if (wasInRoom) onLeftRoom.raise();
-        if (wasConnected) onDisconnected.raise(RoomDisconnectCause::ClientRequest);
-        else onFailedToConnect.raise(RoomDisconnectCause::ClientRequest);
+        onDisconnected.raise(RoomDisconnectCause::ClientRequest);
     });
 }
 
