@@ -86,6 +86,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
     }
 
     void open(const std::shared_ptr<HubConnection>& c) {
+        const bool full = settings.maxConnections > 0 && entries.size() >= settings.maxConnections;
         c->id = nextId++;
         c->openAtHub = true;
         entries[c->id].connection = c;
@@ -94,6 +95,11 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
             auto conn = weak.lock();
             if (conn && conn->sink) conn->sink->transportOpened();
         });
+        if (!full) return;
+        Outbox out;
+        server::post(out, c->id, protocol::Disconnected{protocol::DisconnectCause::ServerFull, "the server is full"});
+        deliver(out);
+        closeAtHub(c->id, true);
     }
 
     void fromClient(const std::shared_ptr<HubConnection>& c, std::string frame) {

@@ -34,6 +34,7 @@ struct HubSettings {
     server::PushLimits push;
     double deliveryDelay = 0;    // seconds each way between a client and the hub
     double tickInterval = 0.25;  // how often the hub checks survival times and push queue ages
+    std::size_t maxConnections = 0;  // 0: no limit; beyond it a new connection is told the server is full
 };
 
 class InprocHub;

@@ -31,6 +31,9 @@ RoomDirectory::Found RoomDirectory::create(const std::string& version, const std
         return {nullptr, ErrorCode::InvalidRequest, why};
     if (options.lobbyProperties.size() > limits_.maxProperties)
         return {nullptr, ErrorCode::InvalidRequest, "too many lobby properties"};
+    for (const auto& key : options.lobbyProperties)
+        if (key.empty() || key.size() > limits_.maxNameBytes)
+            return {nullptr, ErrorCode::InvalidRequest, "a lobby property name is empty or too long"};
 
     protocol::RoomOptions settled = options;
     if (settled.maxSeats == 0) settled.maxSeats = limits_.maxSeatsPerRoom;

@@ -139,6 +139,23 @@ TEST(Liveness, AClientThatHearsNothingForItsResendLimitDeclaresTheConnectionLost
     EXPECT_EQ(client.state(), RoomClientState::Disconnected);
 }
 
+TEST(Connections, AFullServerTurnsANewConnectionAwayWithTheReason) {
+    HubSettings settings;
+    settings.maxConnections = 1;
+    World w(settings);
+    Player& a = w.player("a");
+    EXPECT_TRUE(a.room->inLobby());
+    Player extra(w.hub, w.clocks, "b");
+    int maxUsers = 0;
+    extra.room->onMaxUsersReached.subscribe(extra.life, [&] { ++maxUsers; });
+    ASSERT_TRUE(extra.room->connect({"v1", "b", "b", true}));
+    w.settle();
+    EXPECT_EQ(maxUsers, 1);
+    EXPECT_EQ(extra.disconnects, std::vector<RoomDisconnectCause>{RoomDisconnectCause::MaxUsersReached});
+    EXPECT_EQ(extra.room->state(), RoomClientState::Disconnected);
+    EXPECT_TRUE(a.room->inLobby()) << "the connection already in is not harmed";
+}
+
 TEST(Versions, PlayersOfDifferentVersionsNeverMeet) {
     World w;
     Player& a = w.player("a", "v4.1");
