@@ -98,6 +98,7 @@ std::vector<protocol::RoomListing> RoomDirectory::list(const std::string& versio
     std::lock_guard lock(mutex_);
     for (const auto& [id, entry] : entries_) {
         if (!entry.live || !entry.state.open || !entry.state.visible || entry.version != version) continue;
+        if (rooms.size() >= limits_.maxListedRooms) break;
         rooms.push_back({entry.name, entry.state.seats, entry.maxSeats, entry.state.open, entry.listed});
     }
     return rooms;
