@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +98,9 @@ public:
     std::size_t connections() const;
     // Frames the hub refused as malformed (each closed its connection).
     std::size_t malformedFrames() const;
+    // Sees every frame the hub takes in (toHub) or sends out, in the hub's order (for transcripts).
+    using FrameTap = std::function<void(server::ConnectionId, bool toHub, std::string_view frame)>;
+    void setFrameTap(FrameTap tap);
 
 private:
     std::shared_ptr<HubCore> core_;
