@@ -139,6 +139,49 @@ TEST(Liveness, AClientThatHearsNothingForItsResendLimitDeclaresTheConnectionLost
     EXPECT_EQ(client.state(), RoomClientState::Disconnected);
 }
 
+TEST(ClientView, TheSeatListStaysOneEntryPerActorInOrderWhateverTheServerSends) {
+    Scheduler scheduler;
+    std::vector<std::string> sent;
+    ScriptedTransport* transport = nullptr;
+    RoomClient client(scheduler, [&] {
+        auto t = std::make_unique<ScriptedTransport>(sent);
+        transport = t.get();
+        return t;
+    });
+    auto feed = [&](protocol::ServerMessage m) { transport->sink->transportFrame(protocol::encode(m)); };
+    ASSERT_TRUE(client.connect({"v1", "u", "n", false}));
+    transport->sink->transportOpened();
+    feed(protocol::Welcome{"u"});
+    ASSERT_TRUE(client.joinRoom("r"));
+    // Out of order, twice over, and a seat 0 that cannot exist.
+    protocol::RoomSnapshot room{"r", 4, true, true, {}, {}, 3, {{3, "c", "", {}}, {1, "a", "", {}}, {3, "c2", "", {}}, {0, "z", "", {}}}};
+    feed(protocol::RoomJoined{room, 1, false});
+    feed(protocol::SeatEntered{{2, "b", "", {}}});
+    feed(protocol::SeatEntered{{2, "b again", "", {}}});
+    std::vector<int> actors;
+    for (const auto& s : client.seats()) actors.push_back(s.actorNumber);
+    EXPECT_EQ(actors, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(client.seat(2)->nickName, "b again");
+    EXPECT_EQ(client.seat(3)->nickName, "c2");
+}
+
+TEST(Connections, AFullServerTurnsANewConnectionAwayWithTheReason) {
+    HubSettings settings;
+    settings.maxConnections = 1;
+    World w(settings);
+    Player& a = w.player("a");
+    EXPECT_TRUE(a.room->inLobby());
+    Player extra(w.hub, w.clocks, "b");
+    int maxUsers = 0;
+    extra.room->onMaxUsersReached.subscribe(extra.life, [&] { ++maxUsers; });
+    ASSERT_TRUE(extra.room->connect({"v1", "b", "b", true}));
+    w.settle();
+    EXPECT_EQ(maxUsers, 1);
+    EXPECT_EQ(extra.disconnects, std::vector<RoomDisconnectCause>{RoomDisconnectCause::MaxUsersReached});
+    EXPECT_EQ(extra.room->state(), RoomClientState::Disconnected);
+    EXPECT_TRUE(a.room->inLobby()) << "the connection already in is not harmed";
+}
+
 TEST(Versions, PlayersOfDifferentVersionsNeverMeet) {
     World w;
     Player& a = w.player("a", "v4.1");

@@ -190,5 +190,16 @@ TEST(Lobby, ListsOpenVisibleRoomsOfTheVersionWithTheirLobbyPropertiesOnly) {
               (protocol::Properties{{"PRT", text("knock")}, {"Private", text("1")}}));
 }
 
+TEST(Lobby, TheListingIsBounded) {
+    HubSettings settings;
+    settings.rooms.maxListedRooms = 3;
+    World w(settings);
+    for (int i = 0; i < 5; ++i) w.create(w.player("c" + std::to_string(i)), "room" + std::to_string(i), seats(2));
+    Player& looker = w.player("looker");
+    const auto rooms = looker.room->lobbyRooms();
+    ASSERT_EQ(rooms.size(), 3u);
+    EXPECT_EQ(rooms.front().name, "room0");
+}
+
 }  // namespace
 }  // namespace gr::inproc::testing
