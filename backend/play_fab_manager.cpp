@@ -103,6 +103,7 @@ void PlayFabManager::guestLogin() {
 
 void PlayFabManager::onLoginSuccess(const BackendLogin& login) {
     PlayerPreference& prefs = ctx_.PlayerPreference;
+    ctx_.PlayerProfile.attachBackend(this);
     ctx_.PlayerProfile.playFabID = login.playFabId;
     // The session flag is set before anything else goes out, so the requests below see it.
     OnLoginEvent(true, LoginType::Guest, login.newlyCreated, nullptr);
@@ -160,6 +161,9 @@ std::string PlayFabManager::loginErrorReason(const BackendError& error) {
 void PlayFabManager::OnPlayfabError(const BackendError& error) {
     if (ctx_.PlayerPreference.isLoggedIn()) {
         log("Already logged in allow player to play the game");
+        // The record has no backend side this run: the profile reads and writes the local store, instead of
+        // the name, experience and counters that were never loaded.
+        if (ctx_.PlayerProfile.backend() == this) ctx_.PlayerProfile.attachBackend(nullptr);
         onPlayfabSetupCompleteEvent.raise(false);
         return;
     }
