@@ -1,0 +1,115 @@
+// The room service client over any transport: it speaks the protocol, keeps the client's view of the room
+// (seats, master, flags), runs the sender's own copy of a call inside the send, pings, and turns the
+// server's messages into RoomService events on the client's Scheduler. The in-process and WebSocket room
+// services are this class with their own transport factory.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/lifetime.h"
+#include "platform/room_service.h"
+#include "platform/scheduler.h"
+#include "platform/service_client/transport.h"
+#include "protocol/messages.h"
+
+namespace gr {
+
+using TransportFactory = std::function<std::unique_ptr<ServiceTransport>()>;
+
+struct RoomClientTiming {
+    double pingInterval = 2.0;   // a ping (and sign of life) this often while connected
+    int missedPingsAllowed = 5;  // unanswered pings before the connection counts as lost (resend limit)
+};
+
+class RoomClient final : public RoomService, private TransportSink {
+public:
+    // A new transport is made for every connect().
+    RoomClient(Scheduler& scheduler, TransportFactory makeTransport, RoomClientTiming timing = {});
+    ~RoomClient() override;
+
+    bool connect(const RoomConnectSettings& settings) override;
+    void disconnect() override;
+    RoomClientState state() const override { return state_; }
+    bool isConnectedAndReady() const override;
+
+    bool joinLobby() override;
+    bool leaveLobby() override;
+    bool inLobby() const override { return state_ == RoomClientState::InLobby; }
+    std::vector<RoomListing> lobbyRooms() const override { return lobbyRooms_; }
+
+    bool joinRandomRoom(const RoomProperties& expected, int maxSeats) override;
+    bool createRoom(const std::string& name, const RoomOptions& options) override;
+    bool joinRoom(const std::string& name) override;
+    bool leaveRoom() override;
+    bool inRoom() const override { return state_ == RoomClientState::InRoom; }
+    std::optional<RoomInfo> currentRoom() const override;
+    int maxSeats() const override;
+
+    void setNickName(const std::string& nickName) override;
+    bool setLocalProperties(const RoomProperties& properties) override;
+    std::vector<RoomSeat> seats() const override;
+    std::optional<RoomSeat> seat(int actorNumber) const override;
+    int localActorNumber() const override { return inRoom() ? localActor_ : 0; }
+    int masterActorNumber() const override { return inRoom() ? master_ : 0; }
+    bool isMasterClient() const override { return inRoom() && master_ == localActor_; }
+    bool setMasterClient(int actorNumber) override;
+    bool setRoomOpen(bool open) override;
+    bool setRoomVisible(bool visible) override;
+
+    bool sendCall(const std::string& method, std::vector<RoomValue> args, RoomTarget target,
+                  int targetActor = 0) override;
+    void flush() override;
+
+    int ping() const override { return pingMs_; }
+    void setBackgroundSurvivalTime(double seconds) override;
+    void setResendLimits(int quickResends, int resendsBeforeDisconnect) override;
+
+private:
+    void transportOpened() override;
+    void transportFrame(std::string_view frame) override;
+    void transportClosed(TransportEnd end) override;
+
+    void send(const protocol::ClientMessage& message);
+    void handle(const protocol::ServerMessage& message);
+    void handleFailure(const protocol::Failure& failure);
+    void enterRoom(const protocol::RoomJoined& joined);
+    void leaveRoomLocally();
+    void endConnection(RoomDisconnectCause cause);
+    void sendPing();
+    bool canRequestRoom() const;
+    RoomSeat toSeat(const protocol::SeatInfo& info) const;
+
+    Scheduler& scheduler_;
+    TransportFactory makeTransport_;
+    RoomClientTiming timing_;
+    std::unique_ptr<ServiceTransport> transport_;
+    RoomConnectSettings settings_;
+    RoomClientState state_ = RoomClientState::Disconnected;
+    RoomClientState stateBeforeJoin_ = RoomClientState::Connected;
+    bool welcomed_ = false;
+
+    std::vector<RoomListing> lobbyRooms_;
+    protocol::RoomSnapshot room_;
+    int localActor_ = 0;
+    int master_ = 0;
+    RoomProperties localProperties_;  // carried into every room
+
+    double survivalSeconds_ = 0;  // 0: the server's default
+    int quickResends_ = 3;
+    int missedPings_ = 0;
+    std::uint64_t pingToken_ = 0;
+    double pingSentAt_ = 0;
+    int pingMs_ = 0;
+    std::optional<protocol::DisconnectCause> serverCause_;
+
+    Lifetime lifetime_;  // last: scheduled work dies before the members it uses
+};
+
+}  // namespace gr

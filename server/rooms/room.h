@@ -1,0 +1,122 @@
+// One room: its seats with actor numbers, the master seat, open/visible flags, properties and the kept
+// calls, and the routing of remote calls to target groups. Touched by one caller at a time (the room's
+// strand on the server); it holds no lock and knows no clock beyond the times it is given.
+//
+// Routing rules: calls are stamped with the sender's actor number from the seat the connection holds, never
+// from the message. The sender's own copy (All; Master while the sender is the master; a Seat target that
+// is the sender) is run by the client library inside its send, so it is delivered back only when the
+// client says it did not run it (selfCopyDone false). OthersKept calls are kept, in order, and replayed to
+// every later joiner right after its RoomJoined, before anything sent after its arrival; with the room's
+// clean-up on, a leaving seat's kept calls go with it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "protocol/messages.h"
+#include "server/rooms/outbox.h"
+#include "server/rooms/room_limits.h"
+
+namespace gr::server {
+
+class RoomDirectory;
+
+// ---- What a connection asks of its room
+struct JoinSeat {
+    std::string userId;
+    std::string nickName;
+    protocol::Properties properties;
+    protocol::Operation operation = protocol::Operation::JoinRoom;  // which request to answer on failure
+    bool reserved = false;  // a seat was reserved by RoomDirectory::reserveRandom
+    bool creator = false;   // the connection that created the room
+};
+struct LeaveSeat {
+    protocol::LeaveCause cause = protocol::LeaveCause::Left;
+};
+struct RenameSeat {
+    std::string nickName;
+};
+struct UpdateSeat {
+    protocol::Properties properties;  // overwrite or add
+};
+struct ChangeFlags {
+    protocol::SetRoomFlags flags;
+};
+struct HandMaster {
+    std::int32_t actor = 0;
+};
+struct RouteCall {
+    protocol::SendCall call;
+};
+using RoomRequest = std::variant<JoinSeat, LeaveSeat, RenameSeat, UpdateSeat, ChangeFlags, HandMaster, RouteCall>;
+
+// What the connection learns back (to keep its own bookkeeping).
+struct RoomOutcome {
+    enum class Kind { Nothing, Joined, JoinFailed, Left } kind = Kind::Nothing;
+    std::int32_t actor = 0;
+};
+
+class Room {
+public:
+    Room(RoomDirectory& directory, std::uint64_t id, std::string name, protocol::RoomOptions options,
+         ConnectionId creator, const RoomLimits& limits, std::shared_ptr<void> host);
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+
+    RoomOutcome apply(ConnectionId from, const RoomRequest& request, Outbox& out);
+
+    // ---- Reading (same caller as apply, or tests)
+    std::uint64_t id() const { return id_; }
+    const std::string& name() const { return name_; }
+    // The server's per-room data; set once before the room is shared, so readable from any thread.
+    const std::shared_ptr<void>& host() const { return host_; }
+    bool closedForGood() const { return dead_; }
+    std::size_t seatCount() const { return seats_.size(); }
+    std::int32_t masterActor() const { return master_; }
+    std::size_t keptCalls() const { return kept_.size(); }
+    protocol::RoomSnapshot snapshot() const;
+
+private:
+    struct SeatState {
+        ConnectionId connection = 0;
+        protocol::SeatInfo info;
+    };
+    struct KeptCall {
+        std::int32_t sender = 0;
+        std::string method;
+        std::vector<protocol::Value> args;
+    };
+
+    RoomOutcome join(ConnectionId from, const JoinSeat& request, Outbox& out);
+    RoomOutcome leave(ConnectionId from, const LeaveSeat& request, Outbox& out);
+    void rename(SeatState& seat, const RenameSeat& request, Outbox& out);
+    void update(SeatState& seat, const UpdateSeat& request, Outbox& out);
+    void changeFlags(const SeatState& seat, const ChangeFlags& request, Outbox& out);
+    void handMaster(const SeatState& seat, const HandMaster& request, Outbox& out);
+    void route(const SeatState& seat, const RouteCall& request, Outbox& out);
+
+    SeatState* seatOf(ConnectionId connection);
+    SeatState* seatByActor(std::int32_t actor);
+    void toAll(Outbox& out, const protocol::ServerMessage& message, ConnectionId except = 0) const;
+    void publish(int settledReservations);
+
+    RoomDirectory& directory_;
+    std::uint64_t id_;
+    std::string name_;
+    protocol::RoomOptions options_;
+    ConnectionId creator_;
+    RoomLimits limits_;
+    std::shared_ptr<void> host_;
+    std::vector<SeatState> seats_;  // in actor order
+    std::int32_t nextActor_ = 1;
+    std::int32_t master_ = 0;
+    std::deque<KeptCall> kept_;
+    bool creatorIn_ = false;
+    bool dead_ = false;
+};
+
+}  // namespace gr::server

@@ -1,0 +1,127 @@
+#include "server/rooms/room_directory.h"
+
+#include <utility>
+
+#include "server/rooms/room.h"
+
+namespace gr::server {
+
+using protocol::ErrorCode;
+
+std::string checkProperties(const protocol::Properties& properties, const RoomLimits& limits) {
+    if (properties.size() > limits.maxProperties) return "too many properties";
+    for (const auto& [key, value] : properties)
+        if (key.empty() || key.size() > limits.maxNameBytes) return "a property name is empty or too long";
+    if (protocol::propertiesSize(properties) > limits.maxPropertiesBytes) return "properties too large";
+    return {};
+}
+
+RoomDirectory::RoomDirectory(RoomLimits limits, std::function<std::shared_ptr<void>()> makeHost)
+    : limits_(limits), makeHost_(std::move(makeHost)) {}
+
+RoomDirectory::~RoomDirectory() = default;
+
+RoomDirectory::Found RoomDirectory::create(const std::string& version, const std::string& name,
+                                           const protocol::RoomOptions& options, ConnectionId creator) {
+    if (name.empty() || name.size() > limits_.maxNameBytes)
+        return {nullptr, ErrorCode::InvalidRequest, "the room name is empty or too long"};
+    if (options.maxSeats < 0 || options.maxSeats > limits_.maxSeatsPerRoom)
+        return {nullptr, ErrorCode::InvalidRequest, "seat count out of range"};
+    if (auto why = checkProperties(options.properties, limits_); !why.empty())
+        return {nullptr, ErrorCode::InvalidRequest, why};
+    if (options.lobbyProperties.size() > limits_.maxProperties)
+        return {nullptr, ErrorCode::InvalidRequest, "too many lobby properties"};
+
+    protocol::RoomOptions settled = options;
+    if (settled.maxSeats == 0) settled.maxSeats = limits_.maxSeatsPerRoom;
+    protocol::Properties listed;
+    for (const auto& key : settled.lobbyProperties)
+        if (auto it = settled.properties.find(key); it != settled.properties.end()) listed.insert(*it);
+    std::shared_ptr<void> host = makeHost_ ? makeHost_() : nullptr;
+
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= limits_.maxRooms) return {nullptr, ErrorCode::LimitReached, "the server is full of rooms"};
+    NameKey key{version, name};
+    if (names_.contains(key)) return {nullptr, ErrorCode::NameTaken, "a room of that name exists"};
+    const std::uint64_t id = nextId_++;
+    auto room = std::make_shared<Room>(*this, id, name, settled, creator, limits_, std::move(host));
+    Entry entry;
+    entry.id = id;
+    entry.version = version;
+    entry.name = name;
+    entry.room = room;
+    entry.properties = settled.properties;
+    entry.listed = std::move(listed);
+    entry.maxSeats = settled.maxSeats;
+    entry.state = {0, settled.open, settled.visible};
+    entries_.emplace(id, std::move(entry));
+    names_.emplace(std::move(key), id);
+    return {room, ErrorCode::Other, {}};
+}
+
+RoomDirectory::Found RoomDirectory::find(const std::string& version, const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = names_.find(NameKey{version, name});
+    if (it == names_.end()) return {nullptr, ErrorCode::RoomNotFound, "no room of that name"};
+    const Entry& entry = entries_.at(it->second);
+    if (!entry.live) return {nullptr, ErrorCode::RoomNotFound, "no room of that name"};
+    return {entry.room, ErrorCode::Other, {}};
+}
+
+RoomDirectory::Found RoomDirectory::reserveRandom(const std::string& version, const protocol::Properties& expected,
+                                                  int maxSeats) {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, entry] : entries_) {
+        if (!entry.live || !entry.state.open || !entry.state.visible || entry.version != version) continue;
+        if (maxSeats > 0 && entry.maxSeats != maxSeats) continue;
+        if (entry.state.seats + entry.reserved >= entry.maxSeats) continue;
+        bool matches = true;
+        for (const auto& [key, value] : expected) {
+            auto it = entry.properties.find(key);
+            if (it == entry.properties.end() || it->second != value) {
+                matches = false;
+                break;
+            }
+        }
+        if (!matches) continue;
+        ++entry.reserved;
+        return {entry.room, ErrorCode::Other, {}};
+    }
+    return {nullptr, ErrorCode::NoMatchFound, "no open room matches"};
+}
+
+std::vector<protocol::RoomListing> RoomDirectory::list(const std::string& version) const {
+    std::vector<protocol::RoomListing> rooms;
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, entry] : entries_) {
+        if (!entry.live || !entry.state.open || !entry.state.visible || entry.version != version) continue;
+        rooms.push_back({entry.name, entry.state.seats, entry.maxSeats, entry.state.open, entry.listed});
+    }
+    return rooms;
+}
+
+std::size_t RoomDirectory::roomCount() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+void RoomDirectory::publish(std::uint64_t roomId, const RoomState& state, int settledReservations) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(roomId);
+    if (it == entries_.end()) return;
+    it->second.state = state;
+    it->second.live = true;
+    it->second.reserved = std::max(0, it->second.reserved - settledReservations);
+}
+
+void RoomDirectory::remove(std::uint64_t roomId) {
+    std::shared_ptr<Room> last;  // released outside the lock
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(roomId);
+    if (it == entries_.end()) return;
+    names_.erase(NameKey{it->second.version, it->second.name});
+    last = std::move(it->second.room);
+    entries_.erase(it);
+}
+
+}  // namespace gr::server
