@@ -30,6 +30,8 @@ void printUsage(std::FILE* out) {
                  "                         e.g. \"host=/run/postgresql dbname=ginrummy\")\n"
                  "  --title-data FILE      the title data and news (JSON); read again on SIGHUP (default: the\n"
                  "                         shipped defaults)\n"
+                 "  --ticket-rate N        backend requests a second per session ticket, bursts of 2N (default 20)\n"
+                 "  --sign-in-rate N       backend sign-ins a second per address, bursts of 4N (default 5)\n"
                  "  --help                 print this text and exit\n"
                  "\n"
                  "WebSocket services: /rooms, /chat, /push. HTTP: /status, /backend/ and the mounted services.\n",
@@ -103,6 +105,22 @@ int main(int argc, char** argv) {
                 return 2;
             }
             settings.net.maxConnections = static_cast<std::size_t>(*n);
+        } else if (arg == "--ticket-rate" || arg == "--sign-in-rate") {
+            const char* option = argv[i];
+            auto v = value();
+            auto n = v ? number(*v, 1, 100000000) : std::nullopt;
+            if (!n) {
+                std::fprintf(stderr, "ginrummy-server: %s needs a positive number\n", option);
+                return 2;
+            }
+            auto& http = settings.backend->http;
+            if (arg == "--ticket-rate") {
+                http.ticketRate = static_cast<double>(*n);
+                http.ticketBurst = 2.0 * static_cast<double>(*n);
+            } else {
+                http.signInRate = static_cast<double>(*n);
+                http.signInBurst = 4.0 * static_cast<double>(*n);
+            }
         } else if (arg == "--db" || arg == "--postgres" || arg == "--title-data") {
             const char* option = argv[i];
             auto v = value();
