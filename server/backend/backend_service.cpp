@@ -528,7 +528,7 @@ Result<Done> BackendService::writeEvent(std::string_view ticket, const TitleEven
             return invalid("body", "a body key must be 1 to 64 bytes of text");
         if (const auto* text = std::get_if<std::string>(&value); text && !isValidUtf8(*text))
             return invalid("body." + key, "a body value must be UTF-8 text");
-        std::visit([&](const auto& v) { body[key] = v; }, value);
+        std::visit([&body, &name = key](const auto& v) { body[name] = v; }, value);
     }
     std::string bodyJson = body.dump();
     if (bodyJson.size() > limits_.eventBodyBytes)
