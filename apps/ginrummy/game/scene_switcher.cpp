@@ -87,6 +87,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .urlOpener = services_.urlOpener,
                                                                     .sound = services_.sound,
                                                                     .onQuit = services_.onQuit,
+                                                                    .promo = services_.promo,
                                                                     .reenterMainMenu = menuReached_});
             break;
         case WindowScene::Table:

@@ -54,6 +54,7 @@ struct SceneSwitcherServices {
     SoundManager* sound = nullptr;
     // The menu's quit question answered: the application ends.
     std::function<void()> onQuit;
+    WindowPromo* promo = nullptr;
 };
 
 class SceneSwitcher final : public SceneLoader, public LumoUiFramework::SceneLoader {
