@@ -38,9 +38,15 @@ WindowPromo::WindowPromo(ClientContext& context, HttpClient& http, const Picture
     MG_Options options;
     options.source = sourceOf(data.moreGamesSource);
     switch (options.source) {
-        case MG_Source::GooglePlayStore: options.DeveloperID = data.androidDeveloperID; break;
-        case MG_Source::Itunes: options.DeveloperID = data.iosDeveloperID; break;
-        case MG_Source::OwnServer: options.DeveloperID = resolve(data.moreGamesListURL); break;
+        case MG_Source::GooglePlayStore:
+            options.DeveloperID = data.androidDeveloperID;
+            break;
+        case MG_Source::Itunes:
+            options.DeveloperID = data.iosDeveloperID;
+            break;
+        case MG_Source::OwnServer:
+            options.DeveloperID = resolve(data.moreGamesListURL);
+            break;
     }
     options.storeHost = resolve(data.storeHost);
     options.baseGoogleLink = data.baseGoogleLink;

@@ -42,8 +42,8 @@ struct WindowPromoSettings {
 class WindowPromo {
 public:
     // http, decoder and pictures must outlive this.
-    WindowPromo(ClientContext& context, HttpClient& http, const PictureDecoder& decoder, PromoPictures& pictures,
-                WindowPromoSettings settings);
+    WindowPromo(ClientContext& context, HttpClient& http, const PictureDecoder& decoder,
+                PromoPictures& pictures, WindowPromoSettings settings);
 
     // An address of the build settings or the configuration made fetchable: a path gets our server's address.
     std::string resolve(const std::string& address) const;
