@@ -243,6 +243,11 @@ public:
     }
     void onPong(std::string_view) override {}
     void onClose(std::uint16_t code, std::string_view reason) override {
+        if (state_ == State::Closing) {
+            if (!writingNow_) finish(closeReason_);
+            finishAfterWrite_ = true;
+            return;
+        }
         if (state_ != State::Open) return;
         std::string why = "by the client";
         if (code != WsClose::NoStatus) why += " (" + std::to_string(code) + (reason.empty() ? "" : " ") +
@@ -302,7 +307,8 @@ private:
         lastHeard_ = now;
         now_ = now;
         pinged_ = false;
-        if (state_ != State::Open) return;  // closing: what still comes is read and dropped
+        // Closing: what still comes is read only for the client's close frame, which ends the handshake.
+        if (state_ != State::Open && reader_.closed()) return;
         if (std::optional<WsFailure> failed = reader_.feed(std::span<char>(data, size), *this))
             fail(failed->code, std::move(failed->reason));
         if (reader_.heldBytes() == 0) reader_.trim();
@@ -452,7 +458,10 @@ public:
     void start() { read(); }
 
     void stopByServer() override {
-        asio::post(strand_, [self = shared_from_this()] { self->end(); });
+        asio::post(strand_, [self = shared_from_this()] {
+            // An upgrade on its way is closed as a WebSocket once handed over (handOver sees the stop).
+            if (!self->upgrading_) self->end();
+        });
     }
 
 private:
@@ -554,6 +563,7 @@ private:
         response->set(http::field::connection, "Upgrade");
         response->set(http::field::sec_websocket_accept, websocketAccept(request.headers["sec-websocket-key"]));
         stream_.expires_after(seconds(server_.settings.headerSeconds));
+        upgrading_ = true;
         http::async_write(stream_, *response,
                           [self = shared_from_this(), response, svc = service->second,
                            r = std::move(request)](ErrorCode ec, std::size_t) mutable {
@@ -573,6 +583,8 @@ private:
         auto ws = std::make_shared<WsConnection>(server_, stream_.release_socket(), strand_, id_, address_);
         server_.add(id_, ws);  // replaces this connection's entry
         ws->start(service, request, std::move(leftover), refuse_);
+        // A stop that began before the entry was replaced did not see this WebSocket.
+        if (server_.stopping) ws->stopByServer();
     }
 
     void reply(HttpResponse response, bool keepAlive, unsigned version) {
@@ -615,6 +627,7 @@ private:
     std::uint64_t id_;
     bool refuse_;
     bool ended_ = false;
+    bool upgrading_ = false;
     std::string address_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;

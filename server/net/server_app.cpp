@@ -80,17 +80,24 @@ std::optional<std::string> ServerApp::start() { return net_.start(); }
 
 void ServerApp::stop() { net_.stop(); }
 
-EmbeddedServer::EmbeddedServer(std::uint16_t port, Logger* log) {
-    if (log == nullptr) {
-        ownLog_ = std::make_unique<QuietLogger>();
-        log = ownLog_.get();
-    }
+ServerSettings EmbeddedServer::loopbackSettings(std::uint16_t port) {
     ServerSettings settings;
     settings.net.address = "127.0.0.1";
     settings.net.port = port;
     settings.net.threads = 2;
     settings.net.logConnections = false;
-    app_ = std::make_unique<ServerApp>(settings, *log);
+    return settings;
+}
+
+EmbeddedServer::EmbeddedServer(std::uint16_t port, Logger* log) : EmbeddedServer(loopbackSettings(port), log) {}
+
+EmbeddedServer::EmbeddedServer(ServerSettings settings, Logger* log) {
+    if (log == nullptr) {
+        ownLog_ = std::make_unique<QuietLogger>();
+        log = ownLog_.get();
+    }
+    settings.net.address = "127.0.0.1";
+    app_ = std::make_unique<ServerApp>(std::move(settings), *log);
 }
 
 EmbeddedServer::~EmbeddedServer() { stop(); }

@@ -67,6 +67,10 @@ class EmbeddedServer {
 public:
     // port 0 picks a free one.
     explicit EmbeddedServer(std::uint16_t port = 0, Logger* log = nullptr);
+    // With other limits (the address is still loopback, the port as given in them).
+    EmbeddedServer(ServerSettings settings, Logger* log);
+    // What the game window's server uses: loopback, two threads, no connection log lines.
+    static ServerSettings loopbackSettings(std::uint16_t port);
     ~EmbeddedServer();
     // The error text when the port cannot be bound (another server holds it).
     std::optional<std::string> start();
