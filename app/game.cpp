@@ -13,7 +13,9 @@ Game::Game(Localization& localization, Logger& logger, const NetworkReachability
       network_(network),
       skins_(skins),
       mainCameraSize_(mainCameraSize),
-      playerXP_(std::move(playerXP)) {}
+      playerXP_(std::move(playerXP)) {
+    crossPromotionDataJSON = skins.currentGameData().crossPromotionData;
+}
 
 void Game::SetUIState(UIScreens screen) {
     prevUIScreen_ = uiScreen_;

@@ -81,6 +81,8 @@ class Game {
     int admobPriority = -1;
     bool showInterstitialOnLaunch = false;
     int interstitialLaunchFrequncy = 1;
+    // The house-ad configuration: the build's default until the title data "crosspromotiondata" replaces it.
+    std::string crossPromotionDataJSON;
     // Level cache.
     int curLevel = 0;
     int prevLevel = 0;

@@ -135,6 +135,14 @@ void readGameData(const json& object, const std::string& path, GameData& data, s
     r.text("appShareURLMac", data.appShareURLMac);
     r.text("appShareURLWebGL", data.appShareURLWebGL);
     r.text("appShareURLUWP", data.appShareURLUWP);
+    r.text("moreGamesSource", data.moreGamesSource);
+    if (error.empty() && data.moreGamesSource != "google" && data.moreGamesSource != "ios" &&
+        data.moreGamesSource != "host")
+        error = path + "moreGamesSource must be google, ios or host";
+    r.text("moreGamesListURL", data.moreGamesListURL);
+    r.text("moreGamesLookupURL", data.moreGamesLookupURL);
+    r.text("moreGamesSettingsURL", data.moreGamesSettingsURL);
+    r.text("crossPromotionData", data.crossPromotionData);
     r.text("keystoreFileName", data.keystoreFileName);
     r.text("keyaliasName", data.keyaliasName);
 }

@@ -77,6 +77,14 @@ struct GameData {
     std::string appShareURLWebGL;
     std::string appShareURLUWP;
 
+    // More games and the house ad. An address starting with "/" is a path on our own server.
+    std::string moreGamesSource = "host";  // the list's source: "google" (store page), "ios" (lookup), "host"
+    std::string moreGamesListURL;          // our own server's list
+    std::string moreGamesLookupURL;        // the store lookup service
+    std::string moreGamesSettingsURL;      // the remote settings text; empty: none
+    // The house-ad configuration until the backend's title data "crosspromotiondata" gives one.
+    std::string crossPromotionData;
+
     // Build signing: names only. The passwords belong to the packaging step's environment and are never part
     // of a record compiled into the program.
     std::string keystoreFileName;

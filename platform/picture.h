@@ -1,8 +1,14 @@
 // Pictures by name. The game's art is made by our own code (vector shapes rasterised at start-up), so a
 // renderer asks a PictureSource for "card_D12" or "avatar_3" and uploads what it gets; it never loads files.
+// Pictures that come from outside (the promotion's banner and icons) are decoded behind PictureDecoder and
+// handed to the renderer under names of their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +29,41 @@ public:
     // The picture of that name, made on first request and kept; nullptr when the name is unknown.
     // The pointer stays valid as long as the source lives.
     virtual const Image* picture(std::string_view name) = 0;
+};
+
+// Bounds for a picture from outside: longer files are refused unread, larger pictures undecoded.
+struct PictureLimits {
+    std::size_t maxBytes = std::size_t{4} << 20;
+    int maxWidth = 2048;
+    int maxHeight = 2048;
+};
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The format and size a PNG or JPEG file announces in its header, read without decoding it; nullopt for
+// other bytes. Decoders check it against their limits before they allocate the picture.
+struct PictureHeader {
+    enum class Format { Png, Jpeg } format = Format::Png;
+    PictureSize size;
+};
+std::optional<PictureHeader> peekPictureHeader(std::span<const std::uint8_t> bytes);
+
+struct DecodedPicture {
+    std::optional<Image> image;
+    std::string error;  // why there is no image
+
+    bool ok() const { return image.has_value(); }
+};
+
+class PictureDecoder {
+public:
+    virtual ~PictureDecoder() = default;
+    // A PNG or JPEG file as straight RGBA; an error for other or broken bytes and for files or pictures
+    // over the limits.
+    virtual DecodedPicture decode(std::span<const std::uint8_t> bytes, const PictureLimits& limits) const = 0;
 };
 
 }  // namespace gr

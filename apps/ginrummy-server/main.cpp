@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/log.h"
+#include "server/files/files_handler.h"
 #include "server/net/server_app.h"
 
 namespace {
@@ -17,7 +18,8 @@ namespace {
 void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
-                 "                       [--db FILE | --postgres CONNINFO] [--title-data FILE] [--help]\n"
+                 "                       [--db FILE | --postgres CONNINFO] [--title-data FILE] [--files DIR]\n"
+                 "                       [--help]\n"
                  "\n"
                  "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
                  "  --threads N            worker threads (default: one per hardware thread)\n"
@@ -32,6 +34,7 @@ void printUsage(std::FILE* out) {
                  "                         shipped defaults)\n"
                  "  --ticket-rate N        backend requests a second per session ticket, bursts of 2N (default 20)\n"
                  "  --sign-in-rate N       backend sign-ins a second per address, bursts of 4N (default 5)\n"
+                 "  --files DIR            the folder served under /files/ (default: the sample set built in)\n"
                  "  --help                 print this text and exit\n"
                  "\n"
                  "WebSocket services: /rooms, /chat, /push. HTTP: /status, /backend/ and the mounted services.\n",
@@ -89,6 +92,17 @@ int main(int argc, char** argv) {
             if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
             settings.net.address = std::string(host);
             settings.net.port = static_cast<std::uint16_t>(*port);
+        } else if (arg == "--files") {
+            auto v = value();
+            if (!v || v->empty()) {
+                std::fprintf(stderr, "ginrummy-server: --files needs a folder\n");
+                return 2;
+            }
+            if (auto error = gr::server::FilesHandler::checkFolder(std::string(*v))) {
+                std::fprintf(stderr, "ginrummy-server: --files: %s\n", error->c_str());
+                return 2;
+            }
+            settings.filesFolder = std::string(*v);
         } else if (arg == "--threads") {
             auto v = value();
             auto n = v ? number(*v, 1, 1024) : std::nullopt;

@@ -24,10 +24,14 @@
 #include "apps/ginrummy/game/table_screen.h"
 #include "apps/ginrummy/game/table_script.h"
 #include "apps/ginrummy/game/window_backend.h"
+#include "apps/ginrummy/game/window_promo.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/http_client.h"
+#include "platform/sdl/sdl_picture_decoder.h"
+#include "promo/promo_pictures.h"
+#include "server/net/server_app.h"
 #include "platform/log.h"
 #include "platform/network.h"
 #include "platform/random.h"
@@ -225,6 +229,8 @@ int main(int argc, char** argv) {
     gr::AssumedNetwork network;
     gr::GameArt gameArt;
     gr::InterfacePictures art(gameArt);
+    // Downloaded pictures (the house ad, the more-games icons) beside the art, in one source.
+    gr::PromoPictures pictures(&art);
     gr::SceneTree tree;
     const bool windowed = !headless && !screenshot;
 
@@ -284,7 +290,7 @@ int main(int argc, char** argv) {
             }
         }
         if (windowed) {
-            window.emplace(tree, art, gr::FontLocator::fromEnvironment(), settings);
+            window.emplace(tree, pictures, gr::FontLocator::fromEnvironment(), settings);
             if (!window->ok()) {
                 std::fprintf(stderr, "ginrummy: %s\n", window->error().c_str());
                 return 1;
@@ -331,6 +337,30 @@ int main(int argc, char** argv) {
             backend.emplace(context, *http, "http://" + online->services().address.text(),
                             [&urlOpener](const std::string& url) { return urlOpener.OpenURL(url); });
         }
+        // The menu's More Games list and house ad come from the server's /files/ (the sample set unless its
+        // operator gave a folder). A scripted run without a server serves them from one of its own on a free
+        // loopback port; the module reads its lists once at start.
+        std::optional<gr::server::net::EmbeddedServer> filesServer;
+        std::optional<gr::CurlHttpClient> promoHttp;
+        gr::SdlPictureDecoder pictureDecoder;
+        std::optional<gr::WindowPromo> promo;
+        if (withMenu) {
+            std::string base;
+            if (online) {
+                base = "http://" + online->services().address.text();
+            } else {
+                filesServer.emplace();
+                if (auto error = filesServer->start()) {
+                    logger.log("ginrummy: no server for the more-games list: " + *error);
+                    filesServer.reset();
+                } else {
+                    base = "http://127.0.0.1:" + std::to_string(filesServer->port());
+                }
+            }
+            promoHttp.emplace(context.scheduler);
+            promo.emplace(context, *promoHttp, pictureDecoder, pictures,
+                          gr::WindowPromoSettings{.serverBase = base, .dataFolder = preferencesFile->parent_path()});
+        }
         std::optional<gr::SceneSwitcher> scenes;
         if (withMenu) {
             if (ads) menuAds.emplace(ads->manager);
@@ -343,7 +373,8 @@ int main(int argc, char** argv) {
                                                      .urlOpener = &urlOpener,
                                                      .sound = &sound.SoundManager,
                                                      .backend = backend ? &*backend : nullptr,
-                                                     .onQuit = closeWindow});
+                                                     .onQuit = closeWindow,
+                                                     .promo = promo ? &*promo : nullptr});
             // The boot page first, which loads the menu after its delay.
             scenes->open(gr::WindowScene::Boot);
         } else {
@@ -402,7 +433,11 @@ int main(int argc, char** argv) {
             }
             if (scenes && scriptGiven) {
                 const gr::MenuScriptRun run = gr::runMenuScript(
-                    {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = &quitRequested},
+                    {.scenes = *scenes,
+                     .tree = tree,
+                     .clock = clock,
+                     .quitRequested = &quitRequested,
+                     .networkBusy = [&promo] { return promo && promo->busy(); }},
                     parsedMenuScript.steps);
                 if (run.error) {
                     std::fprintf(stderr, "ginrummy: the scripted menu failed at %s\n", run.error->c_str());
@@ -413,7 +448,7 @@ int main(int argc, char** argv) {
             if (screenshot && status == 0) {
                 gr::RenderOptions options;
                 options.canvasRule = interfaceCanvasRule();
-                if (!gr::renderToPng(tree, art, size.width, size.height, *screenshot, options)) {
+                if (!gr::renderToPng(tree, pictures, size.width, size.height, *screenshot, options)) {
                     std::fprintf(stderr, "ginrummy: cannot write the screenshot to %s\n",
                                  screenshot->c_str());
                     status = 1;
@@ -427,6 +462,7 @@ int main(int argc, char** argv) {
         // The table and the ads go while the tree they drew on still stands.
         screen.reset();
         scenes.reset();
+        promo.reset();
         menuAds.reset();
         ads.reset();
         tree.clear();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "server/files/files_handler.h"
 #include "server/net/endpoints.h"
 
 namespace gr::server::net {
@@ -35,8 +36,11 @@ protected:
 
 }  // namespace
 
-void mountHttpServices(HttpRouter& router, const ServerSettings&, NetServer& net, Logger&) {
+void mountHttpServices(HttpRouter& router, const ServerSettings& settings, NetServer& net, Logger&) {
     router.route("/status", std::make_shared<StatusHandler>(net));
+    router.route(std::string(kFilesPrefix), settings.filesFolder.empty()
+                                                ? FilesHandler::fromMemory(sampleFiles())
+                                                : FilesHandler::fromFolder(settings.filesFolder));
 }
 
 ServerApp::ServerApp(ServerSettings settings, Logger& log)

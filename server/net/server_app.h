@@ -25,6 +25,8 @@ struct ServerSettings {
     PushLimits push;
     // The game backend under "/backend/"; none when not set.
     std::optional<backend::BackendSettings> backend;
+    // The folder served under "/files/"; empty: the sample set compiled into the program.
+    std::string filesFolder;
 };
 
 class RoomEndpoint;

@@ -56,6 +56,7 @@ struct SceneSwitcherServices {
     WindowBackend* backend = nullptr;
     // The menu's quit question answered: the application ends.
     std::function<void()> onQuit;
+    WindowPromo* promo = nullptr;
 };
 
 class SceneSwitcher final : public SceneLoader, public LumoUiFramework::SceneLoader {
