@@ -230,7 +230,11 @@ void PlayFabManager::ProcessPlayerDataPayLoad(const BackendLogin& payload) {
         return it == completeTitleData.end() ? nullptr : &it->second;
     };
     if (const std::string* v = title(Game::PHOTONGAMEVERSION)) game.photonRemoteGameVersion = parseIntOrZero(*v);
-    if (const std::string* v = title(Game::CROSSPROMOTIONDATA)) crossPromotionDataJSON = *v;
+    if (const std::string* v = title(Game::CROSSPROMOTIONDATA)) {
+        crossPromotionDataJSON = *v;
+        // The house ad reads it from the run's state, where the build's default stood until now.
+        game.crossPromotionDataJSON = *v;
+    }
     if (const std::string* v = title(Game::ADMOBPRIORITY)) game.admobPriority = parseIntOrZero(*v);
     if (const std::string* v = title(Game::GAME_REDIRECT_CONFIG)) gameRedirectConfig = *v;
     if (const std::string* v = title(Game::APPSHAREURLS); v != nullptr && !v->empty()) {
