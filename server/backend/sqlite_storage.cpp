@@ -22,22 +22,22 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "CREATE TABLE accounts(player_id TEXT PRIMARY KEY, custom_id TEXT NOT NULL UNIQUE, created_at "
         "INTEGER NOT NULL,"
         " display_name TEXT NOT NULL DEFAULT '', avatar_url TEXT NOT NULL DEFAULT '',"
-        " data_version INTEGER NOT NULL DEFAULT 0)",
+        " data_version INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID",
         "CREATE TABLE sessions(ticket_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, expires_at INTEGER NOT "
-        "NULL)",
+        "NULL) WITHOUT ROWID",
         "CREATE INDEX sessions_expiry ON sessions(expires_at)",
         "CREATE TABLE user_data(player_id TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,"
-        " permission INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, key))",
+        " permission INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, key)) WITHOUT ROWID",
         "CREATE TABLE balances(player_id TEXT NOT NULL, currency TEXT NOT NULL,"
-        " balance INTEGER NOT NULL CHECK(balance >= 0), PRIMARY KEY(player_id, currency))",
+        " balance INTEGER NOT NULL CHECK(balance >= 0), PRIMARY KEY(player_id, currency)) WITHOUT ROWID",
         "CREATE TABLE ledger(id INTEGER PRIMARY KEY, player_id TEXT NOT NULL, currency TEXT NOT NULL,"
         " request_id TEXT NOT NULL, change INTEGER NOT NULL, balance_after INTEGER NOT NULL,"
         " created_at INTEGER NOT NULL, UNIQUE(player_id, currency, request_id))",
         "CREATE TABLE statistics(player_id TEXT NOT NULL, name TEXT NOT NULL, version INTEGER NOT NULL,"
-        " value INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, name, version))",
+        " value INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, name, version)) WITHOUT ROWID",
         "CREATE INDEX statistics_board ON statistics(name, version, value DESC, updated_at, player_id)",
         "CREATE TABLE friends(player_id TEXT NOT NULL, friend_id TEXT NOT NULL, added_at INTEGER NOT NULL,"
-        " PRIMARY KEY(player_id, friend_id))",
+        " PRIMARY KEY(player_id, friend_id)) WITHOUT ROWID",
         "CREATE TABLE events(id INTEGER PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT NULL,"
         " body TEXT NOT NULL, created_at INTEGER NOT NULL)",
     },
