@@ -37,7 +37,7 @@ constexpr int kDatabaseCore = 2;
 
 // One keep-alive HTTP/1.1 connection to the server, blocking.
 class Connection {
-  public:
+public:
     explicit Connection(int port) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -58,12 +58,15 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     // The status and body of one POST; status 0 when the connection failed.
-    int post(const std::string& path, const std::string& body, const std::string& ticket, std::string& answer) {
+    int post(const std::string& path, const std::string& body, const std::string& ticket,
+             std::string& answer) {
         if (fd_ < 0) return 0;
-        std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+        std::string request =
+            "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
         if (!ticket.empty()) request += "X-Session-Ticket: " + ticket + "\r\n";
         request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return 0;
+        if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return 0;
         for (;;) {
             const auto end = buffer_.find("\r\n\r\n");
             if (end != std::string::npos) {
@@ -82,10 +85,11 @@ class Connection {
         }
     }
 
-  private:
+private:
     static std::size_t contentLength(const std::string& headers) {
         std::string lower = headers;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         const auto at = lower.find("content-length:");
         return at == std::string::npos ? 0 : std::strtoul(lower.c_str() + at + 15, nullptr, 10);
     }
@@ -102,7 +106,7 @@ std::string member(const std::string& json, const std::string& name) {
 
 // ginrummy-server in a child process, pinned to one core.
 class Server {
-  public:
+public:
     explicit Server(std::vector<std::string> options) {
         int out[2];
         if (pipe(out) != 0) return;
@@ -111,9 +115,11 @@ class Server {
             dup2(out[1], STDERR_FILENO);
             close(out[0]);
             close(out[1]);
-            std::vector<std::string> args = {"taskset", "-c", std::to_string(kServerCore), GR_SERVER_PROGRAM,
-                                             "--listen", "127.0.0.1:0", "--quiet", "--threads", "1",
-                                             "--ticket-rate", "100000000", "--sign-in-rate", "100000000"};
+            std::vector<std::string> args = {"taskset",         "-c",        std::to_string(kServerCore),
+                                             GR_SERVER_PROGRAM, "--listen",  "127.0.0.1:0",
+                                             "--quiet",         "--threads", "1",
+                                             "--ticket-rate",   "100000000", "--sign-in-rate",
+                                             "100000000"};
             args.insert(args.end(), options.begin(), options.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
@@ -141,7 +147,7 @@ class Server {
     }
     int port() const { return port_; }
 
-  private:
+private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
@@ -201,7 +207,8 @@ void storeFigures(benchmark::State& state, int port, const std::string& prefix, 
     std::atomic<int> got{0};
     std::vector<std::thread> threads;
     const auto reads = drive(port, accounts, [&](int i) {
-        return Req{"/backend/login", "{\"customId\":\"" + prefix + std::to_string(i) + "\",\"createAccount\":false}", ""};
+        return Req{"/backend/login",
+                   "{\"customId\":\"" + prefix + std::to_string(i) + "\",\"createAccount\":false}", ""};
     });
     // Fetch the tickets outside the timed figures.
     {
@@ -211,7 +218,8 @@ void storeFigures(benchmark::State& state, int port, const std::string& prefix, 
                 Connection connection(port);
                 std::string answer;
                 for (int i; (i = next++) < accounts;) {
-                    connection.post("/backend/login", "{\"customId\":\"" + prefix + std::to_string(i) + "\"}", "", answer);
+                    connection.post("/backend/login", "{\"customId\":\"" + prefix + std::to_string(i) + "\"}",
+                                    "", answer);
                     std::lock_guard lock(mutex);
                     tickets[static_cast<std::size_t>(i)] = member(answer, "sessionTicket");
                     ++got;
@@ -223,8 +231,8 @@ void storeFigures(benchmark::State& state, int port, const std::string& prefix, 
     const auto coins = drive(port, changes, [&](int i) {
         const bool add = i % 2 == 0;
         return Req{add ? "/backend/currency/add" : "/backend/currency/subtract",
-                   "{\"currency\":\"CN\",\"amount\":" + std::to_string(add ? 10 : 5) + ",\"requestId\":\"bench-" +
-                       std::to_string(i) + "-req\"}",
+                   "{\"currency\":\"CN\",\"amount\":" + std::to_string(add ? 10 : 5) +
+                       ",\"requestId\":\"bench-" + std::to_string(i) + "-req\"}",
                    tickets[static_cast<std::size_t>(i % accounts)]};
     });
     state.counters["sign_ins_per_second"] = signIns.perSecond;
@@ -233,7 +241,8 @@ void storeFigures(benchmark::State& state, int port, const std::string& prefix, 
     state.counters["combined_read_p99_ms"] = reads.p99Ms;
     state.counters["coin_changes_per_second"] = coins.perSecond;
     state.counters["coin_change_p99_ms"] = coins.p99Ms;
-    state.counters["failed_requests"] = static_cast<double>(signIns.failures + reads.failures + coins.failures);
+    state.counters["failed_requests"] =
+        static_cast<double>(signIns.failures + reads.failures + coins.failures);
 }
 
 void backendSqlite(benchmark::State& state) {
@@ -254,9 +263,10 @@ void backendSqlite(benchmark::State& state) {
 
 void backendPostgres(benchmark::State& state) {
     for (auto _ : state) {
-        const std::string stateFile = (fs::temp_directory_path() / ("gr-bench-pg-" + std::to_string(getpid()))).string();
-        const std::string start = std::string(GR_PG_CLUSTER_SCRIPT) + " start " + stateFile + " --durable --owner " +
-                                  std::to_string(getpid());
+        const std::string stateFile =
+            (fs::temp_directory_path() / ("gr-bench-pg-" + std::to_string(getpid()))).string();
+        const std::string start = std::string(GR_PG_CLUSTER_SCRIPT) + " start " + stateFile +
+                                  " --durable --owner " + std::to_string(getpid());
         if (std::system(start.c_str()) != 0) {
             state.SkipWithError("no PostgreSQL cluster (is the postgresql package installed?)");
             break;
@@ -290,5 +300,13 @@ void backendPostgres(benchmark::State& state) {
 }  // namespace gr::bench
 
 // One run each: the load itself is the measurement, the figures are the counters.
-BENCHMARK(gr::bench::backendSqlite)->Name("backend_sqlite")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(gr::bench::backendPostgres)->Name("backend_postgres")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(gr::bench::backendSqlite)
+    ->Name("backend_sqlite")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(gr::bench::backendPostgres)
+    ->Name("backend_postgres")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
