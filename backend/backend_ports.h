@@ -44,6 +44,7 @@ class PlayFabLobbyBackend final : public LobbyBackend {
   public:
     explicit PlayFabLobbyBackend(PlayFabManager& manager) : manager_(manager) {}
     Event<bool>& onPlayfabSetupCompleteEvent() override { return manager_.onPlayfabSetupCompleteEvent; }
+    bool setupCompleted() const override { return manager_.loggedInToCurrentSession(); }
     void GetUserData(const std::string& key, std::function<void(std::optional<std::string>)> onDone) override;
     void UpdateUserData(const std::string& key, const std::string& value) override {
         manager_.UpdateUserData(key, value, true);

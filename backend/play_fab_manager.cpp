@@ -103,6 +103,7 @@ void PlayFabManager::guestLogin() {
 
 void PlayFabManager::onLoginSuccess(const BackendLogin& login) {
     PlayerPreference& prefs = ctx_.PlayerPreference;
+    ctx_.PlayerProfile.attachBackend(this);
     ctx_.PlayerProfile.playFabID = login.playFabId;
     // The session flag is set before anything else goes out, so the requests below see it.
     OnLoginEvent(true, LoginType::Guest, login.newlyCreated, nullptr);
@@ -160,6 +161,9 @@ std::string PlayFabManager::loginErrorReason(const BackendError& error) {
 void PlayFabManager::OnPlayfabError(const BackendError& error) {
     if (ctx_.PlayerPreference.isLoggedIn()) {
         log("Already logged in allow player to play the game");
+        // The record has no backend side this run: the profile reads and writes the local store, instead of
+        // the name, experience and counters that were never loaded.
+        if (ctx_.PlayerProfile.backend() == this) ctx_.PlayerProfile.attachBackend(nullptr);
         onPlayfabSetupCompleteEvent.raise(false);
         return;
     }
@@ -226,7 +230,11 @@ void PlayFabManager::ProcessPlayerDataPayLoad(const BackendLogin& payload) {
         return it == completeTitleData.end() ? nullptr : &it->second;
     };
     if (const std::string* v = title(Game::PHOTONGAMEVERSION)) game.photonRemoteGameVersion = parseIntOrZero(*v);
-    if (const std::string* v = title(Game::CROSSPROMOTIONDATA)) crossPromotionDataJSON = *v;
+    if (const std::string* v = title(Game::CROSSPROMOTIONDATA)) {
+        crossPromotionDataJSON = *v;
+        // The house ad reads it from the run's state, where the build's default stood until now.
+        game.crossPromotionDataJSON = *v;
+    }
     if (const std::string* v = title(Game::ADMOBPRIORITY)) game.admobPriority = parseIntOrZero(*v);
     if (const std::string* v = title(Game::GAME_REDIRECT_CONFIG)) gameRedirectConfig = *v;
     if (const std::string* v = title(Game::APPSHAREURLS); v != nullptr && !v->empty()) {
@@ -281,15 +289,20 @@ void PlayFabManager::GetLocalPlayerTitleData(std::string_view key, const BoolTex
 
 void PlayFabManager::GetPlayerTitleData(const std::string& playfabId, const std::string& key,
                                         BoolTextCallback callback) {
+    readUserData(playfabId, key, true, std::move(callback));
+}
+
+void PlayFabManager::readUserData(const std::string& playfabId, const std::string& key, bool callBackOnError,
+                                  BoolTextCallback callback) {
     if (!ready()) return;
     client_.GetUserData(
         playfabId, {key},
-        [this, alive = lifetime_.watch(), playfabId, key, callback = std::move(callback)](
+        [this, alive = lifetime_.watch(), playfabId, key, callBackOnError, callback = std::move(callback)](
             BackendResult<std::map<std::string, BackendUserDataRecord, std::less<>>> r) {
             if (!alive.alive()) return;
             if (!r) {
                 gameError("GetPlayerTitleData", r.error.message);
-                if (callback) callback(false, {});
+                if (callback && callBackOnError) callback(false, {});
                 return;
             }
             const auto it = r.value->find(key);
@@ -632,7 +645,7 @@ void PlayFabManager::FetchTitleNews(NewsCallback callback) {
 }
 
 void PlayFabManager::GetUserData(std::string_view key, DataCallback callback) {
-    GetPlayerTitleData(ctx_.PlayerProfile.playFabID, std::string(key), std::move(callback));
+    readUserData(ctx_.PlayerProfile.playFabID, std::string(key), false, std::move(callback));
 }
 
 }  // namespace gr

@@ -69,10 +69,10 @@ def coverage(d, soft=1.2):
 
 
 ICONS = [
-    ("solitaire", (32, 110, 200), "spade"),
+    ("solitaire", (32, 110, 200), "club"),
     ("hearts", (200, 40, 60), "heart"),
     ("crazyeights", (230, 140, 20), "diamond"),
-    ("spades", (40, 140, 80), "club"),
+    ("spades", (40, 140, 80), "spade"),
     ("cribbage", (120, 60, 170), "heart"),
 ]
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster for the backend's tests and figures, from Debian's postgresql package.
-#   pg-test-cluster.sh start STATE [--durable]   initdb in a new temporary folder, start postgres on a unix
+#   pg-test-cluster.sh start STATE [--durable] [--owner PID]
+#                                               initdb in a new temporary folder, start postgres on a unix
 #                                               socket in that folder, create the database "ginrummy_test",
-#                                               and write its settings to the file STATE
+#                                               and write its settings to the file STATE; with --owner the
+#                                               cluster is stopped when process PID ends, however it ends
 #   pg-test-cluster.sh stop STATE                stop that server by its pid and remove the folder
 # STATE holds shell lines: PG_DIR=..., PG_PID=..., PG_CONNINFO="...". Run as root, the server runs as the
 # unprivileged user "nobody" (PG_TEST_USER overrides). Without --durable the cluster skips fsync: the tests
@@ -32,7 +34,17 @@ state=${2:-}
 
 case "$cmd" in
 start)
-  durable=${3:-}
+  durable=
+  owner_pid=
+  shift 2
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      --durable) durable=--durable ;;
+      --owner) owner_pid=${2:?}; shift ;;
+      *) die "unknown option $1" ;;
+    esac
+    shift
+  done
   bin=$(bin_dir)
   owner=${PG_TEST_USER:-nobody}
   [[ $(id -u) -eq 0 ]] || owner=$(id -un)
@@ -59,6 +71,11 @@ start)
     echo "PG_PID=$pid"
     echo "PG_CONNINFO=\"host=$dir port=5432 user=postgres dbname=ginrummy_test\""
   } >"$state"
+  if [[ -n "$owner_pid" ]]; then
+    # A watcher outside the owner's process group, so a test program killed mid-run leaves no server behind.
+    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" stop "$3"' _ "$owner_pid" "$0" "$state" \
+      </dev/null >/dev/null 2>&1 &
+  fi
   ;;
 stop)
   [[ -f "$state" ]] || exit 0

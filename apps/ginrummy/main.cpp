@@ -18,15 +18,20 @@
 #include "apps/ginrummy/game/interface_pictures.h"
 #include "apps/ginrummy/game/menu_screen.h"
 #include "apps/ginrummy/game/menu_script.h"
+#include "apps/ginrummy/game/online_services.h"
 #include "apps/ginrummy/game/scene_input.h"
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
 #include "apps/ginrummy/game/table_script.h"
 #include "apps/ginrummy/game/window_backend.h"
+#include "apps/ginrummy/game/window_promo.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/curl/curl_http_client.h"
 #include "platform/http_client.h"
+#include "platform/sdl/sdl_picture_decoder.h"
+#include "promo/promo_pictures.h"
+#include "server/net/server_app.h"
 #include "platform/log.h"
 #include "platform/network.h"
 #include "platform/random.h"
@@ -54,7 +59,7 @@ void printUsage(std::FILE* out) {
     std::fputs(
         "usage: ginrummy [--table | --menu] [--preferences FILE] [--seed N] [--size WxH] [--frames N] "
         "[--headless]\n"
-        "                [--no-ads] [--backend URL] [--screenshot FILE [--script STEPS]] [--help]\n"
+        "                [--no-ads] [--screenshot FILE [--script STEPS]] [--server HOST:PORT] [--help]\n"
         "\n"
         "  --table             open the offline table against the computer (the default for a\n"
         "                      screenshot or a headless run); leaving it closes the window. Like the\n"
@@ -68,8 +73,6 @@ void printUsage(std::FILE* out) {
         "  --frames N          stop after N frames (in the window, or headless on a virtual clock)\n"
         "  --headless          no window and no sound: run the frames on a virtual clock and exit\n"
         "  --no-ads            no simulated ads in the window\n"
-        "  --backend URL       the game backend of our server (http://HOST:PORT): the menu signs in\n"
-        "                      and keeps the player record there; without it the menu plays offline\n"
         "  --screenshot FILE   after a scripted start without a window, draw one frame into FILE as PNG\n"
         "  --script STEPS      the scripted start of a screenshot or a headless run, steps separated\n"
         "                      by commas; at the table (default for a screenshot: deal):\n"
@@ -77,6 +80,10 @@ void printUsage(std::FILE* out) {
         "                      in the menu (with --menu; without a script a menu screenshot is\n"
         "                      drawn after 240 frames):\n"
         "                      wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back\n"
+        "  --server HOST:PORT  play online on that ginrummy-server. Without it the window plays on the\n"
+        "                      one at 127.0.0.1:47800, started in this window when none runs there\n"
+        "                      yet, so a second window finds the first one's rooms; the menu signs in\n"
+        "                      to the same server's game backend and keeps the player record there\n"
         "  --help              print this text and exit\n"
         "\n"
         "Fonts: DejaVu, from the folder in GR_FONT_DIR, else fontconfig, else the system font folder.\n",
@@ -133,10 +140,10 @@ int main(int argc, char** argv) {
     Size size;
     bool headless = false;
     bool withAds = true;
-    std::optional<std::string> backendUrl;
     std::string_view script = kDefaultScript;
     bool scriptGiven = false;
     std::optional<bool> menuChosen;
+    std::optional<gr::ws::ServerAddress> serverAddress;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -169,13 +176,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--script" && i + 1 < argc) {
             script = argv[++i];
             scriptGiven = true;
-        } else if (arg == "--backend" && i + 1 < argc) {
-            backendUrl = argv[++i];
-            if (const auto problem = gr::httpUrlProblem(*backendUrl)) {
-                std::fprintf(stderr, "ginrummy: --backend: %s\n", problem->c_str());
+        } else if (arg == "--server" && i + 1 < argc) {
+            serverAddress = gr::ws::parseServerAddress(argv[++i]);
+            if (!serverAddress) {
+                std::fprintf(stderr, "ginrummy: --server needs HOST:PORT\n");
                 return 2;
             }
-            while (!backendUrl->empty() && backendUrl->back() == '/') backendUrl->pop_back();
         } else if (arg == "--headless") {
             headless = true;
         } else if (arg == "--no-ads") {
@@ -223,6 +229,8 @@ int main(int argc, char** argv) {
     gr::AssumedNetwork network;
     gr::GameArt gameArt;
     gr::InterfacePictures art(gameArt);
+    // Downloaded pictures (the house ad, the more-games icons) beside the art, in one source.
+    gr::PromoPictures pictures(&art);
     gr::SceneTree tree;
     const bool windowed = !headless && !screenshot;
 
@@ -249,6 +257,20 @@ int main(int argc, char** argv) {
     }
     gr::Audio& audio = deviceAudio ? static_cast<gr::Audio&>(*deviceAudio) : silentAudio;
 
+    // The online services outlive every client of them. A window always has them (its own server when
+    // none is running); a scripted run only when given --server, so screenshots open no port. Without
+    // them the game still plays offline.
+    std::optional<gr::OnlineServer> online;
+    if (windowed || serverAddress) {
+        gr::OnlineServer::Choice choice = gr::OnlineServer::choose(serverAddress);
+        if (choice.server) {
+            online = std::move(choice.server);
+            logger.log(online->description());
+        } else {
+            logger.log("ginrummy: no online play: " + choice.error);
+        }
+    }
+
     int status = 0;
     {
         gr::ClientContext context({.preferences = store,
@@ -268,7 +290,7 @@ int main(int argc, char** argv) {
             }
         }
         if (windowed) {
-            window.emplace(tree, art, gr::FontLocator::fromEnvironment(), settings);
+            window.emplace(tree, pictures, gr::FontLocator::fromEnvironment(), settings);
             if (!window->ok()) {
                 std::fprintf(stderr, "ginrummy: %s\n", window->error().c_str());
                 return 1;
@@ -309,10 +331,35 @@ int main(int argc, char** argv) {
         // The run's backend outlives the scenes that borrow it; its HTTP worker goes after it.
         std::optional<gr::CurlHttpClient> http;
         std::optional<gr::WindowBackend> backend;
-        if (withMenu && backendUrl) {
+        if (withMenu && online) {
+            // The game backend is served by the same server, under "/backend/".
             http.emplace(context.scheduler);
-            backend.emplace(context, *http, *backendUrl,
+            backend.emplace(context, *http, "http://" + online->services().address.text(),
                             [&urlOpener](const std::string& url) { return urlOpener.OpenURL(url); });
+        }
+        // The menu's More Games list and house ad come from the server's /files/ (the sample set unless its
+        // operator gave a folder). A scripted run without a server serves them from one of its own on a free
+        // loopback port; the module reads its lists once at start.
+        std::optional<gr::server::net::EmbeddedServer> filesServer;
+        std::optional<gr::CurlHttpClient> promoHttp;
+        gr::SdlPictureDecoder pictureDecoder;
+        std::optional<gr::WindowPromo> promo;
+        if (withMenu) {
+            std::string base;
+            if (online) {
+                base = "http://" + online->services().address.text();
+            } else {
+                filesServer.emplace();
+                if (auto error = filesServer->start()) {
+                    logger.log("ginrummy: no server for the more-games list: " + *error);
+                    filesServer.reset();
+                } else {
+                    base = "http://127.0.0.1:" + std::to_string(filesServer->port());
+                }
+            }
+            promoHttp.emplace(context.scheduler);
+            promo.emplace(context, *promoHttp, pictureDecoder, pictures,
+                          gr::WindowPromoSettings{.serverBase = base, .dataFolder = preferencesFile->parent_path()});
         }
         std::optional<gr::SceneSwitcher> scenes;
         if (withMenu) {
@@ -326,7 +373,8 @@ int main(int argc, char** argv) {
                                                      .urlOpener = &urlOpener,
                                                      .sound = &sound.SoundManager,
                                                      .backend = backend ? &*backend : nullptr,
-                                                     .onQuit = closeWindow});
+                                                     .onQuit = closeWindow,
+                                                     .promo = promo ? &*promo : nullptr});
             // The boot page first, which loads the menu after its delay.
             scenes->open(gr::WindowScene::Boot);
         } else {
@@ -385,7 +433,11 @@ int main(int argc, char** argv) {
             }
             if (scenes && scriptGiven) {
                 const gr::MenuScriptRun run = gr::runMenuScript(
-                    {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = &quitRequested},
+                    {.scenes = *scenes,
+                     .tree = tree,
+                     .clock = clock,
+                     .quitRequested = &quitRequested,
+                     .networkBusy = [&promo] { return promo && promo->busy(); }},
                     parsedMenuScript.steps);
                 if (run.error) {
                     std::fprintf(stderr, "ginrummy: the scripted menu failed at %s\n", run.error->c_str());
@@ -396,7 +448,7 @@ int main(int argc, char** argv) {
             if (screenshot && status == 0) {
                 gr::RenderOptions options;
                 options.canvasRule = interfaceCanvasRule();
-                if (!gr::renderToPng(tree, art, size.width, size.height, *screenshot, options)) {
+                if (!gr::renderToPng(tree, pictures, size.width, size.height, *screenshot, options)) {
                     std::fprintf(stderr, "ginrummy: cannot write the screenshot to %s\n",
                                  screenshot->c_str());
                     status = 1;
@@ -410,6 +462,7 @@ int main(int argc, char** argv) {
         // The table and the ads go while the tree they drew on still stands.
         screen.reset();
         scenes.reset();
+        promo.reset();
         menuAds.reset();
         ads.reset();
         tree.clear();

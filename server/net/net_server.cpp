@@ -343,7 +343,14 @@ private:
             asio::post(strand_, [self = shared_from_this()] { self->finish(self->closeReason_); });
             return;
         }
-        flush();
+        // The write waits for the work already queued on this strand, so messages arriving together go
+        // out in one write.
+        if (writingNow_ || flushPosted_) return;
+        flushPosted_ = true;
+        asio::post(strand_, [self = shared_from_this()] {
+            self->flushPosted_ = false;
+            self->flush();
+        });
     }
 
     void flush() {
@@ -429,6 +436,7 @@ private:
     std::string out_;
     std::string writing_;
     bool writingNow_ = false;
+    bool flushPosted_ = false;
     State state_ = State::Open;
     bool closeSent_ = false;
     bool finishAfterWrite_ = false;

@@ -95,7 +95,7 @@ protected:
     MenuScriptRun run(const std::string& text) {
         const MenuScriptParse parsed = parseMenuScript(text);
         EXPECT_TRUE(parsed.ok()) << parsed.error;
-        return runMenuScript({.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = &quit},
+        return runMenuScript({.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = &quit, .networkBusy = {}},
                              parsed.steps);
     }
     LumoUiFramework::IntroScreenUIController& controller() { return scenes->menu()->controller(); }

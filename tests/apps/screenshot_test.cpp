@@ -261,7 +261,8 @@ protected:
         const MenuScriptParse parsed = parseMenuScript(steps);
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         const MenuScriptRun r = runMenuScript(
-            {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = nullptr}, parsed.steps);
+            {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = nullptr, .networkBusy = {}},
+            parsed.steps);
         ASSERT_FALSE(r.error) << *r.error;
     }
     LumoUiFramework::IntroScreenUIController& controller() { return scenes->menu()->controller(); }

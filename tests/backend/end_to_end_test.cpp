@@ -24,7 +24,14 @@ using testing::ManagedClient;
 struct Backend {
     sb::SystemBackendClock clock;
     std::shared_ptr<sb::BackendService> service;
-    server::net::EmbeddedServer server;
+    // The server's own backend is left out: the test mounts one whose service it can look into.
+    server::net::EmbeddedServer server{withoutBackend(), nullptr};
+
+    static server::net::ServerSettings withoutBackend() {
+        server::net::ServerSettings settings = server::net::EmbeddedServer::loopbackSettings(0);
+        settings.backend.reset();
+        return settings;
+    }
 
     Backend() {
         auto storage = sb::openSqliteStorage(":memory:");

@@ -96,6 +96,8 @@ TEST_F(MenuSignInTest, AnUnavailableBackendAfterAnEarlierSignInOpensTheMenuOnThe
     prefs().setIsLoggedIn(true);
     prefs().setLoginType(LoginType::Guest);
     prefs().setCoins(555);
+    prefs().setPlayerName("Marian");
+    prefs().setPlayerXP(640);
     backendClient.failure = InProcessFailure::ServiceUnavailable;
     start();
     afterSplash();
@@ -103,6 +105,11 @@ TEST_F(MenuSignInTest, AnUnavailableBackendAfterAnEarlierSignInOpensTheMenuOnThe
     EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
     EXPECT_TRUE(logged("OnPlayfabSetupComplete. Continue to game False"));
     EXPECT_EQ(text(menu.controller->mainMenuCoinsLabel), "555");
+    // Name, experience and counters are the local record's too, not the empty backend values.
+    EXPECT_EQ(text(menu.controller->mainMenuProfileNameLabel), "Marian");
+    EXPECT_EQ(client->PlayerProfile.playerXP(), 640);
+    client->PlayerProfile.AddCoins(45);
+    EXPECT_EQ(prefs().coins(), 600);
     EXPECT_FALSE(dialogs->showingDialog());
 }
 
@@ -116,6 +123,20 @@ TEST_F(MenuSignInTest, AnUnavailableBackendOnTheFirstSignUpExplainsAndReturnsToT
     advance(1.5);
     EXPECT_EQ(game().uiScreen(), UIScreens::LoginScreen);
     EXPECT_FALSE(prefs().isLoggedIn());
+}
+
+TEST_F(MenuSignInTest, ASlowBackendKeepsTheSplashUntilTheRecordHasArrived) {
+    prefs().setIsLoggedIn(true);
+    prefs().setLoginType(LoginType::Guest);
+    backendClient.answerDelay = 3.0;
+    start();
+    afterSplash();
+    EXPECT_EQ(game().uiScreen(), UIScreens::SplashScreen);
+    EXPECT_EQ(text(menu.controller->splashScreenStatusLabel), game().GetLocTxt(LKeys::LOGGINGIN) + "...");
+    advance(2.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::SplashScreen);
+    advance(2.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
 }
 
 TEST_F(MenuSignInTest, NewsWindowShowsTheNewestTitleNews) {

@@ -2,6 +2,8 @@
 // whether the run goes on with the local record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "backend/http_backend_client.h"
 #include "tests/backend/manager_fixture.h"
 
@@ -110,6 +112,46 @@ TEST_F(SignInErrorTest, AnUnreachableServerCountsAsUnavailable) {
     EXPECT_TRUE(m.client.logger.contains("Not able to connect to playfab"));
     ASSERT_EQ(m.dialogs.shown.size(), 1u);
     EXPECT_EQ(m.dialogs.shown[0].title, m.client->Game.GetLocTxt(LKeys::NETWORKERROR));
+}
+
+}  // namespace
+}  // namespace gr
+
+namespace gr {
+namespace {
+
+// After a good sign-in every failed call of the record is reported as a GameError event named after it.
+TEST_F(SignInErrorTest, FailedCallsAreReportedAsGameErrorEventsNamedAfterTheOperation) {
+    ManagedClient& m = make();
+    m.signedUp("Robin", 2);
+    const std::string base = "http://127.0.0.1:1/backend/";
+    answer(200, R"({"playerId":"P1","sessionTicket":"t1","newlyCreated":false,
+                    "accountData":{"accountInfo":{"displayName":"Robin","avatarUrl":"2"},"currency":{"CN":5},
+                                   "userData":{"adsRemoved":{"value":"false"},"playerXP":{"value":"1"},
+                                               "achievements":{"value":"{\"achievements\":[{\"achievementID\":\"rateus\"}]}"}}}})");
+    http->answer(base + "profile/display-name", 400, R"({"errorCode":1000,"errorMessage":"name too long","field":"displayName"})");
+    http->answer(base + "statistics/update", 503, R"({"errorCode":1123,"errorMessage":"busy"})");
+    http->answer(base + "events/write", 200, "{}");
+    for (const char* ok : {"profile/avatar-url", "user-data/get", "user-data/update"}) http->answer(base + ok, 200, "{}");
+    login();
+    ASSERT_EQ(m.setups, std::vector<bool>{true});
+    m.manager->SubmitStatistic("WeeklyLeaderboard", 4);
+    clock->advance(0.2);
+    std::vector<std::pair<std::string, std::string>> errors;
+    for (const auto& r : http->requests()) {
+        if (r.url != base + "events/write") continue;
+        const JsonResult body = parseJson(r.body);
+        if (!body || getString(*body.value, "eventName") != "GameError") continue;
+        for (const auto& [key, value] : body.value->at("body").items()) errors.emplace_back(key, value.get<std::string>());
+    }
+    EXPECT_EQ(errors, (std::vector<std::pair<std::string, std::string>>{
+                          {"UpdateUserTitleDisplayNameError", "name too long"},
+                          {"SubmitStatsError", "busykey WeeklyLeaderboard value 4"}}));
+    // The sign-in's own event went out too.
+    EXPECT_TRUE(std::any_of(http->requests().begin(), http->requests().end(), [&](const HttpClientRequest& r) {
+        return r.url == base + "events/write" && r.body.find(R"("eventName":"Login")") != std::string::npos &&
+               r.body.find(R"("loginType":"Guest")") != std::string::npos;
+    }));
 }
 
 }  // namespace

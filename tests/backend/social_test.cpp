@@ -166,6 +166,7 @@ TEST_F(TitleDataTest, SwitchesAreReadAtSignIn) {
     EXPECT_EQ(game().interstitialLaunchFrequncy, 3);
     PlayFabManager& m = player->manager();
     EXPECT_EQ(m.crossPromotionDataJSON, R"({"showad":true})");
+    EXPECT_EQ(game().crossPromotionDataJSON, R"({"showad":true})");
     EXPECT_EQ(m.gameRedirectConfig, R"({"android":{"suspended":false}})");
     EXPECT_EQ(m.androidShareURL, "https://a.test");
     EXPECT_EQ(m.iosShareURL, "https://i.test");
@@ -206,6 +207,37 @@ TEST_F(TitleDataTest, NoNewsOrAFailureGivesNothing) {
     clock().advance(0.2);
     ASSERT_EQ(got.size(), 2u);
     for (const auto& g : got) EXPECT_EQ(g, std::make_tuple(false, std::string(), std::string()));
+}
+
+}  // namespace
+}  // namespace gr
+
+namespace gr {
+namespace {
+
+TEST_F(SocialTest, AvatarAddressesResolveToTheBuiltInPictures) {
+    threePlayers();
+    PlayFabManager& m = player(0).manager();
+    const auto& avatars = player(0).context().currentGameData().guestAvatars;
+    ASSERT_GE(avatars.size(), 3u);
+    struct Case {
+        std::string url;
+        std::optional<std::string> picture;  // nothing: no call back
+    };
+    const Case cases[] = {
+        {"2", avatars[2]},
+        {"", avatars[0]},
+        {"abc", avatars[0]},
+        {"https://pictures.example.org/p.png", std::string()},
+        {"-1", avatars[1]},  // Bobby's own address, read from his account
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::optional<std::string> got;
+        m.GetProfileImage(id(1), c.url, [&](const std::string& p) { got = p; });
+        advance(0.2);
+        EXPECT_EQ(got, c.picture);
+    }
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ namespace {
 class OwnCluster {
 public:
     std::string start() {
-        state_ = "gr-pg-" + std::to_string(getpid()) + ".state";
-        const std::string command = std::string(GR_PG_CLUSTER_SCRIPT) + " start " + state_;
+        const char* tmp = std::getenv("TMPDIR");
+        state_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/gr-pg-" + std::to_string(getpid()) + ".state";
+        const std::string command =
+            std::string(GR_PG_CLUSTER_SCRIPT) + " start " + state_ + " --owner " + std::to_string(getpid());
         if (std::system(command.c_str()) != 0) return {};
         started_ = true;
         return state_;

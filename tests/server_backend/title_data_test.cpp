@@ -12,8 +12,9 @@ namespace {
 TEST(TitleDataFile, ShippedDefaultsHoldEveryKeyTheGameReads) {
     const TitleData title = defaultTitleData();
     EXPECT_EQ(title.initialCoins, 1000);
-    for (const char* key : {"photongameversion", "crosspromotiondata", "admobpriority", "gameredirectconfig_2021",
-                            "shareurl", "showinterstitialonlaunch", "interstitialonlaunchfrequency"})
+    for (const char* key :
+         {"photongameversion", "crosspromotiondata", "admobpriority", "gameredirectconfig_2021", "shareurl",
+          "showinterstitialonlaunch", "interstitialonlaunchfrequency"})
         EXPECT_TRUE(title.values.contains(key)) << key;
     // Nested settings reach the clients as JSON text they can parse.
     const auto redirect = nlohmann::json::parse(title.values.at("gameredirectconfig_2021"));

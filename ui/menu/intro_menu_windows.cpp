@@ -345,6 +345,11 @@ void IntroScreenUIController::ShowHowToPlayWindow() {
 
 void IntroScreenUIController::ShowMoreGamesWindow() {
     if (!CheckIfConnectedToInternet(true)) return;
+    // With the more-games module the list opens in its own window; without it, the store's page.
+    if (GetWindow(UIWindows::MoreGamesWindow) != nullptr) {
+        ShowWindow(UIWindows::MoreGamesWindow);
+        return;
+    }
     const GameData& data = env_.game.currentGameData();
     if (services_->storeHost.empty()) return;
     const std::string url = services_->storeHost + "/store/apps/" +

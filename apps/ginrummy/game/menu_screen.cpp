@@ -4,7 +4,10 @@
 
 #include <cassert>
 
+#include "apps/ginrummy/game/window_promo.h"
 #include "platform/scene/node.h"
+#include "promo/more_games_views.h"
+#include "promo/ui_pebble_ads_panel.h"
 #include "ui/ui_flash_animation.h"
 #include "ui/ui_screen.h"
 #include "ui/ui_window.h"
@@ -46,6 +49,8 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
     menuServices.sound = services.sound;
     menuServices.storeHost = ctx_.storeHost();
     menuServices.reenterMainMenu = services.reenterMainMenu;
+    if (services.promo != nullptr) menuServices.checkForHouseAd = [this] { checkForHouseAd(); };
+    LumoUiFramework::MenuBackend* const menuBackend = menuServices.backend;
     Node& root = pages.createChild("IntroScreenUIController");
     menu_ = LumoUiFramework::BuildIntroMenu(root, env_, std::move(menuServices), dialogBox_);
     LumoUiFramework::IntroScreenUIController& c = *menu_.controller;
@@ -80,6 +85,7 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
     lobbyLayout_ = buildLobbyLayout(*lobby_, mainMenu->node(), root, c, ctx_, env_, *styles_);
     c.mRoomCodeField = &lobby_->roomCodeInput();
     arrangeMainMenu(mainMenu->node());
+    if (services.promo != nullptr) addPromotion(root, *services.promo, services.urlOpener, menuBackend);
     for (Node* field : {c.guestNameInputField, c.updateGuestNameInputField}) {
         if (field == nullptr) continue;
         fields_.push_back(field);
@@ -145,6 +151,52 @@ void MenuScreen::arrangeMainMenu(Node& mainMenu) {
     if (Node* freeCoins = mainMenu.findDescendant("FreeCoinsButton"))
         freeCoins->setPosition(kFreeCoinsPosition);
     if (Node* wheel = mainMenu.findDescendant("SpinAndWinButton")) wheel->setPosition(kSpinAndWinPosition);
+}
+
+void MenuScreen::addPromotion(Node& root, WindowPromo& promo, LumoUiFramework::UrlOpener* opener,
+                              LumoUiFramework::MenuBackend* backend) {
+    LumoUiFramework::IntroScreenUIController& c = *menu_.controller;
+    auto log = [&game = ctx_.Game](std::string_view line) { game.Log(line); };
+    BuildMoreGamesWindow(c, root, MoreGamesViewServices{env_, promo.events(), opener, log});
+    UIPebbleAdsPanel& panel = BuildPebbleAdsWindow(
+        c, root, env_,
+        PebbleAdsPanelServices{.scheduler = ctx_.scheduler,
+                               .sendEvent =
+                                   [backend](std::string_view name, std::string_view key, std::string_view value) {
+                                       if (backend != nullptr) backend->SendEvent(name, key, value);
+                                   },
+                               .urlOpener = opener,
+                               .closeWindow = [&c] { c.HideWindow(UIWindows::PebbleAdsWindow); }});
+    pebbleAds_ = std::make_unique<PebbleAds>(PebbleAdsServices{
+        .context = ctx_,
+        .http = promo.http(),
+        .decoder = promo.decoder(),
+        .pictures = promo.pictures(),
+        .menu = c,
+        .panel = panel,
+        .resolve = [&promo](const std::string& address) { return promo.resolve(address); }});
+    // The More Games button wears the badge and the icon the remote settings ask for.
+    if (Node* button = c.GetScreen(UIScreens::MainMenuScreen)->node().findDescendant("MoreGamesButton")) {
+        Node& badge = button->createChild("Badge");
+        badge.setPosition({button->size().x / 2 - 10, button->size().y / 2 - 10});
+        badge.setSize({22, 22});
+        badge.setContent(PictureContent{"ui/button_red", {}, Color::white()});
+        Node& icon = button->createChild("GameIcon");
+        // On the button's top left corner, clear of its label.
+        icon.setPosition({-button->size().x / 2 + 4, button->size().y / 2 - 4});
+        icon.setSize({38, 38});
+        button->addComponent<MG_OpenButton>(promo.events(), &badge, &icon);
+    }
+    // A menu opened after the module has read its settings and games shows them at once.
+    if (const auto& settings = promo.moreGames().Settings())
+        promo.events().onSettingsReadComplete.raise(settings->ShowBadge, settings->ButtonIconID,
+                                                    settings->BubbleList);
+    if (!promo.moreGames().GamesData().IconsSprite.empty())
+        promo.events().onLoadIconComplete.raise(promo.moreGames().GamesData());
+}
+
+void MenuScreen::checkForHouseAd() {
+    if (pebbleAds_) pebbleAds_->CheckForPebbleAds();
 }
 
 void MenuScreen::onBackKey() {

@@ -14,6 +14,7 @@
 #include "platform/event.h"
 #include "platform/scene/scene_tree.h"
 #include "promo/ads_manager.h"
+#include "promo/pebble_ads.h"
 #include "table/lobby/intro_scene_ex.h"
 #include "session/version_check.h"
 #include "table/lobby/lobby_layout.h"
@@ -30,6 +31,7 @@
 namespace gr {
 
 class SoundManager;
+class WindowPromo;
 
 inline constexpr const char* kMenuLayer = "Menu";
 inline constexpr const char* kMenuDialogLayer = "MenuDialogs";
@@ -76,6 +78,8 @@ struct MenuScreenServices {
     WindowBackend* backend = nullptr;
     // The menu's quit question answered: the application ends.
     std::function<void()> onQuit;
+    // The house ad and the More Games window; none: the button opens the store's developer page.
+    WindowPromo* promo = nullptr;
     // The player reached the main menu earlier in this run: the menu opens on it (coming back from a
     // table), without the splash.
     bool reenterMainMenu = false;
@@ -94,6 +98,8 @@ public:
 
     // The window's back key, handled by the menu's controller.
     void onBackKey();
+    // The house-ad check the backend set-up schedules (nothing without the promotion).
+    void checkForHouseAd();
 
     // The field typed text goes to: the one last tapped while it is still shown and editable, else the
     // only shown editable field; none when no field (or more than one, untapped) is shown.
@@ -121,6 +127,9 @@ private:
     // The header's coin, playing "com_coin_add" / "com_coin_deduct" once when the balance changes.
     void addCoinAnimation(Node& mainMenu);
     void arrangeMainMenu(Node& mainMenu);
+    // The More Games and house-ad windows, and the badge and icon of the More Games button.
+    void addPromotion(Node& root, WindowPromo& promo, LumoUiFramework::UrlOpener* opener,
+                      LumoUiFramework::MenuBackend* backend);
     void focusOnTap(Node* field);
     static LumoUiFramework::UIInputField* editable(Node* field);
 
@@ -137,6 +146,7 @@ private:
     LobbyLayout lobbyLayout_;
     std::vector<Node*> fields_;
     Node* tapped_ = nullptr;
+    std::unique_ptr<PebbleAds> pebbleAds_;
 };
 
 }  // namespace gr

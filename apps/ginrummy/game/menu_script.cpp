@@ -1,5 +1,8 @@
 #include "apps/ginrummy/game/menu_script.h"
 
+#include <chrono>
+#include <thread>
+
 
 #include "app/context.h"
 #include "apps/ginrummy/game/scene_switcher.h"
@@ -30,7 +33,9 @@ constexpr double kAfterTap = 0.3;
 // The dialog's fade, so a refusal shows in the picture and its text can be read.
 constexpr double kDialogFade = 0.6;
 
-constexpr const char* kSteps = "wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back";
+constexpr const char* kSteps = "wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back, housead";
+// How long, in real time, a step waits for the downloads under way.
+constexpr auto kNetworkLimit = std::chrono::seconds(15);
 
 
 using Controller = LumoUiFramework::IntroScreenUIController;
@@ -40,8 +45,10 @@ public:
     Runner(const MenuScriptHost& host, MenuScriptRun& out) : host_(host), out_(out) {}
 
     std::optional<std::string> run(const MenuStep& step) {
+        waitForNetwork();
         if (step.kind == MenuStepKind::Wait) {
             host_.clock.advance(step.seconds);
+            waitForNetwork();
             return std::nullopt;
         }
         // A run that starts on the boot page acts once the boot page has loaded the menu.
@@ -67,6 +74,11 @@ public:
                 if (auto failed = settle()) return failed;
                 host_.scenes.onBackKey();
                 return afterAction();
+            case MenuStepKind::HouseAd:
+                if (auto failed = settle()) return failed;
+                menu->checkForHouseAd();
+                waitForNetwork();
+                return afterAction();
             case MenuStepKind::Wait:
                 break;
         }
@@ -75,6 +87,17 @@ public:
 
 private:
     Game& game() const { return host_.scenes.menu()->environment().game; }
+
+    // Frames go on while a download is under way (its answer comes on a later frame), in real time.
+    void waitForNetwork() {
+        if (!host_.networkBusy) return;
+        const auto deadline = std::chrono::steady_clock::now() + kNetworkLimit;
+        while (host_.networkBusy() && std::chrono::steady_clock::now() < deadline) {
+            host_.clock.step(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        host_.clock.step(1);
+    }
 
     // No page animates and the pointer is not held back.
     bool settled() const {
@@ -240,6 +263,8 @@ std::string describe(const MenuStep& step) {
             return "screen:" + std::string(toString(step.screen));
         case MenuStepKind::Back:
             return "back";
+        case MenuStepKind::HouseAd:
+            return "housead";
     }
     return {};
 }
@@ -265,6 +290,8 @@ MenuScriptParse parseMenuScript(std::string_view text) {
         };
         if (head == "back" && !hasArg) {
             step.kind = MenuStepKind::Back;
+        } else if (head == "housead" && !hasArg) {
+            step.kind = MenuStepKind::HouseAd;
         } else if (head == "wait") {
             const auto seconds = hasArg ? script::parseSeconds(arg, kMaxWait) : std::nullopt;
             if (!seconds) {

@@ -5,6 +5,7 @@
 // Also the lobby's balance check for the table opened straight from the command line.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ enum class MenuStepKind {
     Window,  // a window opened by name through the menu controller
     Screen,  // a screen opened by name through the menu controller
     Back,    // the back key
+    HouseAd, // the house-ad check the backend set-up runs
 };
 
 struct MenuStep {
@@ -52,6 +54,9 @@ struct MenuScriptHost {
     VirtualClock& clock;
     // Set by the host when the menu's quit question was answered; no step may follow it.
     const bool* quitRequested = nullptr;
+    // Whether a download is under way; the virtual clock waits for it (in real time, with a bound) before
+    // each step, so a page fed from the network shows what it got.
+    std::function<bool()> networkBusy;
 };
 
 // What one run did, for its callers and checks.

@@ -88,6 +88,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .sound = services_.sound,
                                                                     .backend = services_.backend,
                                                                     .onQuit = services_.onQuit,
+                                                                    .promo = services_.promo,
                                                                     .reenterMainMenu = menuReached_,
                                                                     .onlinePlay = services_.rooms != nullptr});
             break;

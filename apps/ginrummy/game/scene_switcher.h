@@ -59,6 +59,7 @@ struct SceneSwitcherServices {
     // The client's room service: the lobby's online and friends play; none: offline play only.
     RoomService* rooms = nullptr;
     PhotonSettings photonSettings = {};
+    WindowPromo* promo = nullptr;
 };
 
 class SceneSwitcher final : public SceneLoader, public LumoUiFramework::SceneLoader {
