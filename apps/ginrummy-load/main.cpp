@@ -45,6 +45,7 @@ struct Options {
     int pairs = 1000;
     int idle = -1;  // -1: as many as the file limits allow
     int joinPairs = 500;
+    int window = 8;  // calls each client keeps on their way in the saturation phase
 };
 
 void line(const char* name, double value, const char* unit) {
@@ -371,6 +372,7 @@ void idleFigures(ServerProcess& server, sockaddr_in address, const Options& o, s
 
 void pairFigures(sockaddr_in address, const Options& o) {
     PairLoad load(o.clientThreads);
+    load.window = o.window;
     load.roomReady = std::vector<std::atomic<bool>>(static_cast<std::size_t>(o.pairs));
     Lanes lanes(address, load, o, 2 * o.pairs);
     if (!waitFor([&] { return load.seated.load() == 2 * o.pairs; }, 60s)) {
@@ -388,6 +390,7 @@ void pairFigures(sockaddr_in address, const Options& o) {
     const double rate = static_cast<double>(load.receivedCalls() - start) /
                         std::chrono::duration<double>(Clock::now() - t0).count();
     line("server_routed_calls_per_second", rate, "per_second");
+    line("server_routed_calls_window", o.window, "calls_per_client");
     line("server_calls_refused_for_rate", load.failures.load(), "calls");
     load.phase = Phase::Quiet;
     sleepSeconds(1);
@@ -443,7 +446,7 @@ void joinFigures(sockaddr_in address, const Options& o) {
 void printUsage(std::FILE* out) {
     std::fputs(
         "usage: ginrummy-load [--server-binary PATH] [--server-core N] [--client-cores FIRST:COUNT]\n"
-        "                     [--seconds S] [--pairs N] [--idle N] [--join-pairs N] [--help]\n"
+        "                     [--seconds S] [--pairs N] [--idle N] [--join-pairs N] [--window N] [--help]\n"
         "\n"
         "Starts ginrummy-server pinned to one core on a loopback port and prints its figures, one\n"
         "'name value unit' line each. Defaults: the server beside this program, core 0, client threads\n"
@@ -481,6 +484,8 @@ int main(int argc, char** argv) {
                 o.pairs = std::clamp(std::stoi(next()), 1, 5000);
             } else if (arg == "--idle") {
                 o.idle = std::clamp(std::stoi(next()), 0, 1000000);
+            } else if (arg == "--window") {
+                o.window = std::clamp(std::stoi(next()), 1, 256);
             } else if (arg == "--join-pairs") {
                 o.joinPairs = std::clamp(std::stoi(next()), 1, 5000);
             } else {

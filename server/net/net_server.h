@@ -78,7 +78,8 @@ public:
     virtual void refuseFull(Peer& peer) { peer.close(1013, "too many connections"); }
 };
 
-// A serial executor on the server's threads: posted work runs one piece at a time, in posting order.
+// A serial executor on the server's threads: posted work runs one piece at a time, in posting order. On a
+// server of one thread, work posted from that thread runs at once, inside post (nothing else can run then).
 class Strand {
 public:
     virtual ~Strand() = default;
