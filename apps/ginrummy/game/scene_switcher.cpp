@@ -88,7 +88,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .sound = services_.sound,
                                                                     .onQuit = services_.onQuit,
                                                                     .reenterMainMenu = menuReached_,
-                                                                    .onlinePlay = services_.rooms != nullptr});
+                                                                    .onlinePlay = static_cast<bool>(services_.makeRoomService)});
             break;
         case WindowScene::Table:
             table_ = std::make_unique<TableScreen>(
@@ -101,7 +101,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                     // menu, where the game is quit.
                                     .onLeave = [this] { request(WindowScene::Menu); },
                                     .persistentOwner = &persistent_,
-                                    .rooms = services_.rooms,
+                                    .makeRoomService = services_.makeRoomService,
                                     .photonSettings = services_.photonSettings});
             table_->start();
             break;

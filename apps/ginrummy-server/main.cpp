@@ -1,0 +1,127 @@
+// ginrummy-server: the room, chat and push services on a WebSocket and the plain-HTTP services on the same
+// port, on loopback unless told otherwise. Stops cleanly on SIGINT or SIGTERM.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/log.h"
+#include "server/net/server_app.h"
+
+namespace {
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
+                 "                       [--help]\n"
+                 "\n"
+                 "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
+                 "  --threads N            worker threads (default: one per hardware thread)\n"
+                 "  --max-connections N    connections held at once; more are refused (default: what the\n"
+                 "                         process's file limit allows)\n"
+                 "  --quiet                no line per connection opened or closed\n"
+                 "  --help                 print this text and exit\n"
+                 "\n"
+                 "WebSocket services: /rooms, /chat, /push. HTTP: /status and the mounted services.\n",
+                 static_cast<unsigned>(gr::server::net::kDefaultPort));
+}
+
+std::optional<long> number(std::string_view text, long low, long high) {
+    char* end = nullptr;
+    std::string s(text);
+    long value = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// Raises the open-file limit as far as allowed; returns the descriptors usable for connections.
+std::size_t raiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1000;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    // Room for the listener, the log, the threads' own descriptors and a margin.
+    return limit.rlim_cur > 64 ? static_cast<std::size_t>(limit.rlim_cur - 64) : 16;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gr::server::net::ServerSettings settings;
+    settings.net.maxConnections = raiseFileLimit();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        if (arg == "--help") {
+            printUsage(stdout);
+            return 0;
+        } else if (arg == "--quiet") {
+            settings.net.logConnections = false;
+        } else if (arg == "--listen") {
+            auto v = value();
+            const std::size_t colon = v ? v->rfind(':') : std::string_view::npos;
+            auto port = colon == std::string_view::npos ? std::nullopt : number(v->substr(colon + 1), 0, 65535);
+            if (!port || colon == 0) {
+                std::fprintf(stderr, "ginrummy-server: --listen needs ADDRESS:PORT\n");
+                return 2;
+            }
+            std::string_view host = v->substr(0, colon);
+            if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+            settings.net.address = std::string(host);
+            settings.net.port = static_cast<std::uint16_t>(*port);
+        } else if (arg == "--threads") {
+            auto v = value();
+            auto n = v ? number(*v, 1, 1024) : std::nullopt;
+            if (!n) {
+                std::fprintf(stderr, "ginrummy-server: --threads needs a number from 1 to 1024\n");
+                return 2;
+            }
+            settings.net.threads = static_cast<int>(*n);
+        } else if (arg == "--max-connections") {
+            auto v = value();
+            auto n = v ? number(*v, 1, 10000000) : std::nullopt;
+            if (!n) {
+                std::fprintf(stderr, "ginrummy-server: --max-connections needs a positive number\n");
+                return 2;
+            }
+            settings.net.maxConnections = static_cast<std::size_t>(*n);
+        } else {
+            std::fprintf(stderr, "ginrummy-server: unknown option %s\n", argv[i]);
+            printUsage(stderr);
+            return 2;
+        }
+    }
+
+    // The signals are taken by sigwait below; blocked before any thread starts so none of them gets one.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    gr::StderrLogger log;
+    gr::server::net::ServerApp server(settings, log);
+    if (auto error = server.start()) {
+        std::fprintf(stderr, "ginrummy-server: %s\n", error->c_str());
+        return 1;
+    }
+    log.log("ginrummy-server listening on " + settings.net.address + ":" + std::to_string(server.port()));
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    log.log(std::string("ginrummy-server stopping (") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+    server.stop();
+    log.log("ginrummy-server stopped");
+    return 0;
+}

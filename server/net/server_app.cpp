@@ -1,0 +1,105 @@
+#include "server/net/server_app.h"
+
+#include <utility>
+
+#include "server/net/endpoints.h"
+
+namespace gr::server::net {
+namespace {
+
+// GET /status: that this port is a ginrummy-server, and its load.
+class StatusHandler final : public HttpHandler {
+public:
+    explicit StatusHandler(NetServer& net) : net_(net) {}
+    void handle(HttpRequest request, HttpReply reply) override {
+        if (request.method != "GET") {
+            reply(HttpResponse{405, "application/json", R"({"error":"MethodNotAllowed"})", {}});
+            return;
+        }
+        const NetCounters c = net_.counters();
+        reply(HttpResponse{200, "application/json",
+                           R"({"service":"ginrummy-server","connections":)" + std::to_string(c.openConnections) +
+                               R"(,"messages":)" + std::to_string(c.messagesIn) + "}",
+                           {}});
+    }
+
+private:
+    NetServer& net_;
+};
+
+class QuietLogger final : public Logger {
+protected:
+    void writeLine(std::string_view) override {}
+};
+
+}  // namespace
+
+void mountHttpServices(HttpRouter& router, const ServerSettings&, NetServer& net, Logger&) {
+    router.route("/status", std::make_shared<StatusHandler>(net));
+}
+
+ServerApp::ServerApp(ServerSettings settings, Logger& log)
+    : settings_(std::move(settings)),
+      log_(log),
+      net_(settings_.net, log),
+      router_(std::make_shared<HttpRouter>()),
+      chat_(std::make_shared<ChatRules>(settings_.chat)),
+      push_(std::make_shared<PushRules>(securePushId, settings_.push)) {
+    const std::size_t maxMessage = settings_.net.maxMessageBytes;
+    rooms_ = std::make_shared<RoomEndpoint>(net_, settings_.rooms, maxMessage);
+    net_.addWebSocket("/rooms", rooms_);
+    auto chat = chat_;
+    net_.addWebSocket("/chat", std::make_shared<SharedRulesEndpoint>(
+                                   net_,
+                                   SharedRulesEndpoint::Rules{
+                                       [chat](ConnectionId c, const protocol::ClientMessage& m, double now,
+                                              Outbox& out) { chat->receive(c, m, now, out); },
+                                       [chat](ConnectionId c, Outbox& out) { chat->close(c, out); },
+                                       {}},
+                                   maxMessage));
+    auto push = push_;
+    net_.addWebSocket("/push", std::make_shared<SharedRulesEndpoint>(
+                                   net_,
+                                   SharedRulesEndpoint::Rules{
+                                       [push](ConnectionId c, const protocol::ClientMessage& m, double now,
+                                              Outbox& out) { push->receive(c, m, now, out); },
+                                       [push](ConnectionId c, Outbox&) { push->close(c); },
+                                       [push](double now) { push->expire(now); }},
+                                   maxMessage));
+    mountHttpServices(*router_, settings_, net_, log_);
+    net_.setHttpHandler(router_);
+}
+
+ServerApp::~ServerApp() { stop(); }
+
+std::optional<std::string> ServerApp::start() { return net_.start(); }
+
+void ServerApp::stop() { net_.stop(); }
+
+ServerSettings EmbeddedServer::loopbackSettings(std::uint16_t port) {
+    ServerSettings settings;
+    settings.net.address = "127.0.0.1";
+    settings.net.port = port;
+    settings.net.threads = 2;
+    settings.net.logConnections = false;
+    return settings;
+}
+
+EmbeddedServer::EmbeddedServer(std::uint16_t port, Logger* log) : EmbeddedServer(loopbackSettings(port), log) {}
+
+EmbeddedServer::EmbeddedServer(ServerSettings settings, Logger* log) {
+    if (log == nullptr) {
+        ownLog_ = std::make_unique<QuietLogger>();
+        log = ownLog_.get();
+    }
+    settings.net.address = "127.0.0.1";
+    app_ = std::make_unique<ServerApp>(std::move(settings), *log);
+}
+
+EmbeddedServer::~EmbeddedServer() { stop(); }
+
+std::optional<std::string> EmbeddedServer::start() { return app_->start(); }
+
+void EmbeddedServer::stop() { app_->stop(); }
+
+}  // namespace gr::server::net
