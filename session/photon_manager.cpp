@@ -337,7 +337,8 @@ void PhotonManager::OnPlayerLeftRoom(const RoomSeat& seat) {
         if (current && current->mID == seat.actorNumber) {
             setNextPlayerTurn(seat.actorNumber);
         } else {
-            ++mTurnOverAck;
+            // The departure stands for that seat's acknowledgement.
+            if (turnAckFrom_.insert(seat.actorNumber).second) ++mTurnOverAck;
             invokeTurnOver();
         }
     }
@@ -398,6 +399,8 @@ void PhotonManager::OnApplicationPause(bool isPaused) {
     pausedNow_ = isPaused;
     if (isPaused) {
         timeBeorePause = ctx_.scheduler.wallNow();
+        // The pause report leaves before the application sleeps.
+        if (link_.isConnectedAndReady()) link_.flush();
         return;
     }
     timeAfterPause = ctx_.scheduler.wallNow();

@@ -181,6 +181,7 @@ private:
     void setNextPlayerTurn(int playerID);
     void onAckTurnOver(int playerID);
     void invokeTurnOver();
+    int turnOverCount() const;
     void stopTimer(int playerID);
     void getRemainingTime(int playerID);
     void onRecvRemaininTime(float time, int curPlayerId, int timeOutCount);

@@ -105,17 +105,26 @@ void PhotonManager::ackTurnOver() {
 
 void PhotonManager::onAckTurnOver(int sender) {
     mIsWaitingForACK = true;
-    // Each seat's acknowledgement counts once; a seat counted as inactive is not counted twice.
-    const Player* p = mGameComp.seatById(sender);
-    const bool inactive = p && (!p->mIsActive || !p->mIsConnected);
-    if (!inactive && turnAckFrom_.insert(sender).second) ++mTurnOverAck;
+    // Each seat's acknowledgement counts once.
+    if (turnAckFrom_.insert(sender).second) ++mTurnOverAck;
     if (!link_.isMasterClient() && link_.inRoom()) return;
     ctx_.scheduler.invokeDelayed(lifetime_, 0.2 - kSlack, [this] { invokeTurnOver(); });
 }
 
+int PhotonManager::turnOverCount() const {
+    // A seat that acknowledged and is inactive as well (it paused, left or timed out after its word)
+    // counts once, not twice: a double count would give the turn before a screen has finished the last.
+    int count = mTurnOverAck;
+    for (int i = 0; i < mGameComp.numSeats(); ++i) {
+        const Player* p = mGameComp.seat(i);
+        if ((!p->mIsActive || !p->mIsConnected) && !turnAckFrom_.count(p->mID)) ++count;
+    }
+    return count;
+}
+
 void PhotonManager::invokeTurnOver() {
     if (!mIsWaitingForACK) return;
-    if (mTurnOverAck + getNumOfInActivePlayers() >= ctx_.GameConsts.NUM_OF_PLAYERS) setTurn();
+    if (turnOverCount() >= ctx_.GameConsts.NUM_OF_PLAYERS) setTurn();
 }
 
 int PhotonManager::getNumOfInActivePlayers() const {

@@ -102,8 +102,11 @@ Routine GameScene::playAI() {
             co_await pause(getRandomDelay());
             if (serial != handSerial_ || roundOver_) co_return;
             recordPass(*p);
-            if (mPhotonMgr->isConnected())
+            if (mPhotonMgr->isConnected()) {
+                // The other screens replay the computer's pass as they replay its draws.
+                mPhotonMgr->onPassByPlayer(p->mID);
                 mPhotonMgr->ackTurnOver();
+            }
             else
                 later("onTurnOver", 0.3, [this] { onTurnOver(); });
             co_return;

@@ -220,8 +220,10 @@ void GameScene::setTurn(int playerID) {
         showDeckGlowAnimation(false);
         showDiscardPileGlowAnimation(false);
         const auto& member = mPhotonPlayers[static_cast<size_t>(position)];
-        const bool placeholder = member && !member->isRealPlayer && mPhotonMgr->isMasterClient();
-        if (!connected || placeholder || !p->mIsConnected) startPlayAI();
+        const bool computerSeat = (member && !member->isRealPlayer) || !p->mIsConnected;
+        // At a room table only the master plays a computer seat; the others replay its moves, so that
+        // no two screens make different moves for one seat.
+        if (!connected || (computerSeat && mPhotonMgr->isMasterClient())) startPlayAI();
         return;
     }
     view_.mPassButton->setActive(local().mIsFirstPick);
@@ -252,7 +254,9 @@ void GameScene::onPass() {
 }
 
 void GameScene::onPassByOppnt() {
-    if (Player* p = seat(LEFT)) recordPass(*p);
+    // The pass is the current seat's (at a three-seat table it may sit at the right).
+    Player* p = mPlayerIndex > YOU ? seat(mPlayerIndex) : seat(LEFT);
+    if (p) recordPass(*p);
 }
 
 void GameScene::onCardDiscardComplete(Card* card, int position) {

@@ -374,6 +374,8 @@ int main(int argc, char** argv) {
                                                      .sound = &sound.SoundManager,
                                                      .backend = backend ? &*backend : nullptr,
                                                      .onQuit = closeWindow,
+                                                     .makeRoomService = online ? online->services().makeRoomService
+                                                                               : nullptr,
                                                      .promo = promo ? &*promo : nullptr});
             // The boot page first, which loads the menu after its delay.
             scenes->open(gr::WindowScene::Boot);

@@ -84,10 +84,18 @@ public:
 
     void start() { table->start(); }
     // The application to the background and back: the table, the session and the line go quiet together.
+    // The player is away with the application: nobody plays the local seat meanwhile.
     void pause(bool paused) {
-        rooms.link->setSilent(paused);
+        if (paused) {
+            hadPlayer_ = player != nullptr;
+            player.reset();
+        } else if (hadPlayer_) {
+            player = std::make_unique<ScriptedPlayer>(*table);
+        }
+        if (!paused) rooms.link->setSilent(false);
         table->OnApplicationPause(paused);
         photon->OnApplicationPause(paused);
+        if (paused) rooms.link->setSilent(true);
     }
     // The seat's player leaves the table.
     void leave() { photon->disconnectFormPhoton(); }
@@ -134,6 +142,7 @@ public:
 
 private:
     Subscription accepted_, countdown_;
+    bool hadPlayer_ = false;
 };
 
 // The hub with its clock and the seats on one time line.
@@ -156,6 +165,38 @@ public:
             clocks.step(1);
         }
         return done();
+    }
+
+    // Starts every seat added so far, half a second apart, and steps until each has heard the first turn.
+    bool startAndDeal(double limit = 20) {
+        for (auto& s : seats) {
+            s->start();
+            advance(0.5);
+        }
+        return advanceUntil(
+            [&] {
+                return std::all_of(seats.begin(), seats.end(),
+                                   [](auto& s) { return s->count("setNextPlayerTurn") >= 1; });
+            },
+            limit);
+    }
+    // Steps until every seat has heard the same number of turns, more than now.
+    bool advanceTurn(double limit = 30) {
+        const int now = seats.front()->count("setNextPlayerTurn");
+        return advanceUntil(
+            [&] {
+                const int n = seats.front()->count("setNextPlayerTurn");
+                return n > now && std::all_of(seats.begin(), seats.end(), [&](auto& s) {
+                           return s->count("setNextPlayerTurn") == n;
+                       });
+            },
+            limit);
+    }
+    // Steps until every seat's match is over.
+    bool playToMatchEnd(double limit = 4000) {
+        return advanceUntil(
+            [&] { return std::all_of(seats.begin(), seats.end(), [](auto& s) { return s->table->mIsGameOver; }); },
+            limit);
     }
 
     Scheduler hubScheduler;

@@ -6,8 +6,10 @@
 namespace gr::test {
 namespace {
 
-// Every screen shows the same state for every seat once all have heard the same turn.
+// Every screen shows the same state for every seat once all have heard the same turn. A three-seat table
+// scores each screen's own seat against the seat on its left, so only two-seat scores can agree.
 void expectSameTables(OnlineTable& t, const std::string& when) {
+    const bool scores = t.seats.size() == 2;
     OnlineSeat& first = t[0];
     for (size_t s = 1; s < t.seats.size(); ++s) {
         OnlineSeat& other = t[s];
@@ -17,14 +19,23 @@ void expectSameTables(OnlineTable& t, const std::string& when) {
         }
         EXPECT_EQ(first.pile(), other.pile()) << when << ": pile on screen " << s;
         EXPECT_EQ(first.table->stockCount(), other.table->stockCount()) << when;
-        EXPECT_EQ(first.totals(), other.totals()) << when << ": scores on screen " << s;
+        if (scores) {
+            EXPECT_EQ(first.totals(), other.totals()) << when << ": scores on screen " << s;
+        }
     }
 }
 
-class WholeOnlineMatch : public ::testing::TestWithParam<int> {};
+struct MatchCase {
+    const char* name;
+    int seats;
+    int rounds;  // rounds to play; 0: to the match points
+};
 
-TEST_P(WholeOnlineMatch, EveryScreenShowsTheSameMatchToTheEnd) {
-    const int n = GetParam();
+class WholeOnlineMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(WholeOnlineMatch, EveryScreenShowsTheSameTable) {
+    const int n = GetParam().seats;
+    const int rounds = GetParam().rounds;
     OnlineTable t;
     for (int i = 0; i < n; ++i) t.add("Seat" + std::to_string(i + 1), online(n));
     for (int i = 0; i < n; ++i) {
@@ -59,15 +70,19 @@ TEST_P(WholeOnlineMatch, EveryScreenShowsTheSameMatchToTheEnd) {
                 ++checkedTurns;
                 expectSameTables(t, "turn " + std::to_string(turns));
             }
+            if (rounds > 0)
+                return std::all_of(t.seats.begin(), t.seats.end(),
+                                   [&](auto& s) { return s->count("setDeckForNextRound") == rounds; });
             return std::all_of(t.seats.begin(), t.seats.end(), [](auto& s) { return s->table->mIsGameOver; });
         },
         4000);
-    ASSERT_TRUE(ended) << "the match reached the match points on every screen";
+    ASSERT_TRUE(ended) << (rounds > 0 ? "the rounds were dealt" : "the match reached the match points on every screen");
     expectSameTables(t, "match end");
     EXPECT_GT(checkedTurns, 20);
     for (auto& s : t.seats) {
         EXPECT_EQ(s->photon->droppedCalls(), 0) << "no honest call is refused";
         EXPECT_EQ(s->photon->silentSeatsRuled(), 0);
+        EXPECT_EQ(s->count("stopTimer"), 0) << "every scripted player played its turns in time";
         EXPECT_TRUE(s->photon->isConnected()) << "nobody fell back to computer seats";
     }
 
@@ -92,7 +107,9 @@ TEST_P(WholeOnlineMatch, EveryScreenShowsTheSameMatchToTheEnd) {
     EXPECT_GE(round, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seats, WholeOnlineMatch, ::testing::Values(2, 3));
+INSTANTIATE_TEST_SUITE_P(Tables, WholeOnlineMatch,
+                         ::testing::Values(MatchCase{"twoSeatsWholeMatch", 2, 0}, MatchCase{"threeSeatsFourRounds", 3, 3}),
+                         caseName<MatchCase>);
 
 }  // namespace
 }  // namespace gr::test

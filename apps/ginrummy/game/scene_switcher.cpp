@@ -90,7 +90,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .onQuit = services_.onQuit,
                                                                     .promo = services_.promo,
                                                                     .reenterMainMenu = menuReached_,
-                                                                    .onlinePlay = services_.rooms != nullptr});
+                                                                    .onlinePlay = static_cast<bool>(services_.makeRoomService)});
             break;
         case WindowScene::Table:
             table_ = std::make_unique<TableScreen>(
@@ -104,7 +104,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                     // menu, where the game is quit.
                                     .onLeave = [this] { request(WindowScene::Menu); },
                                     .persistentOwner = &persistent_,
-                                    .rooms = services_.rooms,
+                                    .makeRoomService = services_.makeRoomService,
                                     .photonSettings = services_.photonSettings});
             table_->start();
             break;

@@ -56,8 +56,8 @@ struct SceneSwitcherServices {
     WindowBackend* backend = nullptr;
     // The menu's quit question answered: the application ends.
     std::function<void()> onQuit;
-    // The client's room service: the lobby's online and friends play; none: offline play only.
-    RoomService* rooms = nullptr;
+    // Makes a table's room service client: the lobby's online and friends play; none: offline play only.
+    std::function<std::unique_ptr<RoomService>(Scheduler&)> makeRoomService = nullptr;
     PhotonSettings photonSettings = {};
     WindowPromo* promo = nullptr;
 };

@@ -21,12 +21,12 @@ TableScreen::TableScreen(const TableScreenServices& services)
 
       env_(LumoUiFramework::UIEnvironment::forClient(services.context)),
       styles_(LumoUiFramework::makeBuiltInUIData()),
-      rooms_(services.rooms),
+      makeRoomService_(services.makeRoomService),
       photonSettings_(services.photonSettings) {
     env_.ads = services.uiAds;
     env_.quitApplication = [this] { leave(); };
     // Without a room service the table plays on this machine: no room, no stake held by a backend.
-    if (rooms_ == nullptr) ctx_.GameConsts.PLAY_MODE = PlayMode::Offline;
+    if (!makeRoomService_) ctx_.GameConsts.PLAY_MODE = PlayMode::Offline;
     tree_.addLayer(kTableLayer, kTableLayerOrder);
     tree_.addLayer(kHudLayer, kHudLayerOrder);
     Node& dialogLayer = tree_.addLayer(kDialogLayer, kDialogLayerOrder);
@@ -74,7 +74,8 @@ void TableScreen::buildTable() {
     table_->setResultPanel(panel_.get());
     hud_->setTable(table_.get());
     // Every online or friends table gets a new session controller of its own.
-    if (rooms_ != nullptr && ctx_.GameConsts.PLAY_MODE != PlayMode::Offline) {
+    if (makeRoomService_ && ctx_.GameConsts.PLAY_MODE != PlayMode::Offline) rooms_ = makeRoomService_(ctx_.scheduler);
+    if (rooms_) {
         photon_ = std::make_unique<PhotonManager>(ctx_, *table_, *rooms_, photonSettings_);
         table_->setSession(photon_.get());
         hud_->setSession(photon_.get());
@@ -98,6 +99,9 @@ void TableScreen::tearDownTable() {
     panel_.reset();
     if (table_) table_->setSession(nullptr);
     photon_.reset();
+    // The room client goes with its table; its goodbye is sent as it closes.
+    if (rooms_) rooms_->disconnect();
+    rooms_.reset();
     table_.reset();
     resultQuit_ = nullptr;
     if (Node* hudLayer = tree_.layer(kHudLayer)) hudLayer->destroyChildren();

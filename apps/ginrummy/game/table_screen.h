@@ -50,9 +50,9 @@ struct TableScreenServices {
     // Owner of the work that outlives the table (the interstitial asked for 0.3 s after a quit, when the
     // owner may have destroyed the table already); none: the screen's own, for an owner that never does.
     const Lifetime* persistentOwner = nullptr;
-    // The client's room service: with it, the lobby's online and friends modes play over the room; without
-    // it every table is played offline.
-    RoomService* rooms = nullptr;
+    // Makes the room service client of a table: with it, the lobby's online and friends modes play over the
+    // room service (a client per table); without it every table is played offline.
+    std::function<std::unique_ptr<RoomService>(Scheduler&)> makeRoomService = nullptr;
     PhotonSettings photonSettings = {};
 };
 
@@ -119,8 +119,9 @@ private:
     GameSceneUIController* hud_ = nullptr;
     HudLayout layout_;
     std::unique_ptr<GameScene> table_;
-    RoomService* rooms_;
+    std::function<std::unique_ptr<RoomService>(Scheduler&)> makeRoomService_;
     PhotonSettings photonSettings_;
+    std::unique_ptr<RoomService> rooms_;
     std::unique_ptr<PhotonManager> photon_;
     std::unique_ptr<UIGameOverPanel> panel_;
     Node* resultQuit_ = nullptr;
