@@ -47,7 +47,7 @@ public:
                 const bool ms = name.size() > 3 && name.compare(name.size() - 3, 3, "_ms") == 0;
                 const bool perSecond = name.find("per_second") != std::string::npos;
                 if (!ms && !perSecond && name != "failed_requests") continue;
-                std::printf("%s_%s %.*f %s\n", run.benchmark_name().c_str(), name.c_str(), ms ? 2 : 0, counter.value,
+                std::printf("%s_%s %.*f %s\n", run.run_name.function_name.c_str(), name.c_str(), ms ? 2 : 0, counter.value,
                             ms ? "ms" : perSecond ? "per_second" : "count");
             }
         }

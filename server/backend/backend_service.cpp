@@ -178,8 +178,7 @@ Result<LoginAnswer> BackendService::login(const LoginRequest& request) {
             return true;
         });
         // Expired sessions are swept now and then rather than on every sign-in.
-        static thread_local unsigned sweep = 0;
-        if (++sweep % 1024 == 0)
+        if (++signIns_ % 1024 == 0)
             storage_->write([&](StorageTxn& txn) {
                 txn.deleteExpiredSessions(now);
                 return true;
@@ -272,7 +271,7 @@ Result<std::int64_t> BackendService::updateUserData(std::string_view ticket,
         return invalid("permission", "permission must be private or public");
     for (const auto& [key, value] : request.data) {
         if (!isToken(key, 1, limits_.userDataKeyChars, "-_."))
-            return invalid("data", "not a valid key: data entry");
+            return invalid("data", "a key must be 1 to 64 letters, digits, '-', '_' or '.'");
         if (value && (value->size() > limits_.userDataValueBytes || !isValidUtf8(*value)))
             return invalid("data." + key, "a value must be UTF-8 text of at most " +
                                               std::to_string(limits_.userDataValueBytes) + " bytes");

@@ -6,6 +6,7 @@
 // storage work is committed (on SQLite: synced to disk), and reports failures as an Error, never by throwing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,7 @@ private:
     std::shared_ptr<Storage> storage_;
     const BackendClock& clock_;
     BackendLimits limits_;
+    std::atomic<unsigned> signIns_{0};  // expired sessions are swept every so many sign-ins
     mutable std::mutex titleMutex_;
     std::shared_ptr<const TitleData> titleData_;
 };
