@@ -18,17 +18,26 @@ namespace {
 void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
-                 "                       [--files DIR] [--help]\n"
+                 "                       [--db FILE | --postgres CONNINFO] [--title-data FILE] [--files DIR]\n"
+                 "                       [--help]\n"
                  "\n"
                  "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
                  "  --threads N            worker threads (default: one per hardware thread)\n"
                  "  --max-connections N    connections held at once; more are refused (default: what the\n"
                  "                         process's file limit allows)\n"
                  "  --quiet                no line per connection opened or closed\n"
+                 "  --db FILE              the backend's SQLite file (default: backend.db in the game's data\n"
+                 "                         folder, $XDG_DATA_HOME/ginrummy or ~/.local/share/ginrummy)\n"
+                 "  --postgres CONNINFO    keep the backend in PostgreSQL instead (a libpq connection string,\n"
+                 "                         e.g. \"host=/run/postgresql dbname=ginrummy\")\n"
+                 "  --title-data FILE      the title data and news (JSON); read again on SIGHUP (default: the\n"
+                 "                         shipped defaults)\n"
+                 "  --ticket-rate N        backend requests a second per session ticket, bursts of 2N (default 20)\n"
+                 "  --sign-in-rate N       backend sign-ins a second per address, bursts of 4N (default 5)\n"
                  "  --files DIR            the folder served under /files/ (default: the sample set built in)\n"
                  "  --help                 print this text and exit\n"
                  "\n"
-                 "WebSocket services: /rooms, /chat, /push. HTTP: /status and the mounted services.\n",
+                 "WebSocket services: /rooms, /chat, /push. HTTP: /status, /backend/ and the mounted services.\n",
                  static_cast<unsigned>(gr::server::net::kDefaultPort));
 }
 
@@ -58,6 +67,8 @@ std::size_t raiseFileLimit() {
 int main(int argc, char** argv) {
     gr::server::net::ServerSettings settings;
     settings.net.maxConnections = raiseFileLimit();
+    settings.backend = gr::server::backend::BackendSettings{};
+    std::optional<std::string> dbFile;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -108,6 +119,35 @@ int main(int argc, char** argv) {
                 return 2;
             }
             settings.net.maxConnections = static_cast<std::size_t>(*n);
+        } else if (arg == "--ticket-rate" || arg == "--sign-in-rate") {
+            const char* option = argv[i];
+            auto v = value();
+            auto n = v ? number(*v, 1, 100000000) : std::nullopt;
+            if (!n) {
+                std::fprintf(stderr, "ginrummy-server: %s needs a positive number\n", option);
+                return 2;
+            }
+            auto& http = settings.backend->http;
+            if (arg == "--ticket-rate") {
+                http.ticketRate = static_cast<double>(*n);
+                http.ticketBurst = 2.0 * static_cast<double>(*n);
+            } else {
+                http.signInRate = static_cast<double>(*n);
+                http.signInBurst = 4.0 * static_cast<double>(*n);
+            }
+        } else if (arg == "--db" || arg == "--postgres" || arg == "--title-data") {
+            const char* option = argv[i];
+            auto v = value();
+            if (!v || v->empty()) {
+                std::fprintf(stderr, "ginrummy-server: %s needs a value\n", option);
+                return 2;
+            }
+            if (arg == "--db")
+                dbFile = std::string(*v);
+            else if (arg == "--postgres")
+                settings.backend->postgres = std::string(*v);
+            else
+                settings.backend->titleDataFile = std::string(*v);
         } else {
             std::fprintf(stderr, "ginrummy-server: unknown option %s\n", argv[i]);
             printUsage(stderr);
@@ -115,11 +155,28 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (dbFile && !settings.backend->postgres.empty()) {
+        std::fprintf(stderr, "ginrummy-server: give --db or --postgres, not both\n");
+        return 2;
+    }
+    if (settings.backend->postgres.empty()) {
+        if (!dbFile) {
+            const auto file = gr::server::backend::defaultDatabaseFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+            if (!file) {
+                std::fprintf(stderr, "ginrummy-server: no data folder (set HOME or XDG_DATA_HOME, or pass --db)\n");
+                return 2;
+            }
+            dbFile = file->string();
+        }
+        settings.backend->sqlitePath = *dbFile;
+    }
+
     // The signals are taken by sigwait below; blocked before any thread starts so none of them gets one.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -132,7 +189,9 @@ int main(int argc, char** argv) {
     log.log("ginrummy-server listening on " + settings.net.address + ":" + std::to_string(server.port()));
 
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    // SIGHUP reloads the title data and keeps serving; the others stop.
+    while (sigwait(&stopSignals, &signal) == 0 && signal == SIGHUP)
+        if (auto* backend = server.backend()) backend->reloadTitleData();
     log.log(std::string("ginrummy-server stopping (") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ")");
     server.stop();
     log.log("ginrummy-server stopped");

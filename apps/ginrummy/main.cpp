@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include <SDL.h>
-#include "app/context.h"
 
+#include "app/context.h"
 #include "app/sound/client_sound.h"
 #include "apps/ginrummy/game/game_ads.h"
 #include "apps/ginrummy/game/interface_pictures.h"
@@ -23,13 +23,12 @@
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
 #include "apps/ginrummy/game/table_script.h"
+#include "apps/ginrummy/game/window_backend.h"
 #include "apps/ginrummy/game/window_promo.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/curl/curl_http_client.h"
-#include "platform/sdl/sdl_picture_decoder.h"
-#include "promo/promo_pictures.h"
-#include "server/net/server_app.h"
+#include "platform/http_client.h"
 #include "platform/log.h"
 #include "platform/network.h"
 #include "platform/random.h"
@@ -39,8 +38,11 @@
 #include "platform/sdl/main_loop.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_libraries.h"
+#include "platform/sdl/sdl_picture_decoder.h"
 #include "platform/sdl/software_renderer.h"
 #include "platform/store/file_preference_store.h"
+#include "promo/promo_pictures.h"
+#include "server/net/server_app.h"
 #include "ui/art/game_art.h"
 #include "ui/menu/system_url_opener.h"
 #include "ui/ui_root_scaler.h"
@@ -80,7 +82,8 @@ void printUsage(std::FILE* out) {
         "                      wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back\n"
         "  --server HOST:PORT  play online on that ginrummy-server. Without it the window plays on the\n"
         "                      one at 127.0.0.1:47800, started in this window when none runs there\n"
-        "                      yet, so a second window finds the first one's rooms\n"
+        "                      yet, so a second window finds the first one's rooms; the menu signs in\n"
+        "                      to the same server's game backend and keeps the player record there\n"
         "  --help              print this text and exit\n"
         "\n"
         "Fonts: DejaVu, from the folder in GR_FONT_DIR, else fontconfig, else the system font folder.\n",
@@ -325,6 +328,15 @@ int main(int argc, char** argv) {
         std::optional<gr::MenuAdsAdapter> menuAds;
         gr::SdlClipboard clipboard;
         gr::LumoUiFramework::SystemUrlOpener urlOpener;
+        // The run's backend outlives the scenes that borrow it; its HTTP worker goes after it.
+        std::optional<gr::CurlHttpClient> http;
+        std::optional<gr::WindowBackend> backend;
+        if (withMenu && online) {
+            // The game backend is served by the same server, under "/backend/".
+            http.emplace(context.scheduler);
+            backend.emplace(context, *http, "http://" + online->services().address.text(),
+                            [&urlOpener](const std::string& url) { return urlOpener.OpenURL(url); });
+        }
         // The menu's More Games list and house ad come from the server's /files/ (the sample set unless its
         // operator gave a folder). A scripted run without a server serves them from one of its own on a free
         // loopback port; the module reads its lists once at start.
@@ -360,6 +372,7 @@ int main(int argc, char** argv) {
                                                      .clipboard = &clipboard,
                                                      .urlOpener = &urlOpener,
                                                      .sound = &sound.SoundManager,
+                                                     .backend = backend ? &*backend : nullptr,
                                                      .onQuit = closeWindow,
                                                      .promo = promo ? &*promo : nullptr});
             // The boot page first, which loads the menu after its delay.
@@ -381,10 +394,14 @@ int main(int argc, char** argv) {
             gr::Subscription resize = window->input().onResize.subscribe(
                 [&](gr::Vec2) { context.displaySize = window->drawableSize(); });
             gr::Subscription pause =
-                window->onPause.subscribe([&](bool paused) { context.OnApplicationPause(paused); });
+                window->onPause.subscribe([&](bool paused) {
+                    context.OnApplicationPause(paused);
+                    if (backend) backend->manager().OnApplicationPause(paused);
+                });
             // An ad in front takes the back key; otherwise the dialogs, then the HUD (pause, quit question).
             gr::Subscription back = window->onBack().subscribe([&] {
                 if (ads && ads->manager.showingFullScreenAd() && ads->manager.handleBackKey()) return;
+                if (backend) backend->redirect().onBackKey();
                 if (scenes)
                     scenes->onBackKey();
                 else

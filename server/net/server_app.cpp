@@ -1,5 +1,6 @@
 #include "server/net/server_app.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "server/files/files_handler.h"
@@ -71,12 +72,24 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
                                        [push](double now) { push->expire(now); }},
                                    maxMessage));
     mountHttpServices(*router_, settings_, net_, log_);
+    if (settings_.backend) {
+        auto site = backend::BackendSite::open(*settings_.backend, [&log](const std::string& line) { log.log(line); });
+        if (site) {
+            backend_ = site.value();
+            router_->route("/backend/", backend_->handler());
+        } else {
+            backendError_ = "backend: " + site.error().message;
+        }
+    }
     net_.setHttpHandler(router_);
 }
 
 ServerApp::~ServerApp() { stop(); }
 
-std::optional<std::string> ServerApp::start() { return net_.start(); }
+std::optional<std::string> ServerApp::start() {
+    if (backendError_) return backendError_;
+    return net_.start();
+}
 
 void ServerApp::stop() { net_.stop(); }
 
@@ -86,6 +99,14 @@ ServerSettings EmbeddedServer::loopbackSettings(std::uint16_t port) {
     settings.net.port = port;
     settings.net.threads = 2;
     settings.net.logConnections = false;
+    settings.backend = backend::BackendSettings{};
+    return settings;
+}
+
+ServerSettings EmbeddedServer::windowSettings(std::uint16_t port) {
+    ServerSettings settings = loopbackSettings(port);
+    if (const auto file = backend::defaultDatabaseFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")))
+        settings.backend->sqlitePath = file->string();
     return settings;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "server/backend/backend_site.h"
 #include "server/chat/chat_rules.h"
 #include "server/http_handler.h"
 #include "server/net/net_server.h"
@@ -24,6 +25,8 @@ struct ServerSettings {
     PushLimits push;
     // The folder served under "/files/"; empty: the sample set compiled into the program.
     std::string filesFolder;
+    // The game backend under "/backend/"; none when not set.
+    std::optional<backend::BackendSettings> backend;
 };
 
 class RoomEndpoint;
@@ -45,6 +48,8 @@ public:
     void stop();
     std::uint16_t port() const { return net_.port(); }
     NetServer& net() { return net_; }
+    // The mounted backend (null without one), e.g. to reload its title data.
+    backend::BackendSite* backend() { return backend_.get(); }
     const ServerSettings& settings() const { return settings_; }
 
 private:
@@ -56,6 +61,8 @@ private:
     std::shared_ptr<ChatRules> chat_;
     std::shared_ptr<PushRules> push_;
     std::shared_ptr<RoomEndpoint> rooms_;
+    std::shared_ptr<backend::BackendSite> backend_;
+    std::optional<std::string> backendError_;  // why the backend did not open; start() reports it
 };
 
 // The one place the HTTP services are mounted, for ginrummy-server and the embedded server alike.
@@ -70,7 +77,10 @@ public:
     // With other limits (the address is still loopback, the port as given in them).
     EmbeddedServer(ServerSettings settings, Logger* log);
     // What the game window's server uses: loopback, two threads, no connection log lines.
+    // Its backend keeps everything in memory; the window's server uses windowSettings.
     static ServerSettings loopbackSettings(std::uint16_t port);
+    // loopbackSettings with the backend in the game's data folder, so the player's record outlives the window.
+    static ServerSettings windowSettings(std::uint16_t port);
     ~EmbeddedServer();
     // The error text when the port cannot be bound (another server holds it).
     std::optional<std::string> start();

@@ -39,6 +39,7 @@ void IntroSceneEx::onEnable() {
     updateBetAmounts();
     // The local record's counts show at once; the backend's won count replaces them once it is read.
     updatePlayerStats();
+    if (backend_ != nullptr && backend_->setupCompleted()) SetupGameSpecificStats();
 }
 
 void IntroSceneEx::onDisable() {

@@ -17,6 +17,9 @@ public:
     virtual ~LobbyBackend() = default;
     // Raised once the backend has signed in and loaded the record (success or not).
     virtual Event<bool>& onPlayfabSetupCompleteEvent() = 0;
+    // Whether the record was already loaded in this run: a lobby shown after the event (the main menu opens
+    // in answer to it) reads the statistics at once instead of waiting for an event that has passed.
+    virtual bool setupCompleted() const { return false; }
     // The local player's user data value of key; onDone gets nothing when the read failed.
     virtual void GetUserData(const std::string& key,
                              std::function<void(std::optional<std::string> value)> onDone) = 0;

@@ -25,8 +25,11 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
       env_(LumoUiFramework::UIEnvironment::forClient(services.context)),
       styles_(LumoUiFramework::makeBuiltInUIData()) {
     env_.ads = services.uiAds;
-    // No game backend in this program: there is never a signed-in session.
-    env_.loggedInToCurrentSession = [] { return false; };
+    backend_ = services.backend;
+    if (backend_ != nullptr)
+        env_.loggedInToCurrentSession = [m = &backend_->manager()] { return m->loggedInToCurrentSession(); };
+    else
+        env_.loggedInToCurrentSession = [] { return false; };
     env_.quitApplication = services.onQuit;
     Node& pages = tree_.addLayer(kMenuLayer, kMenuLayerOrder);
     Node& dialogLayer = tree_.addLayer(kMenuDialogLayer, kMenuDialogLayerOrder);
@@ -36,7 +39,9 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
 
     LumoUiFramework::MenuServices menuServices(ctx_);
     // Without a backend the menu runs in the offline mode and never signs in.
-    menuServices.backend = nullptr;
+    menuServices.backend = backend_ != nullptr ? &backend_->manager() : nullptr;
+    if (backend_ != nullptr)
+        menuServices.checkNewVersion = [gate = &backend_->versionGate()] { gate->CheckIfNewVersionAvailable(); };
     menuServices.ads = services.ads;
     menuServices.sceneLoader = &services.scenes;
     menuServices.clipboard = services.clipboard;
@@ -58,6 +63,7 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
                                                                  .mIntroSceneComp = c,
                                                                  .scenes = services.tableScenes,
                                                                  .ads = services.tableAds,
+                                                                 .backend = backend_ != nullptr ? &backend_->lobby() : nullptr,
                                                                  .freeChips = c.freeChipsAnimation});
     // The lobby builds the private-table window (players, knock, stake, the room code with its keypad);
     // the menu's invitation path fills its room-code field.
@@ -73,10 +79,20 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
         field->setRaycastTarget(true);
         field->pointer.onTap = [this, field](const PointerEvent&) { focusOnTap(field); };
     }
+    if (backend_ != nullptr) {
+        // The sign-in shows its dialogs and splash status on this menu while it is there.
+        backendDialogs_ = std::make_unique<DialogBoxDialogs>(*dialogBox_);
+        backend_->manager().attachView(menuPlayFabView(*backendDialogs_, c, env_));
+        backend_->setDialogs(backendDialogs_.get());
+    }
     root.setActive(true);
 }
 
 MenuScreen::~MenuScreen() {
+    if (backend_ != nullptr) {
+        backend_->manager().detachView();
+        backend_->setDialogs(nullptr);
+    }
     // Dialogs first: they may hold callbacks into the pages.
     tree_.removeLayer(kMenuDialogLayer);
     tree_.removeLayer(kMenuLayer);

@@ -1,7 +1,7 @@
 // The menu scene as the game window shows it: the menu's pages under their controller on a layer of the
-// client's tree with a dialog layer above, the lobby's play buttons and windows on its main menu, run in
-// the offline mode (no game backend in this program), and the focus of its text fields, which take the
-// window's typed text, Backspace and Enter.
+// client's tree with a dialog layer above, the lobby's play buttons and windows on its main menu, and the
+// focus of its text fields, which take the window's typed text, Backspace and Enter. With the run's game
+// backend the menu signs in and shows the backend record; without one it runs in the offline mode.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/context.h"
+#include "apps/ginrummy/game/window_backend.h"
 #include "platform/event.h"
 #include "platform/scene/scene_tree.h"
 #include "promo/ads_manager.h"
@@ -72,6 +73,8 @@ struct MenuScreenServices {
     LumoUiFramework::Clipboard* clipboard = nullptr;
     LumoUiFramework::UrlOpener* urlOpener = nullptr;
     SoundManager* sound = nullptr;
+    // The run's game backend; none: the menu runs on the local record in the offline mode.
+    WindowBackend* backend = nullptr;
     // The menu's quit question answered: the application ends.
     std::function<void()> onQuit;
     // The house ad and the More Games window; none: the button opens the store's developer page.
@@ -132,6 +135,8 @@ private:
     LumoUiFramework::UIEnvironment env_;
     std::unique_ptr<LumoUiFramework::UIData> styles_;
     LumoUiFramework::DialogBox* dialogBox_ = nullptr;
+    WindowBackend* backend_ = nullptr;
+    std::unique_ptr<AppDialogs> backendDialogs_;
     LumoUiFramework::IntroMenu menu_;
     IntroSceneEx* lobby_ = nullptr;
     LobbyLayout lobbyLayout_;

@@ -86,6 +86,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .clipboard = services_.clipboard,
                                                                     .urlOpener = services_.urlOpener,
                                                                     .sound = services_.sound,
+                                                                    .backend = services_.backend,
                                                                     .onQuit = services_.onQuit,
                                                                     .promo = services_.promo,
                                                                     .reenterMainMenu = menuReached_});
@@ -97,6 +98,7 @@ void SceneSwitcher::open(WindowScene scene) {
                                     .ads = services_.tableAds,
                                     .uiAds = services_.uiAds,
                                     .sound = services_.sound,
+                                    .backend = services_.backend,
                                     // The HUD's way to the menu and the quit question both return to the
                                     // menu, where the game is quit.
                                     .onLeave = [this] { request(WindowScene::Menu); },

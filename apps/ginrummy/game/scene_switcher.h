@@ -52,6 +52,8 @@ struct SceneSwitcherServices {
     LumoUiFramework::Clipboard* clipboard = nullptr;
     LumoUiFramework::UrlOpener* urlOpener = nullptr;
     SoundManager* sound = nullptr;
+    // The run's game backend (none: the menu plays offline).
+    WindowBackend* backend = nullptr;
     // The menu's quit question answered: the application ends.
     std::function<void()> onQuit;
     WindowPromo* promo = nullptr;

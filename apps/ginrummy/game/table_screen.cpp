@@ -16,6 +16,7 @@ TableScreen::TableScreen(const TableScreenServices& services)
       givenAds_(services.ads),
       sound_(services.sound),
       onLeave_(services.onLeave),
+      backend_(services.backend),
       persistentOwner_(services.persistentOwner != nullptr ? services.persistentOwner : &lifetime_),
       env_(LumoUiFramework::UIEnvironment::forClient(services.context)),
       styles_(LumoUiFramework::makeBuiltInUIData()) {
@@ -54,12 +55,17 @@ void TableScreen::buildTable() {
     hudServices.ads = givenAds_;
     hudServices.sound = sound_;
     hudServices.persistentOwner = persistentOwner_;
+    if (backend_ != nullptr) {
+        hudServices.backend = &backend_->hud();
+        hudServices.achievements = &backend_->hud();
+    }
     hud_ = &hudNode.addComponent<GameSceneUIController>(hudServices);
     layout_ = buildHudLayout(*hud_, ctx_, env_, *styles_);
     addResultQuitButton();
 
     table_ = std::make_unique<GameScene>(
-        TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_, nullptr});
+        TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_,
+                      backend_ != nullptr ? &backend_->table() : nullptr});
     dressTable(table_->view());
     panel_ = std::make_unique<UIGameOverPanel>(*table_, *layout_.resultRoot);
     table_->setResultPanel(panel_.get());

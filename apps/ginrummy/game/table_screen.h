@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/context.h"
+#include "apps/ginrummy/game/window_backend.h"
 #include "table/hud/hud_dialogs.h"
 #include "platform/lifetime.h"
 #include "platform/scene/scene_tree.h"
@@ -40,6 +41,8 @@ struct TableScreenServices {
     TableAds* ads = nullptr;  // none: the table's offers find no video and nothing is shown
     LumoUiFramework::UIAds* uiAds = nullptr;
     SoundManager* sound = nullptr;
+    // The run's game backend: the statistics after a win, the friends, the add-friend button; none offline.
+    WindowBackend* backend = nullptr;
     // Leaving the table (the quit question answered, or the HUD's way to the menu).
     std::function<void()> onLeave;
     // Owner of the work that outlives the table (the interstitial asked for 0.3 s after a quit, when the
@@ -97,6 +100,7 @@ private:
     TableAds* givenAds_;
     SoundManager* sound_;
     std::function<void()> onLeave_;
+    WindowBackend* backend_ = nullptr;
     const Lifetime* persistentOwner_;
     LumoUiFramework::UIEnvironment env_;
     std::unique_ptr<LumoUiFramework::UIData> styles_;

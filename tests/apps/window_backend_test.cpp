@@ -1,0 +1,140 @@
+// The game window's menu on the run's backend, over the in-process backend: the sign-up from the login page
+// to the main menu with the record's coins and the lobby's statistics and rank, the coins kept across a
+// restart of the window, and a second window given the same account id on the same record.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "apps/ginrummy/game/scene_switcher.h"
+#include "apps/ginrummy/game/window_backend.h"
+#include "backend/custom_id.h"
+#include "backend/inproc/inproc_backend.h"
+#include "platform/clock.h"
+#include "platform/scene/scene_tree.h"
+#include "tests/app/test_client.h"
+#include "ui/intro_screen_ui_controller.h"
+
+namespace gr::test {
+namespace {
+
+// One window: its client, backend and scenes, over a preference store that outlives restarts.
+struct Window {
+    explicit Window(InProcessBackend& shared) : shared_(shared) { open(); }
+    ~Window() { close(); }
+
+    void open() {
+        clock.emplace(client->scheduler);
+        backendClient.emplace(shared_, client->scheduler);
+        backend.emplace(*client, *backendClient, [this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        scenes.emplace(SceneSwitcherServices{.context = *client, .tree = tree, .backend = &*backend, .onQuit = {}});
+        scenes->open(WindowScene::Menu);
+    }
+    void close() {
+        scenes.reset();
+        tree.clear();
+        backend.reset();
+        backendClient.reset();
+        clock.reset();
+    }
+    // The program quit and started again over the same store.
+    void restart() {
+        close();
+        client.start();
+        open();
+    }
+
+    LumoUiFramework::IntroScreenUIController& menu() { return scenes->menu()->controller(); }
+    IntroSceneEx& lobby() { return scenes->menu()->lobby(); }
+    std::string text(Node* node) { return LumoUiFramework::IntroScreenUIController::textOf(node); }
+    void advance(double s) { clock->advance(s); }
+    void afterSplash() { advance(menu().splashScreenDisplayDuration + 1.5); }
+
+    testing::TestClient client;
+    SceneTree tree;
+    std::optional<VirtualClock> clock;
+    std::optional<InProcessBackendClient> backendClient;
+    std::optional<WindowBackend> backend;
+    std::optional<SceneSwitcher> scenes;
+    std::vector<std::string> opened;
+
+  private:
+    InProcessBackend& shared_;
+};
+
+class WindowBackendTest : public ::testing::Test {
+  protected:
+    WindowBackendTest() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    InProcessBackend shared;
+};
+
+TEST_F(WindowBackendTest, SignUpShowsTheRecordAndRankAndTheCoinsSurviveARestart) {
+    Window w(shared);
+    w.afterSplash();
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::LoginScreen);
+    w.menu().ChangeLanguage(LanguageCode::en);
+    w.menu().ShowGuestLoginWindow();
+    w.advance(1.5);
+    auto& avatar = w.menu().guestAvatars.at(1);
+    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
+    w.menu().SubmitUserName("Robin");
+    w.advance(3.0);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    EXPECT_TRUE(w.backend->manager().loggedInToCurrentSession());
+    EXPECT_EQ(w.text(w.menu().mainMenuProfileNameLabel), "Robin");
+    EXPECT_EQ(w.text(w.menu().mainMenuCoinsLabel), "1000");
+    EXPECT_EQ(w.text(w.lobby().mLeaderboardRankText), "#1");
+    EXPECT_EQ(w.text(w.lobby().mGameWonText), "0");
+
+    w.client->PlayerProfile.AddCoins(250);
+    w.client->PlayerProfile.setGamesWon(2);
+    w.advance(1.5);
+    EXPECT_EQ(w.text(w.menu().mainMenuCoinsLabel), "1250");
+
+    w.restart();
+    w.afterSplash();
+    w.advance(1.5);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    EXPECT_EQ(w.text(w.menu().mainMenuCoinsLabel), "1250");
+    EXPECT_EQ(w.text(w.lobby().mGameWonText), "2");
+    EXPECT_EQ(w.text(w.lobby().mLeaderboardRankText), "#1");
+
+    // Another window given the same account id sees the same record.
+    Window other(shared);
+    other.client.store.setString(kCustomIdKey, w.client.store.getString(kCustomIdKey));
+    other.client->PlayerPreference.setIsLoggedIn(true);
+    other.client->PlayerPreference.setLoginType(LoginType::Guest);
+    other.client->PlayerPreference.setPlayerName("Robin");
+    other.restart();
+    other.afterSplash();
+    other.advance(1.5);
+    ASSERT_EQ(other.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    EXPECT_EQ(other.client->PlayerProfile.playFabID, w.client->PlayerProfile.playFabID);
+    EXPECT_EQ(other.text(other.menu().mainMenuCoinsLabel), "1250");
+}
+
+TEST_F(WindowBackendTest, ASuspendedGameShowsTheRedirectOnceTheBackendIsReady) {
+    server::backend::TitleData data = server::backend::defaultTitleData();
+    data.values["gameredirectconfig_2021"] = R"({"android":{"suspended":true,"targetapp":"org.example.next"}})";
+    data.values["photongameversion"] = "99";
+    InProcessBackend suspended(data);
+    Window w(suspended);
+    w.client->PlayerPreference.setIsLoggedIn(true);
+    w.client->PlayerPreference.setLoginType(LoginType::Guest);
+    w.afterSplash();
+    w.advance(1.0);
+    EXPECT_TRUE(w.backend->redirect().showingRedirectDilaog);
+    ASSERT_TRUE(w.scenes->menu()->dialogBox().showingDialog());
+    // The version gate asked too; its dialog waits behind the redirect.
+    EXPECT_TRUE(w.client.logger.contains("Update Game Version: 99"));
+}
+
+}  // namespace
+}  // namespace gr::test
