@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include <SDL.h>
-#include "app/context.h"
 
+#include "app/context.h"
 #include "app/sound/client_sound.h"
 #include "apps/ginrummy/game/game_ads.h"
 #include "apps/ginrummy/game/interface_pictures.h"
@@ -41,8 +41,11 @@
 #include "platform/sdl/main_loop.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_libraries.h"
+#include "platform/sdl/sdl_picture_decoder.h"
 #include "platform/sdl/software_renderer.h"
 #include "platform/store/file_preference_store.h"
+#include "promo/promo_pictures.h"
+#include "server/net/server_app.h"
 #include "ui/art/game_art.h"
 #include "ui/menu/system_url_opener.h"
 #include "ui/ui_root_scaler.h"
@@ -79,7 +82,8 @@ void printUsage(std::FILE* out) {
         "                      deal, wait:SECONDS, dialog, toast, pause, result\n"
         "                      in the menu (with --menu; without a script a menu screenshot is\n"
         "                      drawn after 240 frames):\n"
-        "                      wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back\n"
+        "                      wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back,\n"
+        "                      housead (the house-ad check the backend sign-in runs)\n"
         "  --server HOST:PORT  play online on that ginrummy-server. Without it the window plays on the\n"
         "                      one at 127.0.0.1:47800, started in this window when none runs there\n"
         "                      yet, so a second window finds the first one's rooms; the menu signs in\n"

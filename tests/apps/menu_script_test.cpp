@@ -24,9 +24,9 @@ namespace {
 TEST(MenuScriptParse, AcceptsEveryStepWithItsArgument) {
     const MenuScriptParse parsed = parseMenuScript(
         " wait:1.5 , signup: Robin Hood ,tap:SettingsButton,,back,window:BetSelectionWindow,"
-        "screen:SettingsScreen,wait:0");
+        "screen:SettingsScreen,wait:0,housead");
     ASSERT_TRUE(parsed.ok()) << parsed.error;
-    ASSERT_EQ(parsed.steps.size(), 7u);
+    ASSERT_EQ(parsed.steps.size(), 8u);
     EXPECT_EQ(parsed.steps[0].kind, MenuStepKind::Wait);
     EXPECT_DOUBLE_EQ(parsed.steps[0].seconds, 1.5);
     EXPECT_EQ(parsed.steps[1].kind, MenuStepKind::SignUp);
@@ -39,6 +39,7 @@ TEST(MenuScriptParse, AcceptsEveryStepWithItsArgument) {
     EXPECT_EQ(parsed.steps[5].kind, MenuStepKind::Screen);
     EXPECT_EQ(parsed.steps[5].screen, UIScreens::SettingsScreen);
     EXPECT_EQ(parsed.steps[6].kind, MenuStepKind::Wait);
+    EXPECT_EQ(parsed.steps[7].kind, MenuStepKind::HouseAd);
     EXPECT_TRUE(parseMenuScript("").ok());
     EXPECT_TRUE(parseMenuScript(" , ").steps.empty());
 }
@@ -53,6 +54,7 @@ TEST(MenuScriptParse, RefusesBadStepsNamingTheStepAtFault) {
         {"deal", "unknown step"},
         {"Back", "unknown step"},
         {"back:1", "unknown step"},
+        {"housead:now", "unknown step"},
         {"wait", "wait needs seconds"},
         {"wait:", "wait needs seconds"},
         {"wait:abc", "wait needs seconds"},

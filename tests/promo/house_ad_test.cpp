@@ -8,6 +8,8 @@
 #include "promo/ui_pebble_ads_panel.h"
 #include "promo_fakes.h"
 #include "tests/ui/menu/menu_fixture.h"
+#include "ui/intro_screen_ui_controller.h"
+#include "ui/menu/intro_menu_layout.h"
 #include "ui/ui_button.h"
 
 namespace gr {
@@ -67,8 +69,19 @@ protected:
         pebble.reset();
     }
 
+    // The fixture's menu, with the house-ad check the backend set-up schedules.
     void startMenu() {
-        start(true);
+        env.loggedInToCurrentSession = [this] { return backend.loggedIn; };
+        LumoUiFramework::MenuServices services(*client);
+        services.backend = &backend;
+        services.ads = &menuAds;
+        services.sceneLoader = &links;
+        services.clipboard = &links;
+        services.urlOpener = &links;
+        services.checkForHouseAd = [this] { pebble->CheckForPebbleAds(); };
+        Node& root = pageLayer.createChild("IntroScreenUIController");
+        menu = LumoUiFramework::BuildIntroMenu(root, env, services, dialogs);
+        root.setActive(true);
         panel = &BuildPebbleAdsWindow(
             *menu.controller, menu.controller->node(), env,
             PebbleAdsPanelServices{
@@ -130,6 +143,24 @@ TEST_F(HouseAdTest, OpensOnTheSeventhAndFourteenthLaunchOnly) {
             EXPECT_EQ(banner->width, 512);
         }
     }
+}
+
+// The backend set-up that succeeds checks 1 s later; a failed one does not check.
+TEST_F(HouseAdTest, TheBackendSetUpChecksOneSecondLater) {
+    startMenu();
+    http.answer(kPicture, 200, testing_promo::picBytes(512, 256));
+    prefs().setLaunchCount(7);
+    game().crossPromotionDataJSON = config(true);
+    menu.controller->OnPlayfabSetupComplete(false);
+    advance(3.0);
+    EXPECT_EQ(http.requestsTo(kPicture), 0u);
+    menu.controller->OnPlayfabSetupComplete(true);
+    advance(0.9);
+    EXPECT_EQ(http.requestsTo(kPicture), 0u);
+    advance(0.2);
+    EXPECT_EQ(http.requestsTo(kPicture), 1u);
+    advance(2.0);
+    EXPECT_TRUE(adShown());
 }
 
 TEST_F(HouseAdTest, CheckOutOpensAndroidUrlOnceWithOneEventAndCloses) {

@@ -8,7 +8,7 @@ void CountingHttpClient::send(const Lifetime& owner, HttpClientRequest request, 
     ++*underWay_;
     // The count drops when the answer arrives, whether or not its owner is still there to take it.
     struct Drop {
-        std::shared_ptr<int> count;
+        std::shared_ptr<std::atomic<int>> count;
         ~Drop() {
             if (count) --*count;
         }

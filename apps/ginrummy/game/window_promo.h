@@ -23,11 +23,12 @@ class CountingHttpClient final : public HttpClient {
 public:
     explicit CountingHttpClient(HttpClient& inner) : inner_(inner) {}
     void send(const Lifetime& owner, HttpClientRequest request, HttpCallback done) override;
-    int underWay() const { return *underWay_; }
+    int underWay() const { return underWay_->load(); }
 
 private:
     HttpClient& inner_;
-    std::shared_ptr<int> underWay_ = std::make_shared<int>(0);
+    // Shared with the answers in flight; an answer dropped at shutdown lets go of it on the HTTP worker.
+    std::shared_ptr<std::atomic<int>> underWay_ = std::make_shared<std::atomic<int>>(0);
     // Owns the forwarded requests, so the count sees every answer; the caller's owner is checked on delivery.
     Lifetime forwarded_;
 };
