@@ -75,7 +75,8 @@ FlashClip coinClip() {
     return clip;
 }
 
-// The free-coins button's animation: "FreeChips" glows and turns while a video is ready, inviting a tap;
+// The free-coins button's animation: "FreeChips" glows and pulses while a video is ready, inviting a tap
+// (the glow is round, so it is not turned: a turned picture costs a software frame its whole source);
 // "DisableFreeChips" is the still, dimmed button with no glow; "collect" is the pot's one-shot pulse at the
 // table.
 FlashClip freeChipsClip() {
@@ -89,9 +90,8 @@ FlashClip freeChipsClip() {
     for (int i = 0; i < kFrames; ++i) {
         const float glow = pulse(i, kFrames, 0.15f);
         const float bounce = pulse(i, kFrames, 0.06f);
-        ready.frames.push_back(
-            {{{"glow", {0, 0}, {glow, glow}, 15.0f * static_cast<float>(i), 0.4f + (glow - 1) * 4},
-              {"chips", {0, 0}, {bounce, bounce}, 0, 1}}});
+        ready.frames.push_back({{{"glow", {0, 0}, {glow, glow}, 0, 0.4f + (glow - 1) * 4},
+                                 {"chips", {0, 0}, {bounce, bounce}, 0, 1}}});
     }
     FlashSequence collect{"collect", {}};
     for (int i = 0; i < 12; ++i) {

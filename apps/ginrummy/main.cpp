@@ -424,9 +424,10 @@ int main(int argc, char** argv) {
             loop.afterFirstFrame = [&sound] { sound.SoundManager.Start(); };
             const gr::MainLoopStats stats = runMainLoop(*window, context.scheduler, clock, loop);
             if (frames && stats.firstFrameSeconds)
-                std::printf("frames %llu, drawn %llu, first frame %.1f ms after start\n",
+                std::printf("frames %llu, drawn %llu (%llu whole), first frame %.1f ms after start\n",
                             static_cast<unsigned long long>(stats.frames),
                             static_cast<unsigned long long>(stats.drawn),
+                            static_cast<unsigned long long>(window->wholeDraws()),
                             setupMs + *stats.firstFrameSeconds * 1000);
         } else {
             sound.SoundManager.Start();

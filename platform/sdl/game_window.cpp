@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "platform/sdl/font_cache.h"
+#include "platform/sdl/frame_damage.h"
 #include "platform/sdl/sdl_libraries.h"
 
 namespace gr {
@@ -22,6 +25,32 @@ struct RendererFree {
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     }
 };
+struct TextureFree {
+    void operator()(SDL_Texture* texture) const {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+    }
+};
+// Above this share of the window changed, one whole draw is as cheap as the parts.
+constexpr double kWholeDrawShare = 0.5;
+
+// An OpenGL renderer whose driver rasterises on the processor (a display without a graphics card): every
+// present there costs a whole frame of processor time, where the software renderer sends only the pixels
+// that changed.
+bool rasterisesOnTheProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (name == nullptr) return false;
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (text.find(soft) != std::string_view::npos) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -30,6 +59,14 @@ struct GameWindow::Parts {
     FontCache fonts;
     std::unique_ptr<SDL_Window, WindowFree> window;
     std::unique_ptr<SDL_Renderer, RendererFree> renderer;
+    // The frame as last drawn, kept between presents (a window's back buffer is not), so a change
+    // redraws only its own pixels; none when the renderer cannot draw into textures.
+    std::unique_ptr<SDL_Texture, TextureFree> canvas;
+    int canvasWidth = 0, canvasHeight = 0;
+    bool targets = false;
+    // The software renderer draws straight into the window's pixels, which stay between presents.
+    bool windowPixels = false;
+    FrameDamage damage;
     std::unique_ptr<SceneRenderer> scene;
     std::unique_ptr<InputRouter> input;
     std::string error;
@@ -55,14 +92,22 @@ GameWindow::GameWindow(SceneTree& tree, PictureSource& pictures, FontLocator fon
     }
     const Uint32 vsyncFlag = settings.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     p.renderer.reset(SDL_CreateRenderer(p.window.get(), -1, SDL_RENDERER_ACCELERATED | vsyncFlag));
-    if (!p.renderer) p.renderer.reset(SDL_CreateRenderer(p.window.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (p.renderer && rasterisesOnTheProcessor(p.renderer.get())) p.renderer.reset();
+    if (!p.renderer) {
+        // The window's own pixels, not a texture drawn by OpenGL, so a present can send only a part.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        p.renderer.reset(SDL_CreateRenderer(p.window.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
     if (!p.renderer) {
         p.error = "renderer: " + sdlError();
         return;
     }
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(p.renderer.get(), &info) == 0)
+    if (SDL_GetRendererInfo(p.renderer.get(), &info) == 0) {
         p.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        p.targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        p.windowPixels = info.name != nullptr && std::strcmp(info.name, "software") == 0;
+    }
     p.scene = std::make_unique<SceneRenderer>(*p.renderer, pictures, p.fonts, settings.render);
     p.input = std::make_unique<InputRouter>(tree, windowSize(), settings.render.canvasRule);
 }
@@ -146,19 +191,87 @@ void GameWindow::waitForEvent(double seconds) {
 
 bool GameWindow::renderIfChanged() {
     if (!ok()) return false;
-    const std::uint64_t fingerprint = sceneFingerprint(tree_, drawableSize());
+    Parts& p = *parts_;
+    const bool canvas = !p.windowPixels && keepCanvas();
+    if (p.windowPixels) keepWindowPixels();
+    // One walk of the tree tells whether the frame differs and, when it does, where.
+    const FrameDamage::Change change = p.damage.update(tree_, *p.scene, drawableSize());
     ++callsSinceDraw_;
-    const bool retry = parts_->scene->missingPictures() > 0 && callsSinceDraw_ >= kMissingPictureRetry;
-    if (shownFingerprint_ && *shownFingerprint_ == fingerprint && !retry) return false;
-    render();
-    shownFingerprint_ = fingerprint;
+    const bool retry = p.scene->missingPictures() > 0 && callsSinceDraw_ >= kMissingPictureRetry;
+    if (shownFingerprint_ && *shownFingerprint_ == change.fingerprint && !retry) return false;
+    // The first frame, and one after a resize or an expose (the screen may have lost the window's
+    // pixels), are drawn and sent whole.
+    draw(canvas, retry || !shownFingerprint_ ? std::nullopt : change.area);
+    shownFingerprint_ = change.fingerprint;
     return true;
 }
 
 void GameWindow::render() {
     if (!ok()) return;
-    parts_->scene->draw(tree_);
-    SDL_RenderPresent(parts_->renderer.get());
+    Parts& p = *parts_;
+    const bool canvas = !p.windowPixels && keepCanvas();
+    if (p.windowPixels) keepWindowPixels();
+    p.damage.update(tree_, *p.scene, drawableSize());
+    draw(canvas, std::nullopt);
+}
+
+bool GameWindow::keepCanvas() {
+    Parts& p = *parts_;
+    if (!p.targets) return false;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(p.renderer.get(), &w, &h);
+    if (p.canvas && w == p.canvasWidth && h == p.canvasHeight) return true;
+    p.canvas.reset(SDL_CreateTexture(p.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     std::max(1, w), std::max(1, h)));
+    p.damage.reset();
+    if (!p.canvas) {
+        p.targets = false;
+        return false;
+    }
+    SDL_SetTextureBlendMode(p.canvas.get(), SDL_BLENDMODE_NONE);
+    p.canvasWidth = w;
+    p.canvasHeight = h;
+    return true;
+}
+
+void GameWindow::keepWindowPixels() {
+    Parts& p = *parts_;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(p.renderer.get(), &w, &h);
+    if (w == p.canvasWidth && h == p.canvasHeight) return;
+    // A new size brings new window pixels: the next frame is drawn whole.
+    p.damage.reset();
+    p.canvasWidth = w;
+    p.canvasHeight = h;
+}
+
+void GameWindow::draw(bool canvas, std::optional<PixelBox> area) {
+    Parts& p = *parts_;
+    const PixelBox target{0, 0, p.canvasWidth, p.canvasHeight};
+    const long long limit = static_cast<long long>(kWholeDrawShare * static_cast<double>(target.area()));
+    if (area) area = area->intersected(target);
+    if (area && area->area() > limit) area.reset();
+    if (!p.windowPixels && !canvas) area.reset();
+    if (canvas) SDL_SetRenderTarget(p.renderer.get(), p.canvas.get());
+    if (!area) {
+        p.scene->draw(tree_);
+        ++wholeDraws_;
+    } else {
+        p.scene->drawArea(tree_, *area, p.damage.boxes());
+    }
+    if (canvas) {
+        SDL_SetRenderTarget(p.renderer.get(), nullptr);
+        SDL_RenderCopy(p.renderer.get(), p.canvas.get(), nullptr, nullptr);
+    }
+    if (p.windowPixels && area) {
+        // Only the changed pixels go to the screen.
+        SDL_RenderFlush(p.renderer.get());
+        const SDL_Rect rect{area->x, area->y, area->width, area->height};
+        if (!area->empty() && SDL_UpdateWindowSurfaceRects(p.window.get(), &rect, 1) != 0)
+            SDL_RenderPresent(p.renderer.get());
+    } else {
+        SDL_RenderPresent(p.renderer.get());
+    }
     ++framesDrawn_;
     callsSinceDraw_ = 0;
 }

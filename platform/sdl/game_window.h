@@ -57,6 +57,8 @@ public:
     Vec2 windowSize() const;
     bool vsync() const;
     std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // Frames drawn whole; the others redrew only the pixels that changed.
+    std::uint64_t wholeDraws() const { return wholeDraws_; }
     InputRouter& input();
 
     // Back key released; the UI framework's back handling subscribes here.
@@ -67,11 +69,20 @@ public:
 
 private:
     struct Parts;
+    // The kept frame exists at the output's size; false when the renderer cannot keep one.
+    bool keepCanvas();
+    // The software renderer's window pixels: a new size forgets what they showed.
+    void keepWindowPixels();
+    // Draws the pixels of area again, or the whole frame without one (or when most of it changed), into
+    // the kept canvas when there is one, and presents.
+    void draw(bool canvas, std::optional<PixelBox> area);
+
     std::unique_ptr<Parts> parts_;
     SceneTree& tree_;
     std::optional<std::uint64_t> shownFingerprint_;
     int callsSinceDraw_ = 0;
     std::uint64_t framesDrawn_ = 0;
+    std::uint64_t wholeDraws_ = 0;
     bool paused_ = false;
 };
 

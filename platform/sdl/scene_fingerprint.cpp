@@ -12,6 +12,8 @@ namespace {
 // FNV-1a over the bytes of what a frame is made of.
 class Hasher {
 public:
+    Hasher() = default;
+    explicit Hasher(std::uint64_t from) : value_(from) {}
     void bytes(const void* data, std::size_t size) {
         const auto* p = static_cast<const unsigned char*>(data);
         for (std::size_t i = 0; i < size; ++i) {
@@ -67,28 +69,50 @@ void hashContent(Hasher& h, const NodeContent& content) {
 
 }  // namespace
 
-std::uint64_t sceneFingerprint(const SceneTree& tree, Vec2 targetSize) {
+namespace {
+void hashItem(Hasher& h, const DrawItem& item) {
+    const float m[] = {item.world.a, item.world.b, item.world.c, item.world.d, item.world.tx, item.world.ty};
+    for (float f : m) h.add(f);
+    h.add(item.tint);
+    h.add(item.showsBack);
+    h.add(item.clip.has_value());
+    if (item.clip) {
+        h.add(item.clip->x);
+        h.add(item.clip->y);
+        h.add(item.clip->width);
+        h.add(item.clip->height);
+    }
+    h.add(item.node.size());
+    h.add(item.node.pivot());
+    hashContent(h, item.node.content());
+}
+}  // namespace
+
+std::uint64_t itemFingerprint(const DrawItem& item) {
+    Hasher h;
+    hashItem(h, item);
+    return h.value();
+}
+
+std::uint64_t sceneFingerprintSeed(Vec2 targetSize) {
     Hasher h;
     h.add(targetSize);
-    tree.visit([&](const DrawItem& item) {
-        h.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&item.node)));
-        const float m[] = {item.world.a, item.world.b,  item.world.c,
-                           item.world.d, item.world.tx, item.world.ty};
-        for (float f : m) h.add(f);
-        h.add(item.tint);
-        h.add(item.showsBack);
-        h.add(item.clip.has_value());
-        if (item.clip) {
-            h.add(item.clip->x);
-            h.add(item.clip->y);
-            h.add(item.clip->width);
-            h.add(item.clip->height);
-        }
-        h.add(item.node.size());
-        h.add(item.node.pivot());
-        hashContent(h, item.node.content());
-    });
     return h.value();
+}
+
+std::uint64_t sceneFingerprintStep(std::uint64_t fingerprint, const Node& node, std::uint64_t itemHash) {
+    Hasher h(fingerprint);
+    h.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&node)));
+    h.add(itemHash);
+    return h.value();
+}
+
+std::uint64_t sceneFingerprint(const SceneTree& tree, Vec2 targetSize) {
+    std::uint64_t fingerprint = sceneFingerprintSeed(targetSize);
+    tree.visit([&](const DrawItem& item) {
+        fingerprint = sceneFingerprintStep(fingerprint, item.node, itemFingerprint(item));
+    });
+    return fingerprint;
 }
 
 }  // namespace gr

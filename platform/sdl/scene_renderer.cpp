@@ -34,19 +34,30 @@ SceneRenderer::SceneRenderer(SDL_Renderer& renderer, PictureSource& pictures, Fo
 
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::draw(const SceneTree& tree) {
-    ++frame_;
-    missing_ = 0;
+void SceneRenderer::updateFit() {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(&renderer_, &width, &height);
     fit_ = applyCanvasRule(options_.canvasRule, {static_cast<float>(width), static_cast<float>(height)});
+}
 
-    SDL_RenderSetClipRect(&renderer_, nullptr);
-    clipping_ = false;
+void SceneRenderer::clearArea(const PixelBox* area) {
+    if (area != nullptr) {
+        const SDL_Rect r{area->x, area->y, area->width, area->height};
+        SDL_RenderSetClipRect(&renderer_, &r);
+    } else {
+        SDL_RenderSetClipRect(&renderer_, nullptr);
+    }
+    clipping_ = area != nullptr;
     SDL_SetRenderDrawBlendMode(&renderer_, SDL_BLENDMODE_NONE);
     const SDL_Color bars = toSdl(options_.bars);
     SDL_SetRenderDrawColor(&renderer_, bars.r, bars.g, bars.b, bars.a);
-    SDL_RenderClear(&renderer_);
+    // A clear ignores the clip: a part of the target is filled instead.
+    if (area != nullptr) {
+        const SDL_Rect r{area->x, area->y, area->width, area->height};
+        SDL_RenderFillRect(&renderer_, &r);
+    } else {
+        SDL_RenderClear(&renderer_);
+    }
     const Vec2 topLeft = fit_.toWindow({0, SceneTree::kCanvasSize.y});
     const SDL_FRect canvas{topLeft.x, topLeft.y, SceneTree::kCanvasSize.x * fit_.scale,
                            SceneTree::kCanvasSize.y * fit_.scale};
@@ -54,6 +65,14 @@ void SceneRenderer::draw(const SceneTree& tree) {
     SDL_SetRenderDrawColor(&renderer_, background.r, background.g, background.b, background.a);
     SDL_RenderFillRectF(&renderer_, &canvas);
     SDL_SetRenderDrawBlendMode(&renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SceneRenderer::draw(const SceneTree& tree) {
+    ++frame_;
+    missing_ = 0;
+    updateFit();
+    area_.reset();
+    clearArea(nullptr);
 
     tree.visit([this](const DrawItem& item) { drawItem(item); });
 
@@ -65,21 +84,96 @@ void SceneRenderer::draw(const SceneTree& tree) {
                   [this](const auto& entry) { return frame_ - entry.second.lastUsed > kTextKeepFrames; });
 }
 
+void SceneRenderer::drawArea(const SceneTree& tree, const PixelBox& area,
+                             const std::vector<PixelBox>& boxes) {
+    if (area.empty()) return;
+    ++frame_;
+    missing_ = 0;
+    updateFit();
+    area_ = area;
+    clearArea(&area);
+    std::size_t index = 0;
+    tree.visit([&](const DrawItem& item) {
+        const PixelBox box = index < boxes.size() ? boxes[index] : itemBounds(item);
+        ++index;
+        if (!box.intersected(area).empty()) drawItem(item);
+    });
+    area_.reset();
+    SDL_RenderSetClipRect(&renderer_, nullptr);
+    clipping_ = false;
+}
+
+PixelBox SceneRenderer::clipBox(const Rect& canvasClip) const {
+    const Vec2 a = fit_.toWindow({canvasClip.x, canvasClip.y + canvasClip.height});
+    const Vec2 b = fit_.toWindow({canvasClip.x + canvasClip.width, canvasClip.y});
+    const int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
+    const int x1 = static_cast<int>(std::ceil(b.x)), y1 = static_cast<int>(std::ceil(b.y));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+PixelBox SceneRenderer::itemBounds(const DrawItem& item) {
+    const NodeContent& content = item.node.content();
+    if (std::holds_alternative<std::monostate>(content) || !(item.tint.a > 0)) return {};
+    Rect local = item.node.localRect();
+    if (const auto* t = std::get_if<TextContent>(&content)) {
+        // A text may reach past its node's box: its laid-out size decides.
+        if (t->text.empty()) return {};
+        TextTexture* texture = textTexture(*t, {local.width, local.height});
+        if (texture == nullptr || !(fit_.scale > 0)) return {};
+        const float w = static_cast<float>(texture->width) / fit_.scale;
+        const float h = static_cast<float>(texture->height) / fit_.scale;
+        local = placeText(*t, local, w, h);
+    } else if (!(local.width > 0 && local.height > 0)) {
+        return {};
+    }
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const Vec2 corner :
+         {Vec2{local.x, local.y}, Vec2{local.x + local.width, local.y}, Vec2{local.x, local.y + local.height},
+          Vec2{local.x + local.width, local.y + local.height}}) {
+        const Vec2 p = toPixel(item, corner);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    // A pixel of room for smoothing at the edges.
+    const int ix0 = static_cast<int>(std::floor(x0)) - 1, iy0 = static_cast<int>(std::floor(y0)) - 1;
+    const int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+    PixelBox box{ix0, iy0, ix1 - ix0, iy1 - iy0};
+    if (item.clip) box = box.intersected(clipBox(*item.clip));
+    return box;
+}
+
+PixelBox PixelBox::united(const PixelBox& other) const {
+    if (empty()) return other;
+    if (other.empty()) return *this;
+    const int x0 = std::min(x, other.x), y0 = std::min(y, other.y);
+    const int x1 = std::max(x + width, other.x + other.width),
+              y1 = std::max(y + height, other.y + other.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelBox PixelBox::intersected(const PixelBox& other) const {
+    const int x0 = std::max(x, other.x), y0 = std::max(y, other.y);
+    const int x1 = std::min(x + width, other.x + other.width),
+              y1 = std::min(y + height, other.y + other.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 Vec2 SceneRenderer::toPixel(const DrawItem& item, Vec2 local) const {
     return fit_.toWindow(item.world.apply(local));
 }
 
 void SceneRenderer::applyClip(const DrawItem& item) {
-    if (!item.clip) {
+    if (!item.clip && !area_) {
         if (clipping_) SDL_RenderSetClipRect(&renderer_, nullptr);
         clipping_ = false;
         return;
     }
-    const Vec2 a = fit_.toWindow({item.clip->x, item.clip->y + item.clip->height});
-    const Vec2 b = fit_.toWindow({item.clip->x + item.clip->width, item.clip->y});
-    const int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
-    const int x1 = static_cast<int>(std::ceil(b.x)), y1 = static_cast<int>(std::ceil(b.y));
-    const SDL_Rect rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    PixelBox box = item.clip ? clipBox(*item.clip) : *area_;
+    if (area_) box = box.intersected(*area_);
+    const SDL_Rect rect{box.x, box.y, box.width, box.height};
     SDL_RenderSetClipRect(&renderer_, &rect);
     clipping_ = true;
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "platform/picture.h"
@@ -31,6 +33,21 @@ struct RenderOptions {
 // A number that changes when anything the renderer would draw differs: what is shown, where, how, in
 // which look, and the target size. Equal fingerprints mean an equal frame, so the window skips the redraw.
 std::uint64_t sceneFingerprint(const SceneTree& tree, Vec2 targetSize);
+// The same for one drawn item: what it shows, where and how (its place in the draw order aside).
+std::uint64_t itemFingerprint(const DrawItem& item);
+// sceneFingerprint item by item: the seed for the target's size, then one step per drawn item in order.
+std::uint64_t sceneFingerprintSeed(Vec2 targetSize);
+std::uint64_t sceneFingerprintStep(std::uint64_t fingerprint, const Node& node, std::uint64_t itemHash);
+
+// A pixel box of a target: x, y from the top-left corner.
+struct PixelBox {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    PixelBox united(const PixelBox& other) const;
+    PixelBox intersected(const PixelBox& other) const;
+    long long area() const { return empty() ? 0 : static_cast<long long>(width) * height; }
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
 
 class SceneRenderer {
 public:
@@ -48,6 +65,15 @@ public:
     // the options' rule.
     // Does not present.
     void draw(const SceneTree& tree);
+    // Draws again only the pixels of `area` (everything else of the target is left as it was): what an
+    // earlier draw put there is covered by the background and every node that reaches into it.
+    // boxes: each item's itemBounds in draw order, when known (the rest are worked out).
+    void drawArea(const SceneTree& tree, const PixelBox& area, const std::vector<PixelBox>& boxes = {});
+    // Where an item's drawing lands on the target, at the fit of the target's present size (cut to the
+    // item's clip); empty for an item that draws nothing.
+    PixelBox itemBounds(const DrawItem& item);
+    // The fit for the target's present output size; draw() and drawArea() take it too.
+    void updateFit();
     // The fit of the last draw (pixels of the target's output, so high-DPI windows draw sharp).
     const CanvasFit& fit() const { return fit_; }
 
@@ -76,11 +102,15 @@ private:
     SDL_Texture* roundedTexture(int width, int height, int cornerX, int cornerY);
     void drawPicture(const DrawItem& item, const PictureContent& picture);
     void drawText(const DrawItem& item, const TextContent& text);
+    // Where a laid-out text of w x h units sits in its node's local box r, by its alignment.
+    static Rect placeText(const TextContent& text, const Rect& r, float w, float h);
     // A texture over the local rectangle, its u axis flipped when asked.
     // opaque: the texture has no transparent pixel, so an unrotated, unfaded copy may skip blending.
     void drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color, bool flipU,
                   bool opaque = false);
     void applyClip(const DrawItem& item);
+    void clearArea(const PixelBox* area);
+    PixelBox clipBox(const Rect& canvasClip) const;
     struct PictureTexture {
         TexturePtr texture;
         bool opaque = false;
@@ -96,6 +126,7 @@ private:
     CanvasFit fit_;
     std::uint64_t frame_ = 0;
     bool clipping_ = false;
+    std::optional<PixelBox> area_;  // drawArea's box: every clip is cut to it
     int missing_ = 0;
     std::map<std::string, PictureTexture, std::less<>> pictures_;
     std::map<std::string, TextTexture, std::less<>> texts_;

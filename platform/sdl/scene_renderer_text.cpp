@@ -71,13 +71,17 @@ void SceneRenderer::drawText(const DrawItem& item, const TextContent& text) {
     if (texture == nullptr || !(fit_.scale > 0)) return;
     const float w = static_cast<float>(texture->width) / fit_.scale;
     const float h = static_cast<float>(texture->height) / fit_.scale;
+    drawQuad(item, texture->texture.get(), placeText(text, r, w, h), item.tint, false);
+}
+
+Rect SceneRenderer::placeText(const TextContent& text, const Rect& r, float w, float h) {
     float x = r.x;
     if (text.hAlign == HAlign::Center) x = r.x + (r.width - w) / 2;
     if (text.hAlign == HAlign::Right) x = r.x + r.width - w;
     float y = r.y + (r.height - h) / 2;
     if (text.vAlign == VAlign::Top) y = r.y + r.height - h;
     if (text.vAlign == VAlign::Bottom) y = r.y;
-    drawQuad(item, texture->texture.get(), {x, y, w, h}, item.tint, false);
+    return {x, y, w, h};
 }
 
 }  // namespace gr

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sdl/frame_damage.h"
 #include "platform/sdl/sdl_libraries.h"
 #include "platform/sdl/text_painter.h"
 
@@ -29,6 +30,7 @@ struct SoftwareRenderer::Parts {
     SurfacePtr surface;
     std::unique_ptr<SDL_Renderer, RendererFree> renderer;
     std::unique_ptr<SceneRenderer> scene;
+    FrameDamage damage;
     std::string error;
     CanvasFit unfitted = fitCanvas({0, 0});
 
@@ -73,8 +75,25 @@ const SceneRenderer* SoftwareRenderer::scene() const {
 
 void SoftwareRenderer::render(const SceneTree& tree) {
     if (!ok()) return;
-    parts_->scene->draw(tree);
-    SDL_RenderPresent(parts_->renderer.get());
+    Parts& p = *parts_;
+    p.damage.update(tree, *p.scene, {static_cast<float>(p.surface->w), static_cast<float>(p.surface->h)});
+    p.scene->draw(tree);
+    SDL_RenderPresent(p.renderer.get());
+}
+
+std::optional<PixelBox> SoftwareRenderer::renderChanges(const SceneTree& tree) {
+    if (!ok()) return std::nullopt;
+    Parts& p = *parts_;
+    const FrameDamage::Change change =
+        p.damage.update(tree, *p.scene, {static_cast<float>(p.surface->w), static_cast<float>(p.surface->h)});
+    const PixelBox target{0, 0, p.surface->w, p.surface->h};
+    if (!change.area) {
+        p.scene->draw(tree);
+    } else if (!change.area->intersected(target).empty()) {
+        p.scene->drawArea(tree, change.area->intersected(target), p.damage.boxes());
+    }
+    SDL_RenderPresent(p.renderer.get());
+    return change.area ? std::optional<PixelBox>(change.area->intersected(target)) : std::nullopt;
 }
 
 Image SoftwareRenderer::image() const {

@@ -28,6 +28,9 @@ public:
     const std::string& error() const;
 
     void render(const SceneTree& tree);
+    // Draws again only what changed since the last render (everything the first time, or when items came,
+    // went or changed places), as the window does. Returns the box drawn, nothing after a whole draw.
+    std::optional<PixelBox> renderChanges(const SceneTree& tree);
     // The last frame as straight RGBA, rows top to bottom.
     Image image() const;
     // Writes the last frame as a PNG file; false (with error()) when it cannot be written.
