@@ -61,6 +61,7 @@ void GameScene::noteMove(TableMoveKind kind, int position, const Card* card, boo
 }
 
 void GameScene::startPlayAI() {
+    if (replay_) return;  // the recorded moves play every seat
     scheduler_.start(lifetime_, playAI());
 }
 

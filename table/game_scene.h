@@ -219,6 +219,12 @@ public:
     const std::string& facePrefix() const { return facePrefix_; }
     // Every move made at the table, by any seat (the computer's memory and the match history listen).
     Event<const TableMove&>& onTableMove() { return tableMoveEvent_; }
+    // Raised once a hand's points have been scored (after the result panel's calculatePoints).
+    Event<>& onRoundScored() { return roundScoredEvent_; }
+    // A replay: the table plays recorded moves for every seat; no computer turn starts, and no stake is
+    // taken or paid.
+    void setReplay(bool value) { replay_ = value; }
+    bool isReplay() const { return replay_; }
     Routine playAI();
     Routine playAIToDiscardCard();
     double getRandomDelay();
@@ -359,6 +365,8 @@ private:
     std::string facePrefix_ = "card/";
     Subscription lookChanged_;
     Event<const TableMove&> tableMoveEvent_;
+    Event<> roundScoredEvent_;
+    bool replay_ = false;
     DragEvents dragEvents_;
     Subscription timeOutSubscription_;
     Subscription dragSubscriptions_[3];

@@ -175,6 +175,7 @@ std::optional<LayOffs> GameScene::makeLayOffs(Node* meldTarget) {
 void GameScene::calculatePoints() {
     const auto seats = seatList(mPlayers);
     gr::calculatePoints(seats);
+    roundScoredEvent_.raise();
 }
 
 bool GameScene::isGameOver() {

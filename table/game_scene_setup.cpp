@@ -129,7 +129,7 @@ void GameScene::applyTableLook() {
     const float hand = large ? kLargeHandScale : 1.0f;
     const float piles = large ? kLargePileScale : 1.0f;
     view_.mPlayerTarget->setScale({hand, hand});
-    view_.mPlayerTarget->setPosition(large ? Vec2{140, 130} : Vec2{250, 110});
+    view_.mPlayerTarget->setPosition(large ? Vec2{165, 130} : Vec2{250, 110});
     view_.mDeckStack->setScale({piles, piles});
     view_.mDiscardTarget->setScale({piles, piles});
 }

@@ -20,7 +20,7 @@ int GameScene::getCollectiveBetAmount() const {
 void GameScene::invokeUpdateBetAmount() {
     for (int i = 0; i < numSeats(); ++i) profile(i).showBetAmount(true);
     // A repeated first deal of the same match (a deck order received twice) takes nothing more.
-    if (!mStakeTaken) {
+    if (!mStakeTaken && !replay_) {
         ctx_.PlayerProfile.SubtractCoins(ctx_.GameConsts.PLAYER_BET_AMOUNT);
         mStakeTaken = true;
         mPotPaid = false;
@@ -32,7 +32,7 @@ void GameScene::invokeUpdateBetAmount() {
 }
 
 void GameScene::updatePlayerStats(bool meWin) {
-    if (!meWin || mPotPaid) return;
+    if (!meWin || mPotPaid || replay_) return;
     mPotPaid = true;
     // The win is counted on every table; what needs the backend (achievements, statistics) is skipped there
     // when it is absent, but the pot is paid either way.

@@ -4,6 +4,9 @@
 
 #include "table/hud/layout_nodes.h"
 #include "table/lobby/lobby_pages.h"
+#include "ui/menu/table_settings.h"
+#include "ui/ui_button.h"
+#include "ui/ui_localized_text.h"
 #include "ui/ui_window.h"
 
 namespace gr {
@@ -38,6 +41,19 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     Node& offline = layout::button(env, styles, panel, "PlayOfflineButton", Styles::GreenButton, {-340, -40},
                                    kButton, [&lobby] { lobby.onPlayOfflineTap(); });
     layout::setLabel(game, offline, LKeys::SINGLE);
+    // The offline computer's level, under its button: each tap moves to the next level and keeps it.
+    Node& level = layout::button(env, styles, panel, "ComputerLevelButton", Styles::GreyButton, {-340, -125},
+                                 {260, 56}, {});
+    if (Node* label = level.find("Label")) {
+        Localization& loc = env.localization;
+        PlayerPreference& prefs = context.PlayerPreference;
+        followWords(*label, loc, [&loc, &prefs] { return computerLevelText(loc, prefs.computerLevel()); });
+        auto* words = label->getComponent<UILocalizedText>();
+        level.getComponent<LumoUiFramework::UIButton>()->onButtonPressAction.push_back([&prefs, words] {
+            prefs.setComputerLevel(nextComputerLevel(prefs.computerLevel()));
+            if (words) words->OnLanguageChange();
+        });
+    }
     Node& online = layout::button(env, styles, panel, "PlayOnlineButton", Styles::BlueButton, {0, -40},
                                   kButton, [&lobby] { lobby.onPlayOnlineTap(); });
     layout::setLabel(game, online, LKeys::ONLINE);

@@ -183,6 +183,70 @@ TEST_F(Screenshot, TouchingMeldsOfTheHandShowWhereEachEnds) {
         << "the two melds' bars run together";
 }
 
+// The corner index of every hand card drawn in its suit's colour of the four-colour deck (clubs green,
+// diamonds blue, spades black, hearts red); the two-colour deck would draw clubs black and diamonds red.
+TEST_F(Screenshot, FourColourDeckDrawsEachSuitInItsOwnColour) {
+    client->PlayerPreference.setFourColourDeck(true);
+    run("deal");
+    const Image& image = render();
+    ASSERT_EQ(image.width, 1280);
+    const auto colourOf = [](CardSymbols suit) -> Rgb {
+        switch (suit) {
+            case CardSymbols::Club:
+                return {13, 133, 51};
+            case CardSymbols::Diamond:
+                return {26, 84, 217};
+            case CardSymbols::Heart:
+                return {252, 13, 36};
+            default:
+                return {20, 20, 26};
+        }
+    };
+    const CardSymbols suits[] = {CardSymbols::Club, CardSymbols::Diamond, CardSymbols::Heart, CardSymbols::Spade};
+    for (Card* card : screen->table().seat(GameScene::YOU)->mCards) {
+        Node* node = cardNode(*card);
+        ASSERT_NE(node, nullptr);
+        // The rank letter and small suit in the top-left corner, in the node's units (y up).
+        const Vec2 corner = pixelAt(*node, {-35, 40});
+        const Vec2 half{9, 22};
+        EXPECT_GT(countNear(corner, half, colourOf(card->mSymbol), 45), 25) << card->mCardStr;
+        for (CardSymbols other : suits) {
+            if (other == card->mSymbol) continue;
+            // (edge pixels blend the ink with the cream face, so a couple may come close to another colour)
+            EXPECT_LE(countNear(corner, half, colourOf(other), 30), 2) << card->mCardStr << " shows another colour";
+        }
+    }
+}
+
+// Large cards: the hand's faces are drawn bigger, with a bigger corner index, and eleven still fit.
+TEST_F(Screenshot, LargeCardsDrawBiggerFacesAndIndices) {
+    run("deal");
+    render();
+    GameScene& table = screen->table();
+    Card* first = table.seat(GameScene::YOU)->mCards.front();
+    const Rect plain = cardNode(*first)->worldBounds();
+    const Rgb ink = first->isRedSuit() ? Rgb{252, 13, 36} : Rgb{20, 20, 26};
+    const auto cornerInk = [&] {
+        Node* node = cardNode(*first);
+        return countNear(pixelAt(*node, {-30, 36}), {18, 28}, ink, 60);
+    };
+    const int plainInk = cornerInk();
+
+    client->PlayerPreference.setLargeCards(true);
+    clock.advance(0.1);
+    render();
+    const Rect large = cardNode(*first)->worldBounds();
+    EXPECT_GT(large.width, plain.width * 1.25f);
+    EXPECT_GT(large.height, plain.height * 1.25f);
+    EXPECT_GT(cornerInk(), plainInk * 2) << "the index grows beyond the face's own growth";
+    // The last card of the hand ends inside the canvas, with room for the eleventh.
+    const Rect last = cardNode(*table.seat(GameScene::YOU)->mCards.back())->worldBounds();
+    EXPECT_LT(last.x + last.width + large.width * 0.7f, 1280.0f);
+    // The faces show cream in the uncovered strip of every card.
+    for (Card* card : table.seat(GameScene::YOU)->mCards)
+        EXPECT_GT(brightness(pixelOf(frame, pixelAt(*cardNode(*card), {-38, -20}))), 200) << card->mCardStr;
+}
+
 TEST_F(Screenshot, QuitQuestionDimsTheTableAndDrawsItsPanelAndTexts) {
     run("deal");
     render();

@@ -17,6 +17,7 @@
 #include "ui/art/wheel_art.h"
 #include "ui/intro_screen_ui_controller.h"
 #include "ui/menu/fortune_wheel_manager.h"
+#include "ui/menu/table_settings.h"
 #include "ui/menu/ui_input_field.h"
 #include "ui/ui_button.h"
 #include "ui/ui_environment.h"
@@ -223,6 +224,51 @@ void onClose(Node& window, std::function<void()> action) {
     button->onButtonPressAction.push_back(std::move(action));
 }
 
+// The table's look and pace in a column beside the language choice: a switch each, its state a round mark
+// (green on, grey off) at the button's right.
+void buildTableSwitches(Builder& b, Node& settings, Localization& loc, PlayerPreference& prefs, Scheduler& scheduler,
+                        Vec2 mid) {
+    struct Switch {
+        const char* name;
+        std::function<std::string()> words;
+    };
+    const Switch switches[] = {
+        {"FourColourDeckToggle", [&loc] { return loc.text(kFourColourDeckKey); }},
+        {"LargeCardsToggle", [&loc] { return loc.text(kLargeCardsKey); }},
+        {"AnimationSpeedToggle",
+         [&loc, &prefs] {
+             return loc.text(kAnimationSpeedKey) + ": " +
+                    loc.text(prefs.animationSpeed() == AnimationSpeed::Fast ? kSpeedFastKey : kSpeedNormalKey);
+         }},
+    };
+    Node* buttons[3];
+    Node* ticks[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        Node& n = b.button(settings, switches[i].name, {mid.x + 478, 200.0f + 90.0f * static_cast<float>(i)},
+                           {250, 72}, "ui/button_grey", std::nullopt, [] {});
+        Node& label = b.text(n, "Label", {-18, 0}, {186, 66}, "", 21);
+        TextContent t = *label.text();
+        t.overflow = TextOverflow::Wrap;  // "Animation speed: Normal" takes two lines
+        label.setContent(t);
+        followWords(label, loc, switches[i].words);
+        label.addComponent<UITextFit>(scheduler, 0.0f);
+        Node& off = b.box(n, "OffMark", {100, 0}, {28, 28});
+        off.setContent(RectangleContent{Color::rgb(0x8A9098), 14});
+        ticks[i] = &b.box(n, "TickMark", {100, 0}, {28, 28});
+        ticks[i]->setContent(RectangleContent{Color::rgb(0x3FBF4A), 14});
+        buttons[i] = &n;
+    }
+    auto& table = settings.addComponent<TableSettingsSwitches>(prefs, *ticks[0], *ticks[1], *ticks[2]);
+    void (TableSettingsSwitches::*toggles[3])() = {&TableSettingsSwitches::ToggleFourColourDeck,
+                                                   &TableSettingsSwitches::ToggleLargeCards,
+                                                   &TableSettingsSwitches::ToggleAnimationSpeed};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto& actions = buttons[i]->getComponent<UIButton>()->onButtonPressAction;
+        actions.clear();
+        actions.push_back([&table, toggle = toggles[i]] { (table.*toggle)(); });
+    }
+}
+
 struct LangButton {
     LanguageCode code;
     const char* name;
@@ -362,6 +408,7 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
              LKeys::FACEBOOKPAGE, [&c] { c.ShowFacebookPage(); });
     b.button(settings, "RateButton", {mid.x + 380, 640}, {200, 64}, "ui/button_grey", LKeys::RATENOW,
              [&c] { c.RateNow(); });
+    buildTableSwitches(b, settings, env.localization, ctx.PlayerPreference, env.scheduler, mid);
 
     // Guest sign-up.
     Node& guest = b.window(root, UIWindows::GuestLoginWindow, {760, 460}, LKeys::LOGINASGUEST);
