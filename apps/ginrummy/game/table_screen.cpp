@@ -1,5 +1,6 @@
 #include "apps/ginrummy/game/table_screen.h"
 
+#include <chrono>
 #include <string>
 
 #include "apps/ginrummy/game/table_dressing.h"
@@ -65,6 +66,16 @@ void TableScreen::buildTable() {
     table_->setResultPanel(panel_.get());
     hud_->setTable(table_.get());
     if (layout_.handActions != nullptr) layout_.handActions->setTable(table_.get());
+    // Every match that ends at this table goes into the device's history.
+    if (MatchHistory* history = ctx_.matchHistory) {
+        recorder_ = std::make_unique<MatchRecorder>(
+            *table_, [history](MatchRecord match) { history->add(std::move(match)); },
+            [] {
+                return std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+            });
+    }
     hudNode.setActive(true);
 }
 
@@ -81,6 +92,7 @@ void TableScreen::addResultQuitButton() {
 void TableScreen::tearDownTable() {
     // The panel and the HUD watch the table's lifetime; the table goes first, then its screen layer.
     panel_.reset();
+    recorder_.reset();
     table_.reset();
     resultQuit_ = nullptr;
     if (Node* hudLayer = tree_.layer(kHudLayer)) hudLayer->destroyChildren();

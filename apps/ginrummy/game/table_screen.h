@@ -14,6 +14,7 @@
 #include "platform/lifetime.h"
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
+#include "table/match_recorder.h"
 #include "table/hud/game_scene_ui_controller.h"
 #include "table/hud/hud_layout.h"
 #include "table/lobby/scene_loader.h"
@@ -105,6 +106,7 @@ private:
     GameSceneUIController* hud_ = nullptr;
     HudLayout layout_;
     std::unique_ptr<GameScene> table_;
+    std::unique_ptr<MatchRecorder> recorder_;  // with the table, when the client keeps a match history
     std::unique_ptr<UIGameOverPanel> panel_;
     Node* resultQuit_ = nullptr;
     bool freshTableAsked_ = false;
