@@ -244,7 +244,10 @@ public:
     int totalCoins() const override;
     int minimumCoinsToPlay() override;
     Event<int>& newGameCountdownEvent() override { return mPhotonMgr->onPhotonNewGameEvent(); }
-    void startNewGameNotice() override { mPhotonMgr->startNewGameNotice(); }
+    // A replayed hand is the only one: no countdown to a next hand.
+    void startNewGameNotice() override {
+        if (!replay_) mPhotonMgr->startNewGameNotice();
+    }
     void leaveRoom() override { mPhotonMgr->disconnectFormPhoton(); }
     void onNewGameButton() override { RetryGame(); }
     void onHomeButton() override { hud_.QuitToMainMenu(); }

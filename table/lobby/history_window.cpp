@@ -91,8 +91,8 @@ void MatchHistoryWindow::build() {
     if (Node* label = next.find("Label")) followWords(*label, loc, [&loc] { return loc.text(kNextMoveKey); });
     layout::button(env_, styles_, *replayView_, "CloseReplayButton", Styles::CloseButton, {600, 310}, {64, 64},
                    [this] { CloseReplay(); });
-    replayStatus_ = &layout::text(env_, styles_, *replayView_, "ReplayStatus", Styles::BodyText, {-450, 300},
-                                  {360, 56});
+    replayStatus_ = &layout::text(env_, styles_, *replayView_, "ReplayStatus", Styles::BodyText, {-380, -330},
+                                  {500, 50});
     replayView_->setActive(false);
 }
 
@@ -165,6 +165,10 @@ void MatchHistoryWindow::OpenReplay(int hand) {
     scored_ = replayTable_->onRoundScored().subscribe([this] { updateStatus(); });
     if (!replay_->start()) {
         ctx_.Game.Log("Replay: the recorded hand cannot be dealt", LogType::Warning);
+    } else if (Player* other = replayTable_->seat(GameScene::LEFT); other && !match.opponent.empty()) {
+        // The opponent as recorded, not the name a fresh offline table draws.
+        other->mName = match.opponent;
+        replayTable_->profile(GameScene::LEFT).setName(match.opponent);
     }
     updateStatus();
     statusUpdates_ = ctx_.scheduler.onUpdate(lifetime(), UpdateOrder::Late, [this](double) { updateStatus(); });
@@ -177,6 +181,9 @@ void MatchHistoryWindow::NextMove() {
 
 void MatchHistoryWindow::updateStatus() {
     if (!replay_ || !replayStatus_) return;
+    // The result panel shows once the hand has ended, as at the table.
+    if (replayPanelRoot_ && replayTable_)
+        replayPanelRoot_->setActive(replayTable_->phase() == TablePhase::RoundOver);
     const RoundRecord& round = replay_->round();
     std::string text = ctx_.Game.GetLocTxt(LKeys::ROUND) + " " + std::to_string(round.round) + ":  " +
                        std::to_string(replay_->played()) + " / " + std::to_string(replay_->total());
