@@ -86,13 +86,13 @@ void MatchHistoryWindow::build() {
     replayTableRoot_->setPosition({-640, -360});
     replayPanelRoot_ = &replayView_->createChild("ReplayResult");
     replayPanelRoot_->setPosition({-640, -360});
-    Node& next = layout::button(env_, styles_, *replayView_, "NextMoveButton", Styles::GreenButton, {400, 300},
-                                {260, 72}, [this] { NextMove(); });
+    Node& next = layout::button(env_, styles_, *replayView_, "NextMoveButton", Styles::GreenButton,
+                                {400, 300}, {260, 72}, [this] { NextMove(); });
     if (Node* label = next.find("Label")) followWords(*label, loc, [&loc] { return loc.text(kNextMoveKey); });
-    layout::button(env_, styles_, *replayView_, "CloseReplayButton", Styles::CloseButton, {600, 310}, {64, 64},
-                   [this] { CloseReplay(); });
-    replayStatus_ = &layout::text(env_, styles_, *replayView_, "ReplayStatus", Styles::BodyText, {-380, -330},
-                                  {500, 50});
+    layout::button(env_, styles_, *replayView_, "CloseReplayButton", Styles::CloseButton, {600, 310},
+                   {64, 64}, [this] { CloseReplay(); });
+    replayStatus_ =
+        &layout::text(env_, styles_, *replayView_, "ReplayStatus", Styles::BodyText, {-380, -330}, {500, 50});
     replayView_->setActive(false);
 }
 
@@ -104,9 +104,9 @@ std::string MatchHistoryWindow::rowText(const MatchRecord& match) const {
             opponent += " (" + loc.text(kLevelNameKeys[static_cast<size_t>(*level)]) + ")";
     }
     return dateText(match.finishedAt) + "   " + opponent + "   " +
-           ctx_.Game.GetLocTxt(match.won ? LKeys::YOUWON : LKeys::YOULOST) + " " + std::to_string(match.scores[0]) +
-           " - " + std::to_string(match.scores[1]) + "   " + ctx_.Game.GetLocTxt(LKeys::BET) + " " +
-           std::to_string(match.stake);
+           ctx_.Game.GetLocTxt(match.won ? LKeys::YOUWON : LKeys::YOULOST) + " " +
+           std::to_string(match.scores[0]) + " - " + std::to_string(match.scores[1]) + "   " +
+           ctx_.Game.GetLocTxt(LKeys::BET) + " " + std::to_string(match.stake);
 }
 
 void MatchHistoryWindow::Refresh() {
@@ -158,7 +158,8 @@ void MatchHistoryWindow::OpenReplay(int hand) {
     replayView_->setActive(true);
     // The replayed hand is dealt as an offline hand; the lobby sets the mode again for the next table.
     ctx_.GameConsts.PLAY_MODE = PlayMode::Offline;
-    replayTable_ = std::make_unique<GameScene>(TableServices{ctx_, *replayTableRoot_, ports_->dialogs, ports_->hud, ports_->ads, nullptr});
+    replayTable_ = std::make_unique<GameScene>(
+        TableServices{ctx_, *replayTableRoot_, ports_->dialogs, ports_->hud, ports_->ads, nullptr});
     replayPanel_ = std::make_unique<UIGameOverPanel>(*replayTable_, *replayPanelRoot_);
     replayTable_->setResultPanel(replayPanel_.get());
     replay_ = std::make_unique<RoundReplay>(*replayTable_, match.rounds[static_cast<size_t>(hand)]);
@@ -171,7 +172,8 @@ void MatchHistoryWindow::OpenReplay(int hand) {
         replayTable_->profile(GameScene::LEFT).setName(match.opponent);
     }
     updateStatus();
-    statusUpdates_ = ctx_.scheduler.onUpdate(lifetime(), UpdateOrder::Late, [this](double) { updateStatus(); });
+    statusUpdates_ =
+        ctx_.scheduler.onUpdate(lifetime(), UpdateOrder::Late, [this](double) { updateStatus(); });
 }
 
 void MatchHistoryWindow::NextMove() {

@@ -21,8 +21,8 @@ namespace gr {
 
 class MatchHistoryWindow final : public Component {
 public:
-    static constexpr int kRows = 5;    // matches listed at once, newest first
-    static constexpr int kHands = 8;   // hand buttons of the chosen match
+    static constexpr int kRows = 5;   // matches listed at once, newest first
+    static constexpr int kHands = 8;  // hand buttons of the chosen match
 
     MatchHistoryWindow(ClientContext& context, LumoUiFramework::UIEnvironment& env,
                        const LumoUiFramework::UIData& styles);

@@ -68,10 +68,9 @@ TEST_F(ComputerLevelAtTable, EveryMoveOfTheHandIsRaisedInOrder) {
     });
     client->PlayerPreference.setComputerLevel(ComputerLevel::Strong);
     toComputerDraw();
-    const std::vector<TableMoveKind> expected = {TableMoveKind::Deal,      TableMoveKind::Upcard,
-                                                 TableMoveKind::Pass,      TableMoveKind::Pass,
-                                                 TableMoveKind::DrawStock, TableMoveKind::Knock,
-                                                 TableMoveKind::Discard};
+    const std::vector<TableMoveKind> expected = {
+        TableMoveKind::Deal,      TableMoveKind::Upcard, TableMoveKind::Pass,   TableMoveKind::Pass,
+        TableMoveKind::DrawStock, TableMoveKind::Knock,  TableMoveKind::Discard};
     EXPECT_EQ(kinds, expected);
     EXPECT_EQ(seats, (std::vector<int>{-1, -1, 1, 0, 1, 1, 1}));
 }

@@ -26,7 +26,7 @@ void TableSettingsSwitches::ToggleLargeCards() {
 
 void TableSettingsSwitches::ToggleAnimationSpeed() {
     prefs_.setAnimationSpeed(prefs_.animationSpeed() == AnimationSpeed::Fast ? AnimationSpeed::Normal
-                                                                            : AnimationSpeed::Fast);
+                                                                             : AnimationSpeed::Fast);
     Refresh();
 }
 

@@ -31,11 +31,13 @@ MatchRecord playedMatch() {
     SilentTableDialogs dialogs;
     HeadlessTableHud hud;
     NoTableAds ads;
-    auto table = std::make_unique<GameScene>(TableServices{*player.context, tree.addLayer("Scene", 0), dialogs, hud, ads, nullptr});
+    auto table = std::make_unique<GameScene>(
+        TableServices{*player.context, tree.addLayer("Scene", 0), dialogs, hud, ads, nullptr});
     auto panel = std::make_unique<UIGameOverPanel>(*table, tree.addLayer("Screens", 1));
     table->setResultPanel(panel.get());
     std::optional<MatchRecord> done;
-    MatchRecorder recorder(*table, [&](MatchRecord m) { done = std::move(m); }, [] { return 1767000000; });
+    MatchRecorder recorder(
+        *table, [&](MatchRecord m) { done = std::move(m); }, [] { return 1767000000; });
     ScriptedPlayer scripted(*table);
     table->start();
     while (!done && clock.sinceStart() < 3 * 3600.0) clock.step();
@@ -76,7 +78,8 @@ TEST_F(HistoryWindowTest, ListsMatchesNewestFirstAndReplaysAHandToItsPoints) {
     EXPECT_NE(newest.find(std::to_string(match.scores[0]) + " - " + std::to_string(match.scores[1])),
               std::string::npos);
     const std::string second = layout::textOf(w.rowNode(1)->find("Label"));
-    EXPECT_NE(second.find(escapeMarkup("Older <b>One</b>")), std::string::npos) << "a name is shown as typed: " << second;
+    EXPECT_NE(second.find(escapeMarkup("Older <b>One</b>")), std::string::npos)
+        << "a name is shown as typed: " << second;
     EXPECT_NE(second.find(loc(LKeys::YOULOST)), std::string::npos);
     // One hand button per hand of the chosen match.
     for (int i = 0; i < MatchHistoryWindow::kHands; ++i)
