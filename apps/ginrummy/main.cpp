@@ -230,6 +230,9 @@ int main(int argc, char** argv) {
 
     gr::StderrLogger logger;
     gr::FilePreferenceStore store(*preferencesFile, logger);
+    // The match history lives beside the preferences, in a file of its own.
+    gr::FilePreferenceStore historyStore(preferencesFile->parent_path() / "match_history.json", logger);
+    gr::MatchHistory matchHistory(historyStore);
     gr::AssumedNetwork network;
     gr::GameArt gameArt;
     gr::InterfacePictures art(gameArt);
@@ -301,6 +304,7 @@ int main(int argc, char** argv) {
             }
             context.displaySize = window->drawableSize();
         }
+        context.matchHistory = &matchHistory;
         context.GameManager.Awake();
         gr::ClientSound sound(context);
         if (deviceAudio) {

@@ -1,5 +1,6 @@
 #include "apps/ginrummy/game/table_screen.h"
 
+#include <chrono>
 #include <string>
 
 #include "apps/ginrummy/game/table_dressing.h"
@@ -81,6 +82,16 @@ void TableScreen::buildTable() {
         hud_->setSession(photon_.get());
     }
     if (layout_.handActions != nullptr) layout_.handActions->setTable(table_.get());
+    // Every match that ends at this table goes into the device's history.
+    if (MatchHistory* history = ctx_.matchHistory) {
+        recorder_ = std::make_unique<MatchRecorder>(
+            *table_, [history](MatchRecord match) { history->add(std::move(match)); },
+            [] {
+                return std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+            });
+    }
     hudNode.setActive(true);
 }
 
@@ -97,6 +108,7 @@ void TableScreen::addResultQuitButton() {
 void TableScreen::tearDownTable() {
     // The panel and the HUD watch the table's lifetime; the table goes first, then its screen layer.
     panel_.reset();
+    recorder_.reset();
     if (table_) table_->setSession(nullptr);
     photon_.reset();
     // The room client goes with its table; its goodbye is sent as it closes.

@@ -17,6 +17,7 @@
 #include "session/photon_manager.h"
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
+#include "table/match_recorder.h"
 #include "table/hud/game_scene_ui_controller.h"
 #include "table/hud/hud_layout.h"
 #include "table/lobby/scene_loader.h"
@@ -123,6 +124,7 @@ private:
     PhotonSettings photonSettings_;
     std::unique_ptr<RoomService> rooms_;
     std::unique_ptr<PhotonManager> photon_;
+    std::unique_ptr<MatchRecorder> recorder_;  // with the table, when the client keeps a match history
     std::unique_ptr<UIGameOverPanel> panel_;
     Node* resultQuit_ = nullptr;
     bool freshTableAsked_ = false;
