@@ -75,6 +75,18 @@ TEST_F(TwoSeats, ACutConnectionLeavesTheRoomAtOnce) {
     EXPECT_EQ(b.room->localActorNumber(), 3);
 }
 
+TEST_F(TwoSeats, AHandlerMayDestroyTheClientWhenTheConnectionEnds) {
+    // The table closes on leaving the room and takes its room client with it.
+    int failed = 0;
+    b.room->onConnectionFailed.subscribe(b.life, [&](RoomDisconnectCause) { ++failed; });
+    b.room->onLeftRoom.subscribe(b.life, [&] { b.room.client.reset(); });
+    b.room.link->cut();
+    settle();
+    EXPECT_EQ(b.room.client, nullptr);
+    EXPECT_EQ(failed, 0) << "nothing is raised by a client that is gone";
+    EXPECT_EQ(a.leaves.size(), 1u);
+}
+
 TEST_F(TwoSeats, DisconnectingLeavesTheRoomAsALeave) {
     b.room->disconnect();
     EXPECT_EQ(b.room->state(), RoomClientState::Disconnected);
