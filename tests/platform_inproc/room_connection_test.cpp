@@ -341,6 +341,21 @@ TEST_F(RawTest, TheHelloComesFirstOnceAndWithinBounds) {
     EXPECT_EQ(hub.connections(), 0u);
 }
 
+TEST(RawLimits, AFloodOfAnyMessageIsRefusedBeyondTheRate) {
+    HubSettings settings;
+    settings.rooms.messagesPerSecond = 50;  // burst 100
+    World w(settings);
+    RawConnection r(w.hub, w.clocks);
+    w.settle();
+    r.send(protocol::Hello{protocol::kProtocolRevision, "v1", "raw", "raw"});
+    for (int i = 0; i < 150; ++i) r.send(protocol::JoinLobby{});
+    w.settle();
+    EXPECT_EQ(r.all<protocol::LobbyJoined>().size(), 100u);
+    EXPECT_EQ(r.all<protocol::Failure>().size(), 50u);
+    for (const auto& f : r.all<protocol::Failure>()) EXPECT_EQ(f.code, protocol::ErrorCode::RateLimited);
+    EXPECT_FALSE(r.closed.has_value()) << "a flood is refused, not punished";
+}
+
 TEST_F(RawTest, PropertyAndSurvivalLimitsAreRefusedAndChangeNothing) {
     Player& a = player("a");
     create(a, "r", seats(3));
