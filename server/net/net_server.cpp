@@ -51,6 +51,8 @@ public:
     virtual ~Connection() = default;
     virtual void stopByServer() = 0;
     virtual void sweep(Clock::time_point) {}
+    // Writes what was queued (the one-thread server's batched writes).
+    virtual void flushQueued() {}
 };
 
 class WsConnection;
@@ -66,6 +68,13 @@ struct NetServer::Impl : std::enable_shared_from_this<NetServer::Impl> {
           ioc(threadCount),
           log(logger) {
         singleThread = threadCount == 1;
+    }
+
+    // Writes, in one go per connection, what the work run since the last batch queued.
+    void flushQueuedOutput() {
+        std::vector<std::shared_ptr<Connection>> batch;
+        batch.swap(queuedOutput);
+        for (auto& c : batch) c->flushQueued();
     }
 
     // Whether the caller may act for any strand now: the server's only thread is running it.
@@ -124,6 +133,9 @@ struct NetServer::Impl : std::enable_shared_from_this<NetServer::Impl> {
     std::atomic<std::uint64_t> droppedForRate{0};
     std::atomic<std::uint64_t> nextId{1};
     std::atomic<bool> stopping{false};
+    // One-thread server: connections with output queued since the last batch write (only that thread
+    // touches it).
+    std::vector<std::shared_ptr<Connection>> queuedOutput;
     bool started = false;
     bool stopped = false;
     std::uint16_t boundPort = 0;
@@ -357,12 +369,48 @@ private:
             asio::post(strand_, [self = shared_from_this()] { self->finish(self->closeReason_); });
             return;
         }
-        // While a write is on its way, what comes meanwhile waits and goes out with the next one.
+        // On a one-thread server the write waits for the batch of work now running, so messages to this
+        // connection from all of it go out together; a write on its way collects what comes meanwhile.
+        if (server_.singleThread && state_ == State::Open && server_.onIoThread()) {
+            if (queuedForFlush_) return;
+            queuedForFlush_ = true;
+            const bool first = server_.queuedOutput.empty();
+            server_.queuedOutput.push_back(shared_from_this());
+            if (first) asio::post(server_.ioc, [&s = server_] { s.flushQueuedOutput(); });
+            return;
+        }
         flush();
     }
 
+    void flushQueued() override {
+        queuedForFlush_ = false;
+        flush();
+    }
+
+    // An open connection writes at once what the socket takes and leaves only the rest to an asynchronous
+    // write; a closing one always goes through the asynchronous write, whose end finishes the close.
     void flush() {
         if (writingNow_ || out_.empty() || state_ == State::Closed) return;
+        if (state_ == State::Open) {
+            ErrorCode ec;
+            const std::size_t n = socket_.write_some(asio::buffer(out_), ec);
+            if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+                state_ = State::Closing;
+                closeReason_ = "lost: " + ec.message();
+                out_.clear();
+                asio::post(strand_, [self = shared_from_this()] { self->finish(self->closeReason_); });
+                return;
+            }
+            if (n == out_.size()) {
+                if (out_.capacity() > 4096) {
+                    std::string().swap(out_);
+                } else {
+                    out_.clear();
+                }
+                return;
+            }
+            out_.erase(0, n);
+        }
         writingNow_ = true;
         writing_.swap(out_);
         asio::async_write(socket_, asio::buffer(writing_),
@@ -444,6 +492,7 @@ private:
     std::string out_;
     std::string writing_;
     bool writingNow_ = false;
+    bool queuedForFlush_ = false;
     State state_ = State::Open;
     bool closeSent_ = false;
     bool finishAfterWrite_ = false;
@@ -806,6 +855,7 @@ void NetServer::stop() {
     s.ioc.stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
+    s.queuedOutput.clear();
     // The services hold strands, which hold this server: let them go now that nothing runs.
     s.services.clear();
     s.http.reset();
