@@ -232,6 +232,8 @@ public:
                 self->finish(self->closeReason_);
                 return;
             }
+            if (self->session_ && self->state_ == State::Open)
+                self->guarded([&] { self->session_->onServerStopping(); });
             self->fail(WsClose::GoingAway, "server stopping");
         });
     }
