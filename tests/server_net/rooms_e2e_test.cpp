@@ -344,6 +344,14 @@ private:
         }
         return text;
     }
+public:
+    void killHard() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
     pid_t pid_ = -1;
     int err_ = -1;
     std::uint16_t port_ = 0;
@@ -388,6 +396,32 @@ TEST(ServerProgramEndToEnd, PlayersMeetOnTheProgramAndItStopsCleanlyOnSigterm) {
     // The players were told why, in the protocol.
     ASSERT_TRUE(pump.until([&] { return !ends.empty(); }));
     EXPECT_EQ(ends[0], RoomDisconnectCause::ServerShutdown);
+}
+
+TEST(ServerProgramEndToEnd, AServerThatDiesOrIsNotThereBecomesTheClientsEvents) {
+    ServerProgram program;
+    ASSERT_NE(program.port(), 0);
+    ClientPump pump;
+    Player a("a", program.port());
+    pump.add(a.scheduler);
+    std::vector<RoomDisconnectCause> lost, ends;
+    a.room->onConnectionFailed.subscribe(a.life, [&](RoomDisconnectCause c) { lost.push_back(c); });
+    a.room->onDisconnected.subscribe(a.life, [&](RoomDisconnectCause c) { ends.push_back(c); });
+    a.connect();
+    ASSERT_TRUE(pump.until([&] { return a.lobbyJoins == 1; }));
+    const std::uint16_t port = program.port();
+    program.killHard();  // no close frame, no goodbye
+    ASSERT_TRUE(pump.until([&] { return !ends.empty(); }));
+    EXPECT_EQ(lost, (std::vector<RoomDisconnectCause>{RoomDisconnectCause::ConnectionLost}));
+    EXPECT_EQ(ends, (std::vector<RoomDisconnectCause>{RoomDisconnectCause::ConnectionLost}));
+    EXPECT_EQ(a.room->state(), RoomClientState::Disconnected);
+
+    // Nothing listens there now: connecting fails, and says so.
+    Player b("b", port);
+    pump.add(b.scheduler);
+    b.connect();
+    ASSERT_TRUE(pump.until([&] { return !b.failedToConnect.empty(); }));
+    EXPECT_EQ(b.failedToConnect[0], RoomDisconnectCause::CannotConnect);
 }
 #endif
 
