@@ -138,6 +138,7 @@ struct NetServer::Impl : std::enable_shared_from_this<NetServer::Impl> {
     std::vector<std::shared_ptr<Connection>> queuedOutput;
     bool started = false;
     bool stopped = false;
+    bool acceptPaused = false;  // only the accept chain touches it
     std::uint16_t boundPort = 0;
 };
 
@@ -729,8 +730,10 @@ void NetServer::Impl::accept() {
             if (ec == asio::error::operation_aborted) return;
             if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
                 ec == asio::error::no_memory) {
-                // Out of file descriptors: wait for some to be given back instead of spinning.
-                line("accept paused: " + ec.message());
+                // Out of file descriptors: wait for some to be given back instead of spinning (one line
+                // for the whole pause).
+                if (!acceptPaused) line("accept paused: " + ec.message());
+                acceptPaused = true;
                 acceptRetry.expires_after(std::chrono::milliseconds(100));
                 acceptRetry.async_wait([this](ErrorCode e) {
                     if (!e && !stopping) accept();
@@ -740,6 +743,8 @@ void NetServer::Impl::accept() {
             accept();
             return;
         }
+        if (acceptPaused) line("accept resumed");
+        acceptPaused = false;
         onAccepted(std::move(socket), std::move(strand));
         accept();
     });
