@@ -91,6 +91,14 @@ public:
         return stmt;
     }
 
+    // Runs one statement without rows from its kept prepared form (transaction control on the hot path).
+    void run(const char* sql) {
+        sqlite3_stmt* stmt = statement(sql);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) throw StorageError(std::string(sql) + ": " + sqlite3_errmsg(db_));
+    }
+
     sqlite3* handle() const { return db_; }
     int changes() const { return sqlite3_changes(db_); }
 
@@ -461,10 +469,10 @@ public:
         }
         std::unique_ptr<Db> db = takeReader();
         try {
-            db->exec("BEGIN");
+            db->run("BEGIN");
             SqliteTxn txn(*db);
             work(txn);
-            db->exec("COMMIT");
+            db->run("COMMIT");
         } catch (...) {
             sqlite3_exec(db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             giveReader(std::move(db));
@@ -519,7 +527,7 @@ private:
     void runGroup(const std::vector<Job*>& group) {
         Db& db = *writer_;
         try {
-            db.exec("BEGIN IMMEDIATE");
+            db.run("BEGIN IMMEDIATE");
         } catch (...) {
             for (Job* job : group) job->error = std::current_exception();
             return;
@@ -529,17 +537,17 @@ private:
             // Each job in its own savepoint: one that fails or answers false leaves the others' work
             // standing.
             try {
-                db.exec("SAVEPOINT job");
+                db.run("SAVEPOINT job");
                 const bool keep = (*job->work)(txn);
-                if (!keep) db.exec("ROLLBACK TO job");
-                db.exec("RELEASE job");
+                if (!keep) db.run("ROLLBACK TO job");
+                db.run("RELEASE job");
             } catch (...) {
                 job->error = std::current_exception();
                 sqlite3_exec(db.handle(), "ROLLBACK TO job; RELEASE job", nullptr, nullptr, nullptr);
             }
         }
         try {
-            db.exec("COMMIT");
+            db.run("COMMIT");
         } catch (...) {
             const auto error = std::current_exception();
             sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
