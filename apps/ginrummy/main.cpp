@@ -18,6 +18,7 @@
 #include "apps/ginrummy/game/interface_pictures.h"
 #include "apps/ginrummy/game/menu_screen.h"
 #include "apps/ginrummy/game/menu_script.h"
+#include "apps/ginrummy/game/online_services.h"
 #include "apps/ginrummy/game/scene_input.h"
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
@@ -51,7 +52,7 @@ void printUsage(std::FILE* out) {
     std::fputs(
         "usage: ginrummy [--table | --menu] [--preferences FILE] [--seed N] [--size WxH] [--frames N] "
         "[--headless]\n"
-        "                [--no-ads] [--screenshot FILE [--script STEPS]] [--help]\n"
+        "                [--no-ads] [--screenshot FILE [--script STEPS]] [--server HOST:PORT] [--help]\n"
         "\n"
         "  --table             open the offline table against the computer (the default for a\n"
         "                      screenshot or a headless run); leaving it closes the window. Like the\n"
@@ -72,6 +73,9 @@ void printUsage(std::FILE* out) {
         "                      in the menu (with --menu; without a script a menu screenshot is\n"
         "                      drawn after 240 frames):\n"
         "                      wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back\n"
+        "  --server HOST:PORT  play online on that ginrummy-server. Without it the window plays on the\n"
+        "                      one at 127.0.0.1:47800, started in this window when none runs there\n"
+        "                      yet, so a second window finds the first one's rooms\n"
         "  --help              print this text and exit\n"
         "\n"
         "Fonts: DejaVu, from the folder in GR_FONT_DIR, else fontconfig, else the system font folder.\n",
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
     std::string_view script = kDefaultScript;
     bool scriptGiven = false;
     std::optional<bool> menuChosen;
+    std::optional<gr::ws::ServerAddress> serverAddress;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -163,6 +168,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--script" && i + 1 < argc) {
             script = argv[++i];
             scriptGiven = true;
+        } else if (arg == "--server" && i + 1 < argc) {
+            serverAddress = gr::ws::parseServerAddress(argv[++i]);
+            if (!serverAddress) {
+                std::fprintf(stderr, "ginrummy: --server needs HOST:PORT\n");
+                return 2;
+            }
         } else if (arg == "--headless") {
             headless = true;
         } else if (arg == "--no-ads") {
@@ -235,6 +246,20 @@ int main(int argc, char** argv) {
         deviceAudio.emplace(logger);
     }
     gr::Audio& audio = deviceAudio ? static_cast<gr::Audio&>(*deviceAudio) : silentAudio;
+
+    // The online services outlive every client of them. A window always has them (its own server when
+    // none is running); a scripted run only when given --server, so screenshots open no port. Without
+    // them the game still plays offline.
+    std::optional<gr::OnlineServer> online;
+    if (windowed || serverAddress) {
+        gr::OnlineServer::Choice choice = gr::OnlineServer::choose(serverAddress);
+        if (choice.server) {
+            online = std::move(choice.server);
+            logger.log(online->description());
+        } else {
+            logger.log("ginrummy: no online play: " + choice.error);
+        }
+    }
 
     int status = 0;
     {
