@@ -1,6 +1,5 @@
 #include "server/net/server_app.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "server/net/endpoints.h"
@@ -96,13 +95,6 @@ ServerSettings EmbeddedServer::loopbackSettings(std::uint16_t port) {
     settings.net.threads = 2;
     settings.net.logConnections = false;
     settings.backend = backend::BackendSettings{};
-    return settings;
-}
-
-ServerSettings EmbeddedServer::windowSettings(std::uint16_t port) {
-    ServerSettings settings = loopbackSettings(port);
-    if (const auto file = backend::defaultDatabaseFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")))
-        settings.backend->sqlitePath = file->string();
     return settings;
 }
 
