@@ -441,6 +441,15 @@ public:
             // FULL: a commit is synced to disk before it returns, so an answered coin change survives a
             // crash.
             writer_->exec("PRAGMA synchronous=FULL");
+            // The writer checkpoints between groups itself (below), after their callers have their answers.
+            writer_->exec("PRAGMA wal_autocheckpoint=0");
+            sqlite3_wal_hook(
+                writer_->handle(),
+                [](void* pages, sqlite3*, const char*, int n) {
+                    *static_cast<int*>(pages) = n;
+                    return SQLITE_OK;
+                },
+                &walPages_);
         }
         writer_->exec("PRAGMA foreign_keys=OFF");
         // Enough page cache that the B-tree pages of a busy store are not read back from the file each time.
@@ -505,6 +514,7 @@ private:
     };
 
     static constexpr std::size_t kGroupMax = 256;
+    static constexpr int kCheckpointPages = 1000;
 
     void writerLoop() {
         std::vector<Job*> group;
@@ -520,6 +530,13 @@ private:
             }
             runGroup(group);
             for (Job* job : group) job->done.release();
+            // Between groups no commit can interleave, so the checkpoint backfills the whole log and the
+            // next group starts it again from the top: the log stays the same size and is overwritten.
+            if (walPages_ >= kCheckpointPages) {
+                sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                          nullptr);
+                walPages_ = 0;
+            }
             group.clear();
         }
     }
@@ -577,6 +594,7 @@ private:
     const std::string path_;
     const bool memory_;
     std::unique_ptr<Db> writer_;
+    int walPages_ = 0;  // pages in the log after the last commit (writer thread only)
     std::thread thread_;
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
