@@ -269,7 +269,9 @@ int main(int argc, char** argv) {
     // them the game still plays offline.
     std::optional<gr::OnlineServer> online;
     if (windowed || serverAddress) {
-        gr::OnlineServer::Choice choice = gr::OnlineServer::choose(serverAddress);
+        // The window's own server keeps the backend records beside the preferences.
+        gr::OnlineServer::Choice choice = gr::OnlineServer::choose(
+            serverAddress, gr::ws::kDefaultPort, (preferencesFile->parent_path() / "backend.db").string());
         if (choice.server) {
             online = std::move(choice.server);
             logger.log(online->description());
