@@ -184,7 +184,7 @@ public:
     Event<RoomDisconnectCause> onFailedToConnect;      // never connected
     Event<RoomDisconnectCause> onConnectionFailed;     // connected, then lost (raised before onDisconnected)
     Event<> onMaxUsersReached;                         // the server is full (raised before onFailedToConnect)
-    Event<RoomDisconnectCause> onDisconnected;         // after any end of a connection that had connected
+    Event<RoomDisconnectCause> onDisconnected;         // after disconnect(), or the end of a connection that had connected
     Event<> onJoinedLobby;
     Event<> onLeftLobby;
     Event<> onRoomListUpdated;

@@ -23,6 +23,20 @@ struct StringBuffer {
 };
 using Packer = msgpack::packer<StringBuffer>;
 
+// The packer and the bytes it writes to: float32 is written here directly, because the packer stores a float
+// with an integral value as an integer, which would turn a float argument into an int on the other side.
+struct Out {
+    StringBuffer buffer;
+    Packer p{buffer};
+    void float32(float v) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
+        const char bytes[5] = {static_cast<char>(0xca), static_cast<char>(u >> 24), static_cast<char>(u >> 16),
+                               static_cast<char>(u >> 8), static_cast<char>(u)};
+        buffer.write(bytes, sizeof bytes);
+    }
+};
+
 template <typename T>
 struct IsVector : std::false_type {};
 template <typename T>
@@ -33,17 +47,17 @@ template <typename V>
 struct IsMap<std::map<std::string, V, std::less<>>> : std::true_type {};
 
 template <typename T>
-void pack(Packer& p, const T& v);
+void pack(Out& o, const T& v);
 
 template <typename Tuple>
-void packFields(Packer& p, std::uint32_t kind, bool withKind, Tuple fields) {
+void packFields(Out& o, std::uint32_t kind, bool withKind, Tuple fields) {
     constexpr std::size_t n = std::tuple_size_v<Tuple>;
-    p.pack_array(static_cast<std::uint32_t>(n + (withKind ? 1 : 0)));
-    if (withKind) p.pack_uint32(kind);
-    std::apply([&](auto&... f) { (pack(p, f), ...); }, fields);
+    o.p.pack_array(static_cast<std::uint32_t>(n + (withKind ? 1 : 0)));
+    if (withKind) o.p.pack_uint32(kind);
+    std::apply([&](auto&... f) { (pack(o, f), ...); }, fields);
 }
 
-void packValue(Packer& p, const Value& v) {
+void packValue(Out& o, const Value& v) {
     std::visit(
         [&](const auto& x) {
             using X = std::decay_t<decltype(x)>;
@@ -54,63 +68,62 @@ void packValue(Packer& p, const Value& v) {
                 be[1] = static_cast<char>(u >> 16);
                 be[2] = static_cast<char>(u >> 8);
                 be[3] = static_cast<char>(u);
-                p.pack_ext(4, kSeatExtType);
-                p.pack_ext_body(be, 4);
+                o.p.pack_ext(4, kSeatExtType);
+                o.p.pack_ext_body(be, 4);
             } else {
-                pack(p, x);
+                pack(o, x);
             }
         },
         v);
 }
 
 template <typename T>
-void pack(Packer& p, const T& v) {
+void pack(Out& o, const T& v) {
     if constexpr (std::is_same_v<T, bool>) {
-        if (v) p.pack_true(); else p.pack_false();
+        if (v) o.p.pack_true(); else o.p.pack_false();
     } else if constexpr (std::is_enum_v<T>) {
-        p.pack_uint8(static_cast<std::uint8_t>(v));
+        o.p.pack_uint8(static_cast<std::uint8_t>(v));
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        p.pack_int32(v);
+        o.p.pack_int32(v);
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-        p.pack_uint32(v);
+        o.p.pack_uint32(v);
     } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        p.pack_uint64(v);
+        o.p.pack_uint64(v);
     } else if constexpr (std::is_same_v<T, float>) {
-        p.pack_float(v);
+        o.float32(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
-        p.pack_str(static_cast<std::uint32_t>(v.size()));
-        p.pack_str_body(v.data(), static_cast<std::uint32_t>(v.size()));
+        o.p.pack_str(static_cast<std::uint32_t>(v.size()));
+        o.p.pack_str_body(v.data(), static_cast<std::uint32_t>(v.size()));
     } else if constexpr (std::is_same_v<T, Value>) {
-        packValue(p, v);
+        packValue(o, v);
     } else if constexpr (std::is_same_v<T, std::vector<bool>>) {
-        p.pack_array(static_cast<std::uint32_t>(v.size()));
-        for (bool b : v) pack(p, b);
+        o.p.pack_array(static_cast<std::uint32_t>(v.size()));
+        for (bool b : v) pack(o, b);
     } else if constexpr (IsVector<T>::value) {
-        p.pack_array(static_cast<std::uint32_t>(v.size()));
-        for (const auto& item : v) pack(p, item);
+        o.p.pack_array(static_cast<std::uint32_t>(v.size()));
+        for (const auto& item : v) pack(o, item);
     } else if constexpr (IsMap<T>::value) {
-        p.pack_map(static_cast<std::uint32_t>(v.size()));
+        o.p.pack_map(static_cast<std::uint32_t>(v.size()));
         for (const auto& [key, value] : v) {
-            pack(p, key);
-            pack(p, value);
+            pack(o, key);
+            pack(o, value);
         }
     } else {
         // A record: its fields as an array.
-        packFields(p, 0, false, wire::fields(const_cast<T&>(v)));
+        packFields(o, 0, false, wire::fields(const_cast<T&>(v)));
     }
 }
 
 template <typename Variant>
 std::string encodeVariant(const Variant& message) {
-    StringBuffer buffer;
-    Packer p(buffer);
+    Out o;
     std::visit(
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
-            packFields(p, static_cast<std::uint32_t>(message.index()), true, wire::fields(const_cast<M&>(m)));
+            packFields(o, static_cast<std::uint32_t>(message.index()), true, wire::fields(const_cast<M&>(m)));
         },
         message);
-    return std::move(buffer.bytes);
+    return std::move(o.buffer.bytes);
 }
 
 // ---------------------------------------------------------------- decoding
@@ -266,8 +279,11 @@ bool Reader::read(const msgpack::object& o, T& out) {
             return true;
         }
     } else if constexpr (std::is_same_v<T, float>) {
-        if (o.type != msgpack::type::FLOAT32 && o.type != msgpack::type::FLOAT64) return fail("expected float");
-        const double d = o.via.f64;
+        double d = 0;
+        if (o.type == msgpack::type::FLOAT32 || o.type == msgpack::type::FLOAT64) d = o.via.f64;
+        else if (o.type == msgpack::type::POSITIVE_INTEGER) d = static_cast<double>(o.via.u64);
+        else if (o.type == msgpack::type::NEGATIVE_INTEGER) d = static_cast<double>(o.via.i64);
+        else return fail("expected float");
         if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
             return fail("float out of range");
         out = static_cast<float>(d);

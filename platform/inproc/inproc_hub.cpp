@@ -48,6 +48,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
     ConnectionId nextId = 1;
     std::map<ConnectionId, Entry> entries;
     std::size_t malformed = 0;
+    InprocHub::FrameTap tap;
     Lifetime lifetime;
 
     double now() const { return scheduler.now(); }
@@ -86,6 +87,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
     }
 
     void open(const std::shared_ptr<HubConnection>& c) {
+        const bool full = settings.maxConnections > 0 && entries.size() >= settings.maxConnections;
         c->id = nextId++;
         c->openAtHub = true;
         entries[c->id].connection = c;
@@ -94,6 +96,11 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
             auto conn = weak.lock();
             if (conn && conn->sink) conn->sink->transportOpened();
         });
+        if (!full) return;
+        Outbox out;
+        server::post(out, c->id, protocol::Disconnected{protocol::DisconnectCause::ServerFull, "the server is full"});
+        deliver(out);
+        closeAtHub(c->id, true);
     }
 
     void fromClient(const std::shared_ptr<HubConnection>& c, std::string frame) {
@@ -113,7 +120,9 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
         for (auto& item : out) {
             auto it = entries.find(item.to);
             if (it == entries.end()) continue;
-            frameToClient(it->second.connection, protocol::encode(item.message));
+            std::string frame = protocol::encode(item.message);
+            if (tap) tap(item.to, false, frame);
+            frameToClient(it->second.connection, std::move(frame));
         }
         out.clear();
     }
@@ -122,6 +131,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
         auto it = entries.find(id);
         if (it == entries.end()) return;
         Entry& entry = it->second;
+        if (tap) tap(id, true, frame);
         auto decoded = protocol::decodeClientMessage(frame);
         Outbox out;
         if (!decoded) {
@@ -342,6 +352,7 @@ const server::ChatRules& InprocHub::chat() const { return core_->chat; }
 const server::PushRules& InprocHub::push() const { return core_->push; }
 std::size_t InprocHub::connections() const { return core_->entries.size(); }
 std::size_t InprocHub::malformedFrames() const { return core_->malformed; }
+void InprocHub::setFrameTap(FrameTap tap) { core_->tap = std::move(tap); }
 
 // ---------------------------------------------------------------- LockstepClocks
 

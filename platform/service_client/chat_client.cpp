@@ -20,7 +20,11 @@ ChatClient::~ChatClient() {
 bool ChatClient::connect(const ChatConnectSettings& settings) {
     if (state_ != ChatClientState::Disconnected) return false;
     settings_ = settings;
-    setState(ChatClientState::Connecting);
+    state_ = ChatClientState::Connecting;
+    // Told on the next frame: no event runs inside an operation.
+    scheduler_.invokeDelayed(lifetime_, 0, [this] {
+        if (state_ == ChatClientState::Connecting) onStateChanged.raise(ChatClientState::Connecting);
+    });
     transport_ = makeTransport_();
     transport_->open(*this);
     return true;

@@ -52,7 +52,6 @@ bool RoomClient::connect(const RoomConnectSettings& settings) {
 void RoomClient::disconnect() {
     if (state_ == RoomClientState::Disconnected) return;
     const bool wasInRoom = state_ == RoomClientState::InRoom;
-    const bool wasConnected = welcomed_;
     // Leaving first lets the others see a seat that left rather than one whose connection broke.
     if (wasInRoom) send(protocol::LeaveRoom{});
     if (transport_) transport_->close();
@@ -61,10 +60,9 @@ void RoomClient::disconnect() {
     leaveRoomLocally();
     state_ = RoomClientState::Disconnected;
     welcomed_ = false;
-    scheduler_.invokeDelayed(lifetime_, 0, [this, wasInRoom, wasConnected] {
+    scheduler_.invokeDelayed(lifetime_, 0, [this, wasInRoom] {
         if (wasInRoom) onLeftRoom.raise();
-        if (wasConnected) onDisconnected.raise(RoomDisconnectCause::ClientRequest);
-        else onFailedToConnect.raise(RoomDisconnectCause::ClientRequest);
+        onDisconnected.raise(RoomDisconnectCause::ClientRequest);
     });
 }
 
@@ -288,8 +286,20 @@ void RoomClient::leaveRoomLocally() {
     master_ = 0;
 }
 
+bool RoomClient::addSeat(const protocol::SeatInfo& info) {
+    // The seat list stays one entry per actor in actor order, whatever the server sends.
+    if (info.actor <= 0) return false;
+    auto it = std::lower_bound(room_.seats.begin(), room_.seats.end(), info.actor,
+                               [](const protocol::SeatInfo& s, int actor) { return s.actor < actor; });
+    if (it != room_.seats.end() && it->actor == info.actor) *it = info;
+    else room_.seats.insert(it, info);
+    return true;
+}
+
 void RoomClient::enterRoom(const protocol::RoomJoined& joined) {
     room_ = joined.room;
+    room_.seats.clear();
+    for (const auto& s : joined.room.seats) addSeat(s);
     localActor_ = joined.localActor;
     master_ = joined.room.masterActor;
     state_ = RoomClientState::InRoom;
@@ -365,10 +375,7 @@ void RoomClient::handle(const protocol::ServerMessage& message) {
                 onLeftRoom.raise();
                 if (settings_.autoJoinLobby) send(protocol::JoinLobby{});
             } else if constexpr (std::is_same_v<M, protocol::SeatEntered>) {
-                if (!inRoomNow) return;
-                room_.seats.push_back(m.seat);
-                std::sort(room_.seats.begin(), room_.seats.end(),
-                          [](const auto& a, const auto& b) { return a.actor < b.actor; });
+                if (!inRoomNow || !addSeat(m.seat)) return;
                 onSeatEntered.raise(toSeat(m.seat));
             } else if constexpr (std::is_same_v<M, protocol::SeatLeft>) {
                 if (!inRoomNow) return;

@@ -139,6 +139,8 @@ private:
             Outbox out;
             RoomOutcome outcome = room->apply(id, request, out);
             shared->peers.deliver(out);
+            // Only joins and leaves change what the peer holds; a routed call needs no answer back.
+            if (outcome.kind == RoomOutcome::Kind::Nothing) return;
             if (auto state = weak.lock()) {
                 state->connection->dispatch([weak, room, outcome] {
                     if (auto s = weak.lock()) s->peer.settle(room, outcome);

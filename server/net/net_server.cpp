@@ -64,7 +64,12 @@ struct NetServer::Impl : std::enable_shared_from_this<NetServer::Impl> {
           threadCount(settings.threads > 0 ? settings.threads
                                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
           ioc(threadCount),
-          log(logger) {}
+          log(logger) {
+        singleThread = threadCount == 1;
+    }
+
+    // Whether the caller may act for any strand now: the server's only thread is running it.
+    bool onIoThread() { return singleThread && ioc.get_executor().running_in_this_thread(); }
 
     void line(std::string text) {
         std::lock_guard lock(logMutex);
@@ -90,6 +95,9 @@ struct NetServer::Impl : std::enable_shared_from_this<NetServer::Impl> {
 
     NetSettings settings;
     int threadCount;
+    // With one thread everything the server runs is serial already: work for another strand runs at once
+    // instead of being queued (see onIoThread).
+    bool singleThread = false;
     // Declared before everything that uses it, so it is destroyed after them; connections it still holds
     // touch nothing of the server when they are destroyed.
     asio::io_context ioc;
@@ -175,7 +183,7 @@ public:
 
     // Peer
     void send(std::string_view message) override {
-        if (strand_.running_in_this_thread()) {
+        if (here()) {
             queue(WsOpcode::Binary, message);
             return;
         }
@@ -184,7 +192,7 @@ public:
         });
     }
     void close(std::uint16_t code, std::string reason) override {
-        if (strand_.running_in_this_thread()) {
+        if (here()) {
             fail(code, std::move(reason));
             return;
         }
@@ -193,6 +201,10 @@ public:
         });
     }
     void dispatch(std::function<void()> work) override {
+        if (here()) {
+            if (state_ != State::Closed) work();
+            return;
+        }
         asio::post(strand_, [self = shared_from_this(), w = std::move(work)] {
             if (self->state_ != State::Closed) w();
         });
@@ -258,6 +270,8 @@ public:
 
 private:
     enum class State { Open, Closing, Closed };
+
+    bool here() const { return strand_.running_in_this_thread() || server_.onIoThread(); }
 
     template <typename Fn>
     void guarded(Fn&& fn) {
@@ -343,6 +357,7 @@ private:
             asio::post(strand_, [self = shared_from_this()] { self->finish(self->closeReason_); });
             return;
         }
+        // While a write is on its way, what comes meanwhile waits and goes out with the next one.
         flush();
     }
 
@@ -639,8 +654,14 @@ class AsioStrand final : public Strand {
 public:
     AsioStrand(std::shared_ptr<Impl> server, IoStrand strand)
         : server_(std::move(server)), strand_(std::move(strand)) {}
-    void post(std::function<void()> work) override { asio::post(strand_, std::move(work)); }
-    bool runningHere() const override { return strand_.running_in_this_thread(); }
+    void post(std::function<void()> work) override {
+        if (server_->onIoThread()) {
+            work();
+            return;
+        }
+        asio::post(strand_, std::move(work));
+    }
+    bool runningHere() const override { return strand_.running_in_this_thread() || server_->onIoThread(); }
 
 private:
     std::shared_ptr<Impl> server_;  // keeps the io_context under the strand alive

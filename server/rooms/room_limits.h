@@ -10,6 +10,7 @@ struct RoomLimits {
     int maxSeatsPerRoom = 16;              // also the seat count of a room created with 0
     std::size_t maxRooms = 100000;         // rooms on the server at once
     std::size_t maxKeptCallsPerRoom = 256;
+    std::size_t maxListedRooms = 200;      // rooms in one lobby listing, oldest first
     std::size_t maxNameBytes = 64;         // room names, nick names, user ids, method and property names
     std::size_t maxVersionBytes = 32;
     std::size_t maxPropertiesBytes = 4096; // one seat's or one room's properties together

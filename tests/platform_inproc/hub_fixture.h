@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/inproc/inproc_hub.h"
 #include "platform/scheduler.h"
+#include "protocol/codec.h"
 
 namespace gr::inproc::testing {
 
@@ -63,22 +66,59 @@ struct Player {
     std::vector<RoomDisconnectCause> disconnects;
 };
 
-class HubTest : public ::testing::Test {
-protected:
-    explicit HubTest(HubSettings settings = {}) : hub(hubScheduler, settings) { clocks.add(hubClock); }
+// A connection that speaks raw frames, for what the client library would never send.
+struct RawConnection final : TransportSink {
+    RawConnection(InprocHub& hub, LockstepClocks& clocks) : link(hub.link(scheduler)) {
+        clocks.add(clock);
+        transport = link->factory()();
+        transport->open(*this);
+    }
+    void transportOpened() override { opened = true; }
+    void transportFrame(std::string_view frame) override {
+        auto decoded = protocol::decodeServerMessage(frame);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        received.push_back(decoded.value());
+    }
+    void transportClosed(TransportEnd end) override { closed = end; }
+    void send(const protocol::ClientMessage& message) { transport->send(protocol::encode(message)); }
+    void sendBytes(std::string bytes) { transport->send(std::move(bytes)); }
+
+    template <typename M>
+    std::vector<M> all() const {
+        std::vector<M> list;
+        for (const auto& m : received)
+            if (const auto* x = std::get_if<M>(&m)) list.push_back(*x);
+        return list;
+    }
+
+    Scheduler scheduler;
+    VirtualClock clock{scheduler};
+    std::shared_ptr<InprocLink> link;
+    std::unique_ptr<ServiceTransport> transport;
+    bool opened = false;
+    std::optional<TransportEnd> closed;
+    std::vector<protocol::ServerMessage> received;
+};
+
+// One hub with its players, all on one time line.
+class World {
+public:
+    explicit World(HubSettings settings = {}) : hub(hubScheduler, settings), delay_(settings.deliveryDelay) {
+        clocks.add(hubClock);
+    }
 
     // A player connected and in the lobby of `version`.
-    Player& player(const std::string& userId, const std::string& version = "v1") {
-        players.push_back(std::make_unique<Player>(hub, clocks, userId));
+    Player& player(const std::string& userId, const std::string& version = "v1", RoomClientTiming timing = {}) {
+        players.push_back(std::make_unique<Player>(hub, clocks, userId, timing));
         Player& p = *players.back();
         EXPECT_TRUE(p.room->connect({version, userId, "nick-" + userId, true}));
-        settle();
+        for (int i = 0; i < 20 && !p.room->inLobby(); ++i) settle();
         EXPECT_TRUE(p.room->inLobby()) << userId;
         return p;
     }
 
-    // Runs a few frames: enough for every message in flight to arrive when there is no delay.
-    void settle() { clocks.step(4); }
+    // Runs a few frames: enough for a request and its answers to arrive.
+    void settle() { clocks.step(4 + 2 * static_cast<int>(std::ceil(delay_ / hubClock.frameTime()))); }
     void advance(double seconds) { clocks.advance(seconds); }
 
     // Creates a room and waits until the creator is in.
@@ -93,19 +133,29 @@ protected:
         ASSERT_TRUE(p.room->inRoom()) << p.id << " could not join " << name;
     }
 
-    static protocol::RoomOptions seats(int maxSeats, protocol::Properties properties = {}) {
-        protocol::RoomOptions options;
-        options.maxSeats = maxSeats;
-        options.properties = std::move(properties);
-        for (const auto& [key, value] : options.properties) options.lobbyProperties.push_back(key);
-        return options;
-    }
-
     Scheduler hubScheduler;
     VirtualClock hubClock{hubScheduler};
     InprocHub hub;
     LockstepClocks clocks;
     std::vector<std::unique_ptr<Player>> players;
+
+private:
+    double delay_;
+};
+
+inline protocol::RoomOptions seats(int maxSeats, protocol::Properties properties = {}) {
+    protocol::RoomOptions options;
+    options.maxSeats = maxSeats;
+    options.properties = std::move(properties);
+    for (const auto& [key, value] : options.properties) options.lobbyProperties.push_back(key);
+    return options;
+}
+
+inline protocol::Value text(const char* s) { return std::string(s); }
+
+class HubTest : public ::testing::Test, public World {
+protected:
+    explicit HubTest(HubSettings settings = {}) : World(settings) {}
 };
 
 }  // namespace gr::inproc::testing

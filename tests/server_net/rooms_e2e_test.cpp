@@ -57,10 +57,12 @@ struct Player {
     std::vector<RoomDisconnectCause> failedToConnect;
 };
 
-class RoomsEndToEnd : public ::testing::Test {
+// Run with one server thread (where work for other strands runs at once) and with several.
+class RoomsEndToEnd : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { startServer(EmbeddedServer::loopbackSettings(0)); }
     void startServer(ServerSettings settings) {
+        settings.net.threads = GetParam();
         server_ = std::make_unique<EmbeddedServer>(std::move(settings), nullptr);
         ASSERT_FALSE(server_->start());
     }
@@ -90,7 +92,7 @@ protected:
     ClientPump pump_;
 };
 
-TEST_F(RoomsEndToEnd, TwoMeetAtRandomAndAThirdJoinsByNameWithTheKeptCalls) {
+TEST_P(RoomsEndToEnd, TwoMeetAtRandomAndAThirdJoinsByNameWithTheKeptCalls) {
     Player& a = inLobby("a");
     // No room yet: the random join fails and the player creates one, as the session does.
     ASSERT_TRUE(a.room->joinRandomRoom(knock(), 3));
@@ -129,7 +131,7 @@ TEST_F(RoomsEndToEnd, TwoMeetAtRandomAndAThirdJoinsByNameWithTheKeptCalls) {
     EXPECT_EQ(a.calls.size(), 2u);  // no echo of its own call
 }
 
-TEST_F(RoomsEndToEnd, AForgedSenderIsStillSeenAsItself) {
+TEST_P(RoomsEndToEnd, AForgedSenderIsStillSeenAsItself) {
     Player& a = inLobby("a");
     ASSERT_TRUE(a.room->createRoom("1207", knockRoom(2)));
     ASSERT_TRUE(pump_.until([&] { return a.roomJoins == 1; }));
@@ -154,7 +156,7 @@ TEST_F(RoomsEndToEnd, AForgedSenderIsStillSeenAsItself) {
     EXPECT_EQ(b.calls.size(), 0u);
 }
 
-TEST_F(RoomsEndToEnd, AMalformedFrameClosesOnlyItsConnectionWithAReason) {
+TEST_P(RoomsEndToEnd, AMalformedFrameClosesOnlyItsConnectionWithAReason) {
     Player& a = inLobby("a");
     ASSERT_TRUE(a.room->createRoom("room", knockRoom(2)));
     ASSERT_TRUE(pump_.until([&] { return a.roomJoins == 1; }));
@@ -183,7 +185,7 @@ TEST_F(RoomsEndToEnd, AMalformedFrameClosesOnlyItsConnectionWithAReason) {
     EXPECT_EQ(b.room->state(), RoomClientState::InRoom);
 }
 
-TEST_F(RoomsEndToEnd, LeavingHandsTheMasterOnAndDropsTheLeaversKeptCalls) {
+TEST_P(RoomsEndToEnd, LeavingHandsTheMasterOnAndDropsTheLeaversKeptCalls) {
     Player& a = inLobby("a");
     ASSERT_TRUE(a.room->createRoom("room", knockRoom(3)));
     ASSERT_TRUE(pump_.until([&] { return a.roomJoins == 1; }));
@@ -205,7 +207,7 @@ TEST_F(RoomsEndToEnd, LeavingHandsTheMasterOnAndDropsTheLeaversKeptCalls) {
     EXPECT_EQ(c.room->masterActorNumber(), 2);
 }
 
-TEST_F(RoomsEndToEnd, CallsOverTheRoomRateAreRefusedWithAClearError) {
+TEST_P(RoomsEndToEnd, CallsOverTheRoomRateAreRefusedWithAClearError) {
     ServerSettings settings = EmbeddedServer::loopbackSettings(0);
     settings.rooms.callsPerSecond = 5;  // a burst of 10
     startServer(settings);
@@ -224,7 +226,7 @@ TEST_F(RoomsEndToEnd, CallsOverTheRoomRateAreRefusedWithAClearError) {
     EXPECT_EQ(a.room->state(), RoomClientState::InRoom);
 }
 
-TEST_F(RoomsEndToEnd, AFullServerTellsTheNextClientSo) {
+TEST_P(RoomsEndToEnd, AFullServerTellsTheNextClientSo) {
     ServerSettings settings = EmbeddedServer::loopbackSettings(0);
     settings.net.maxConnections = 1;
     startServer(settings);
@@ -237,7 +239,7 @@ TEST_F(RoomsEndToEnd, AFullServerTellsTheNextClientSo) {
     EXPECT_TRUE(a.room->isConnectedAndReady());
 }
 
-TEST_F(RoomsEndToEnd, ChatMessagesAndPushNotificationsCarryTheServersSender) {
+TEST_P(RoomsEndToEnd, ChatMessagesAndPushNotificationsCarryTheServersSender) {
     const ws::ServerAddress address{"127.0.0.1", server_->port()};
     Scheduler sa, sb;
     pump_.add(sa);
@@ -273,6 +275,8 @@ TEST_F(RoomsEndToEnd, ChatMessagesAndPushNotificationsCarryTheServersSender) {
     EXPECT_TRUE(results[0]);
     EXPECT_EQ(shownToB[0], "{ gameMode :2}");
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerThreads, RoomsEndToEnd, ::testing::Values(1, 4));
 
 }  // namespace
 }  // namespace gr::server::net

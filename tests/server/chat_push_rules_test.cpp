@@ -1,0 +1,108 @@
+// Chat and push rules driven directly: several connections of one user, identities the rules stamp,
+// push ids that cannot be claimed by another device.
+#include <gtest/gtest.h>
+
+#include "server/chat/chat_rules.h"
+#include "server/push/push_rules.h"
+
+namespace gr::server {
+namespace {
+
+template <typename M>
+std::vector<M> to(const Outbox& out, ConnectionId id) {
+    std::vector<M> list;
+    for (const auto& o : out)
+        if (o.to == id)
+            if (const auto* m = std::get_if<M>(&o.message)) list.push_back(*m);
+    return list;
+}
+
+TEST(ChatRules, AUserIsOnlineUntilItsLastConnectionClosesAndGetsPrivatesOnEach) {
+    ChatRules chat;
+    Outbox out;
+    chat.receive(1, protocol::ChatAuthenticate{"1", "follower", {}}, 0, out);
+    chat.receive(1, protocol::ChatFollow{{"PF-B"}}, 0, out);
+    chat.receive(2, protocol::ChatAuthenticate{"1", "PF-B", {}}, 0, out);
+    chat.receive(3, protocol::ChatAuthenticate{"1", "PF-B", {}}, 0, out);
+    chat.receive(2, protocol::ChatSetStatus{2, false, {}}, 0, out);
+    chat.receive(1, protocol::ChatSendPrivate{"PF-B", "hi"}, 0, out);
+    EXPECT_EQ(to<protocol::ChatPrivateMessage>(out, 2).size(), 1u);
+    EXPECT_EQ(to<protocol::ChatPrivateMessage>(out, 3).size(), 1u);
+    EXPECT_EQ(to<protocol::ChatPrivateMessage>(out, 1).at(0).sender, "follower");
+    out.clear();
+    chat.close(2, out);
+    EXPECT_EQ(chat.status("PF-B"), 2);
+    EXPECT_TRUE(to<protocol::ChatStatusUpdate>(out, 1).empty());
+    chat.close(3, out);
+    EXPECT_EQ(chat.status("PF-B"), 0);
+    ASSERT_EQ(to<protocol::ChatStatusUpdate>(out, 1).size(), 1u);
+    EXPECT_EQ(to<protocol::ChatStatusUpdate>(out, 1)[0].status, 0);
+}
+
+TEST(ChatRules, EveryRequestBeforeAuthenticationIsRefusedAndLimitsHold) {
+    ChatLimits limits;
+    limits.maxFollowedPerConnection = 2;
+    limits.messagesPerSecond = 1;  // burst 2
+    ChatRules chat(limits);
+    Outbox out;
+    chat.receive(1, protocol::ChatPublish{"c", "m"}, 0, out);
+    chat.receive(1, protocol::ChatSendPrivate{"x", "m"}, 0, out);
+    ASSERT_EQ(to<protocol::Failure>(out, 1).size(), 2u);
+    for (const auto& f : to<protocol::Failure>(out, 1)) EXPECT_EQ(f.code, protocol::ErrorCode::NotConnected);
+    out.clear();
+    chat.receive(1, protocol::ChatAuthenticate{"1", "u", {}}, 0, out);
+    chat.receive(1, protocol::ChatFollow{{"a", "b", "c"}}, 0, out);
+    for (int i = 0; i < 3; ++i) chat.receive(1, protocol::ChatSendPrivate{"a", "m"}, 0, out);
+    chat.receive(1, protocol::ChatSendPrivate{"a", std::string(5000, 'x')}, 5, out);
+    std::vector<protocol::ErrorCode> codes;
+    for (const auto& f : to<protocol::Failure>(out, 1)) codes.push_back(f.code);
+    EXPECT_EQ(codes, (std::vector<protocol::ErrorCode>{protocol::ErrorCode::LimitReached, protocol::ErrorCode::RateLimited,
+                                                       protocol::ErrorCode::LimitReached}));
+    EXPECT_EQ(to<protocol::ChatPrivateMessage>(out, 1).size(), 2u);
+}
+
+TEST(PushRules, APushIdBelongsToTheDeviceKeyThatMadeIt) {
+    // The generator repeats itself once: the rules draw again rather than hand out an id twice.
+    const std::vector<std::string> ids = {"id-1", "id-1", "id-2", "id-3", "id-4"};
+    std::size_t next = 0;
+    PushRules push([&] { return ids.at(next++); });
+    Outbox out;
+    push.receive(1, protocol::PushRegister{"device-key-one-0000"}, 0, out);
+    push.receive(2, protocol::PushRegister{"device-key-two-0000"}, 0, out);
+    const auto one = to<protocol::PushRegistered>(out, 1).at(0).pushId;
+    const auto two = to<protocol::PushRegistered>(out, 2).at(0).pushId;
+    EXPECT_EQ(one, "id-1");
+    EXPECT_EQ(two, "id-2");
+    // Knowing a push id is not enough to receive its notifications: another key gets another id.
+    out.clear();
+    push.receive(3, protocol::PushRegister{"guessing-the-key-of-" + one}, 0, out);
+    EXPECT_NE(to<protocol::PushRegistered>(out, 3).at(0).pushId, one);
+    EXPECT_EQ(push.devices(), 3u);
+
+    out.clear();
+    push.receive(4, protocol::PushRegister{"short"}, 0, out);
+    push.receive(4, protocol::PushRegister{std::string(500, 'k')}, 0, out);
+    EXPECT_EQ(to<protocol::Failure>(out, 4).size(), 2u);
+    push.receive(1, protocol::PushRegister{"device-key-one-0000"}, 0, out);
+    EXPECT_EQ(to<protocol::Failure>(out, 1).size(), 1u) << "a connection registers once";
+}
+
+TEST(PushRules, APostReachesEveryConnectionOfTheDeviceOnceAndAnswersWithItsResult) {
+    int n = 0;
+    PushRules push([&] { return "id-" + std::to_string(++n); });
+    Outbox out;
+    push.receive(1, protocol::PushRegister{"device-key-one-0000"}, 0, out);
+    push.receive(2, protocol::PushRegister{"device-key-two-0000"}, 0, out);
+    push.receive(3, protocol::PushRegister{"device-key-two-0000"}, 0, out);
+    out.clear();
+    push.receive(1, protocol::PushPost{9, {{"en", "hi"}}, {{"data", "x"}}, {"id-2", "id-2", "id-unknown"}}, 0, out);
+    EXPECT_EQ(to<protocol::PushNotification>(out, 2).size(), 1u);
+    EXPECT_EQ(to<protocol::PushNotification>(out, 3).size(), 1u);
+    const auto result = to<protocol::PushPostResult>(out, 1);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].requestId, 9u);
+    EXPECT_TRUE(result[0].accepted);
+}
+
+}  // namespace
+}  // namespace gr::server
