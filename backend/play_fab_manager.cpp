@@ -230,8 +230,11 @@ void PlayFabManager::ProcessPlayerDataPayLoad(const BackendLogin& payload) {
         return it == completeTitleData.end() ? nullptr : &it->second;
     };
     if (const std::string* v = title(Game::PHOTONGAMEVERSION)) game.photonRemoteGameVersion = parseIntOrZero(*v);
-    // The house ad reads its configuration from Game, where the build's default stands until now.
-    if (const std::string* v = title(Game::CROSSPROMOTIONDATA)) game.crossPromotionDataJSON = crossPromotionDataJSON = *v;
+    if (const std::string* v = title(Game::CROSSPROMOTIONDATA)) {
+        crossPromotionDataJSON = *v;
+        // The house ad reads it from the run's state, where the build's default stood until now.
+        game.crossPromotionDataJSON = *v;
+    }
     if (const std::string* v = title(Game::ADMOBPRIORITY)) game.admobPriority = parseIntOrZero(*v);
     if (const std::string* v = title(Game::GAME_REDIRECT_CONFIG)) gameRedirectConfig = *v;
     if (const std::string* v = title(Game::APPSHAREURLS); v != nullptr && !v->empty()) {
@@ -286,15 +289,20 @@ void PlayFabManager::GetLocalPlayerTitleData(std::string_view key, const BoolTex
 
 void PlayFabManager::GetPlayerTitleData(const std::string& playfabId, const std::string& key,
                                         BoolTextCallback callback) {
+    readUserData(playfabId, key, true, std::move(callback));
+}
+
+void PlayFabManager::readUserData(const std::string& playfabId, const std::string& key, bool callBackOnError,
+                                  BoolTextCallback callback) {
     if (!ready()) return;
     client_.GetUserData(
         playfabId, {key},
-        [this, alive = lifetime_.watch(), playfabId, key, callback = std::move(callback)](
+        [this, alive = lifetime_.watch(), playfabId, key, callBackOnError, callback = std::move(callback)](
             BackendResult<std::map<std::string, BackendUserDataRecord, std::less<>>> r) {
             if (!alive.alive()) return;
             if (!r) {
                 gameError("GetPlayerTitleData", r.error.message);
-                if (callback) callback(false, {});
+                if (callback && callBackOnError) callback(false, {});
                 return;
             }
             const auto it = r.value->find(key);
@@ -637,7 +645,7 @@ void PlayFabManager::FetchTitleNews(NewsCallback callback) {
 }
 
 void PlayFabManager::GetUserData(std::string_view key, DataCallback callback) {
-    GetPlayerTitleData(ctx_.PlayerProfile.playFabID, std::string(key), std::move(callback));
+    readUserData(ctx_.PlayerProfile.playFabID, std::string(key), false, std::move(callback));
 }
 
 }  // namespace gr

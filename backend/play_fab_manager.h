@@ -161,6 +161,9 @@ class PlayFabManager final : public LumoUiFramework::MenuBackend, public PlayerR
     static LeaderboardItem toLeaderboardItem(const BackendLeaderboardEntry& entry);
 
     // --- The menu's seam ---
+    // The menu's and the lobby's read of the player's own counters: (false) only when the entry is missing,
+    // so the caller's "write 0 when missing" never overwrites a count because of a failed read; a failed read
+    // is reported and not called back.
     void GetUserData(std::string_view key, DataCallback callback) override;
     void UpdateDisplayName(std::string_view name) override { UpdateUserTitleDisplayName(std::string(name)); }
     void UpdateAvatarUrl(std::string_view url) override { UpdateUserAvatarURL(std::string(url)); }
@@ -182,6 +185,8 @@ class PlayFabManager final : public LumoUiFramework::MenuBackend, public PlayerR
     void OnApplicationPause(bool paused) { achievements.OnApplicationPause(paused); }
 
   private:
+    void readUserData(const std::string& playfabId, const std::string& key, bool callBackOnError,
+                      BoolTextCallback callback);
     void guestLogin();
     void onLoginSuccess(const BackendLogin& login);
     void OnLoginEvent(bool success, LoginType type, bool newAccount, const BackendError* error);

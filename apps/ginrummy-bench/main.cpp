@@ -33,8 +33,17 @@ public:
             // With --benchmark_repetitions the coefficient of variation is a fraction, not a rate.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_unit == benchmark::kPercentage) {
                 std::printf("%s %.4f fraction\n", run.benchmark_name().c_str(), value);
-            } else {
+            } else if (rate != run.counters.end()) {
                 std::printf("%s %.0f per_second\n", run.benchmark_name().c_str(), value);
+            }
+            // Figures a run reports as counters of their own (rates, latencies in ms), one line each.
+            for (const auto& [name, counter] : run.counters) {
+                if (name == "items_per_second") continue;
+                const bool ms = name.size() > 3 && name.compare(name.size() - 3, 3, "_ms") == 0;
+                const bool perSecond = name.find("per_second") != std::string::npos;
+                if (!ms && !perSecond && name != "failed_requests") continue;
+                std::printf("%s_%s %.*f %s\n", run.benchmark_name().c_str(), name.c_str(), ms ? 2 : 0, counter.value,
+                            ms ? "ms" : perSecond ? "per_second" : "count");
             }
         }
         std::fflush(stdout);

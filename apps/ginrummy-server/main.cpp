@@ -2,6 +2,7 @@
 // port, on loopback unless told otherwise. Stops cleanly on SIGINT or SIGTERM.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ void printUsage(std::FILE* out) {
                  "  --ticket-rate N        backend requests a second per session ticket, bursts of 2N (default 20)\n"
                  "  --sign-in-rate N       backend sign-ins a second per address, bursts of 4N (default 5)\n"
                  "  --files DIR            the folder served under /files/ (default: the sample set built in)\n"
+                 "  --backend-workers N    threads that wait on the backend's store (default 32)\n"
                  "  --help                 print this text and exit\n"
                  "\n"
                  "WebSocket services: /rooms, /chat, /push. HTTP: /status, /backend/ and the mounted services.\n",
@@ -119,6 +121,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             settings.net.maxConnections = static_cast<std::size_t>(*n);
+        } else if (arg == "--backend-workers") {
+            auto v = value();
+            auto n = v ? number(*v, 1, 1024) : std::nullopt;
+            if (!n) {
+                std::fprintf(stderr, "ginrummy-server: --backend-workers needs a number from 1 to 1024\n");
+                return 2;
+            }
+            settings.backend->http.workerThreads = static_cast<int>(*n);
+            settings.backend->postgresConnections = static_cast<int>(std::min<long>(*n, 64));
         } else if (arg == "--ticket-rate" || arg == "--sign-in-rate") {
             const char* option = argv[i];
             auto v = value();

@@ -18,7 +18,7 @@
 namespace gr::server::backend {
 
 struct BackendHttpConfig {
-    int workerThreads = 8;           // threads that wait on storage; the network threads never do
+    int workerThreads = 32;          // threads that wait on storage; the network threads never do
     std::size_t queueLimit = 10000;  // requests waiting for a worker; beyond it ServiceUnavailable at once
     std::size_t maxBodyBytes = 64 * 1024;
     double ticketRate = 20;  // requests per second per session ticket

@@ -162,12 +162,17 @@ Result<LoginAnswer> BackendService::login(const LoginRequest& request) {
             answer.newlyCreated = created;
             auto& data = answer.accountData;
             data.accountInfo = toInfo(*account);
-            data.currency = txn.balances(account->playerId);
-            data.currency.try_emplace(std::string(kCoins), 0);
-            data.userData = txn.userData(account->playerId);
-            for (std::string_view name : {kHighScoreStatistic, kWeeklyStatistic})
-                if (auto value = txn.statistic(account->playerId, name, statisticVersion(name, now)))
-                    data.statistics.push_back({std::string(name), *value, statisticVersion(name, now)});
+            // A record made in this transaction holds only its opening balance: nothing more to read.
+            if (created) {
+                data.currency.emplace(std::string(kCoins), title->initialCoins);
+            } else {
+                data.currency = txn.balances(account->playerId);
+                data.currency.try_emplace(std::string(kCoins), 0);
+                data.userData = txn.userData(account->playerId);
+                for (std::string_view name : {kHighScoreStatistic, kWeeklyStatistic})
+                    if (auto value = txn.statistic(account->playerId, name, statisticVersion(name, now)))
+                        data.statistics.push_back({std::string(name), *value, statisticVersion(name, now)});
+            }
             data.titleData = title->values;
             out.emplace(std::move(answer));
             return true;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <unordered_map>
 
@@ -22,22 +23,24 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "CREATE TABLE accounts(player_id TEXT PRIMARY KEY, custom_id TEXT NOT NULL UNIQUE, created_at "
         "INTEGER NOT NULL,"
         " display_name TEXT NOT NULL DEFAULT '', avatar_url TEXT NOT NULL DEFAULT '',"
-        " data_version INTEGER NOT NULL DEFAULT 0)",
+        " data_version INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID",
         "CREATE TABLE sessions(ticket_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, expires_at INTEGER NOT "
-        "NULL)",
+        "NULL) WITHOUT ROWID",
         "CREATE INDEX sessions_expiry ON sessions(expires_at)",
         "CREATE TABLE user_data(player_id TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,"
-        " permission INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, key))",
+        " permission INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, key)) WITHOUT "
+        "ROWID",
         "CREATE TABLE balances(player_id TEXT NOT NULL, currency TEXT NOT NULL,"
-        " balance INTEGER NOT NULL CHECK(balance >= 0), PRIMARY KEY(player_id, currency))",
+        " balance INTEGER NOT NULL CHECK(balance >= 0), PRIMARY KEY(player_id, currency)) WITHOUT ROWID",
         "CREATE TABLE ledger(id INTEGER PRIMARY KEY, player_id TEXT NOT NULL, currency TEXT NOT NULL,"
         " request_id TEXT NOT NULL, change INTEGER NOT NULL, balance_after INTEGER NOT NULL,"
         " created_at INTEGER NOT NULL, UNIQUE(player_id, currency, request_id))",
         "CREATE TABLE statistics(player_id TEXT NOT NULL, name TEXT NOT NULL, version INTEGER NOT NULL,"
-        " value INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, name, version))",
+        " value INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, name, version)) "
+        "WITHOUT ROWID",
         "CREATE INDEX statistics_board ON statistics(name, version, value DESC, updated_at, player_id)",
         "CREATE TABLE friends(player_id TEXT NOT NULL, friend_id TEXT NOT NULL, added_at INTEGER NOT NULL,"
-        " PRIMARY KEY(player_id, friend_id))",
+        " PRIMARY KEY(player_id, friend_id)) WITHOUT ROWID",
         "CREATE TABLE events(id INTEGER PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT NULL,"
         " body TEXT NOT NULL, created_at INTEGER NOT NULL)",
     },
@@ -432,6 +435,8 @@ public:
             writer_->exec("PRAGMA synchronous=FULL");
         }
         writer_->exec("PRAGMA foreign_keys=OFF");
+        // Enough page cache that the B-tree pages of a busy store are not read back from the file each time.
+        writer_->exec("PRAGMA cache_size=-32768");
         migrate(*writer_);
         thread_ = std::thread([this] { writerLoop(); });
     }
@@ -469,14 +474,15 @@ public:
     }
 
     void write(const std::function<bool(StorageTxn&)>& work) override {
-        Job job{&work, nullptr, false};
+        Job job{&work};
         {
-            std::unique_lock lock(queueMutex_);
+            std::lock_guard lock(queueMutex_);
             if (stopping_) throw StorageError("the store is closing");
             queue_.push_back(&job);
-            queueReady_.notify_one();
-            jobDone_.wait(lock, [&] { return job.done; });
         }
+        queueReady_.notify_one();
+        // Only this caller wakes when its group is committed, not every waiting one.
+        job.done.acquire();
         if (job.error) std::rethrow_exception(job.error);
     }
 
@@ -484,9 +490,10 @@ public:
 
 private:
     struct Job {
+        explicit Job(const std::function<bool(StorageTxn&)>* w) : work(w) {}
         const std::function<bool(StorageTxn&)>* work;
         std::exception_ptr error;
-        bool done = false;
+        std::binary_semaphore done{0};
     };
 
     static constexpr std::size_t kGroupMax = 256;
@@ -504,11 +511,7 @@ private:
                 }
             }
             runGroup(group);
-            {
-                std::lock_guard lock(queueMutex_);
-                for (Job* job : group) job->done = true;
-            }
-            jobDone_.notify_all();
+            for (Job* job : group) job->done.release();
             group.clear();
         }
     }
@@ -555,6 +558,7 @@ private:
             }
         }
         auto db = std::make_unique<Db>(path_, true);
+        db->exec("PRAGMA cache_size=-8192");
         return db;
     }
     void giveReader(std::unique_ptr<Db> db) {
@@ -568,7 +572,6 @@ private:
     std::thread thread_;
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
-    std::condition_variable jobDone_;
     std::deque<Job*> queue_;
     bool stopping_ = false;
     std::mutex readersMutex_;

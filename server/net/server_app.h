@@ -23,10 +23,10 @@ struct ServerSettings {
     RoomLimits rooms;
     ChatLimits chat;
     PushLimits push;
-    // The folder served under "/files/"; empty: the sample set compiled into the program.
-    std::string filesFolder;
     // The game backend under "/backend/"; none when not set.
     std::optional<backend::BackendSettings> backend;
+    // The folder served under "/files/"; empty: the sample set compiled into the program.
+    std::string filesFolder;
 };
 
 class RoomEndpoint;

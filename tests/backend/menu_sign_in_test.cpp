@@ -125,6 +125,20 @@ TEST_F(MenuSignInTest, AnUnavailableBackendOnTheFirstSignUpExplainsAndReturnsToT
     EXPECT_FALSE(prefs().isLoggedIn());
 }
 
+TEST_F(MenuSignInTest, ASlowBackendKeepsTheSplashUntilTheRecordHasArrived) {
+    prefs().setIsLoggedIn(true);
+    prefs().setLoginType(LoginType::Guest);
+    backendClient.answerDelay = 3.0;
+    start();
+    afterSplash();
+    EXPECT_EQ(game().uiScreen(), UIScreens::SplashScreen);
+    EXPECT_EQ(text(menu.controller->splashScreenStatusLabel), game().GetLocTxt(LKeys::LOGGINGIN) + "...");
+    advance(2.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::SplashScreen);
+    advance(2.0);
+    EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
+}
+
 TEST_F(MenuSignInTest, NewsWindowShowsTheNewestTitleNews) {
     start();
     signUp("Robin");

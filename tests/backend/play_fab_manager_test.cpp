@@ -275,3 +275,32 @@ TEST_F(InProcessTest, AnotherPlayersPrivateDataCannotBeReadButThePushIdCan) {
 
 }  // namespace
 }  // namespace gr
+
+namespace gr {
+namespace {
+
+TEST_F(InProcessTest, AFailedReadOfTheOwnCountersIsNotTakenForAMissingEntry) {
+    Player& p = add();
+    signIn(p);
+    p.context().PlayerProfile.setGamesPlayed(12);
+    advance(0.2);
+    std::vector<std::pair<bool, std::string>> answers;
+    auto record = [&](bool ok, const std::string& v) { answers.emplace_back(ok, v); };
+    p.backend->failure = InProcessFailure::ServiceUnavailable;
+    p.manager().GetUserData("gamesPlayed", record);
+    advance(0.2);
+    EXPECT_TRUE(answers.empty());  // no (false): the menu would write "0" over the twelve games
+    p.backend->failure = InProcessFailure::None;
+    p.manager().GetUserData("gamesPlayed", record);
+    p.manager().GetUserData("neverWritten", record);
+    advance(0.2);
+    EXPECT_EQ(answers, (std::vector<std::pair<bool, std::string>>{{true, "12"}, {false, ""}}));
+    // Another player's entry reports the failure as the read's answer.
+    p.backend->failure = InProcessFailure::ServiceUnavailable;
+    p.manager().GetPlayerTitleData("X", "pushid", record);
+    advance(0.2);
+    EXPECT_EQ(answers.size(), 3u);
+}
+
+}  // namespace
+}  // namespace gr

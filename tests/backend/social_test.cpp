@@ -166,6 +166,7 @@ TEST_F(TitleDataTest, SwitchesAreReadAtSignIn) {
     EXPECT_EQ(game().interstitialLaunchFrequncy, 3);
     PlayFabManager& m = player->manager();
     EXPECT_EQ(m.crossPromotionDataJSON, R"({"showad":true})");
+    EXPECT_EQ(game().crossPromotionDataJSON, R"({"showad":true})");
     EXPECT_EQ(m.gameRedirectConfig, R"({"android":{"suspended":false}})");
     EXPECT_EQ(m.androidShareURL, "https://a.test");
     EXPECT_EQ(m.iosShareURL, "https://i.test");
