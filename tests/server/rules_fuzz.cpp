@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "server/chat/chat_rules.h"
 #include "server/push/push_rules.h"
 #include "server/rooms/room_peer.h"
+#include "server/rooms/service_kind.h"
 
 using namespace gr;
 using namespace gr::server;
@@ -93,10 +95,8 @@ protocol::ClientMessage message(Bytes& in) {
     }
 }
 
-enum class Service { Unknown, Rooms, Chat, Push };
-
 struct Connection {
-    Service service = Service::Unknown;
+    std::optional<ServiceKind> service;
     std::unique_ptr<RoomPeer> peer;
 };
 
@@ -146,32 +146,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const auto& m = decoded.value();
-        if (c.service == Service::Unknown) {
-            if (std::holds_alternative<protocol::Hello>(m)) {
-                c.service = Service::Rooms;
-                c.peer = std::make_unique<RoomPeer>(id, directory, now);
-            } else if (std::holds_alternative<protocol::ChatAuthenticate>(m)) {
-                c.service = Service::Chat;
-            } else if (std::holds_alternative<protocol::PushRegister>(m)) {
-                c.service = Service::Push;
-            } else {
+        if (!c.service) {
+            c.service = serviceOpenedBy(m);
+            if (!c.service) {
                 close(id);
                 continue;
             }
+            if (c.service == ServiceKind::Rooms) c.peer = std::make_unique<RoomPeer>(id, directory, now);
         }
         Outbox out;
         bool closing = false;
-        switch (c.service) {
-            case Service::Rooms: {
+        switch (*c.service) {
+            case ServiceKind::Rooms: {
                 PeerStep step = c.peer->receive(m, now);
                 closing = step.closeConnection;
                 if (step.task) rooms.insert(step.task->room);
                 runInline(*c.peer, std::move(step), out);
                 break;
             }
-            case Service::Chat: chat.receive(id, m, now, out); break;
-            case Service::Push: push.receive(id, m, now, out); break;
-            case Service::Unknown: break;
+            case ServiceKind::Chat: chat.receive(id, m, now, out); break;
+            case ServiceKind::Push: push.receive(id, m, now, out); break;
         }
         check(out);
         if (closing) close(id);
