@@ -40,6 +40,11 @@ public:
                 std::printf("%s %.4f fraction\n", run.benchmark_name().c_str(), value);
             } else if (rate != run.counters.end()) {
                 std::printf("%s %.0f per_second\n", run.benchmark_name().c_str(), value);
+                // What the run measured besides its rate (turns a round, frames a match...).
+                for (const auto& [name, counter] : run.counters)
+                    if (name != "items_per_second")
+                        std::printf("%s.%s %.3f count\n", run.benchmark_name().c_str(), name.c_str(),
+                                    counter.value);
             }
             // Figures a run reports as counters of their own (rates, latencies in ms), one line each.
             for (const auto& [name, counter] : run.counters) {
