@@ -167,4 +167,23 @@ OnlineMatchResult playOnlineMatch(const RoomServiceFactory& makeRooms, std::uint
     return result;
 }
 
+InProcessOpponent::InProcessOpponent(Scheduler& clientScheduler, const std::string& name, std::uint64_t seed) {
+    seat_ = std::make_unique<HeadlessOnlineSeat>(factory(), HeadlessSeatSettings{.name = name, .seed = seed});
+    seat_->start();
+    frames_ = clientScheduler.onUpdate(lifetime_, 0, [this](double) {
+        hubClock_.step();
+        seat_->clock().step();
+    });
+}
+
+InProcessOpponent::~InProcessOpponent() = default;
+
+RoomServiceFactory InProcessOpponent::factory() {
+    return [this](Scheduler& scheduler) -> std::unique_ptr<RoomService> {
+        auto client = hub_.roomService(scheduler);
+        links_.push_back(client.link);
+        return std::move(client.client);
+    };
+}
+
 }  // namespace gr

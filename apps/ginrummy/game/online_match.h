@@ -14,6 +14,7 @@
 #include "app/context.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/inproc/inproc_hub.h"
 #include "platform/network.h"
 #include "platform/room_service.h"
 #include "platform/scene/scene_tree.h"
@@ -105,5 +106,28 @@ struct MatchPacing {
 // both screens (or the virtual time limit).
 OnlineMatchResult playOnlineMatch(const RoomServiceFactory& makeRooms, std::uint64_t seed, const MatchPacing& pacing,
                                   double limitSeconds = 7200);
+
+// A room service of the program's own with one windowless player in it looking for a table, for scripted
+// online runs (screenshots of an online table): the hub and that player step with every frame of the
+// client's scheduler, so the run stays on one virtual time line.
+class InProcessOpponent {
+public:
+    InProcessOpponent(Scheduler& clientScheduler, const std::string& name, std::uint64_t seed);
+    InProcessOpponent(const InProcessOpponent&) = delete;
+    InProcessOpponent& operator=(const InProcessOpponent&) = delete;
+    ~InProcessOpponent();
+
+    // The client's room services, made on the same hub.
+    RoomServiceFactory factory();
+
+private:
+    Scheduler hubScheduler_;
+    VirtualClock hubClock_{hubScheduler_};
+    inproc::InprocHub hub_{hubScheduler_};
+    std::vector<std::shared_ptr<inproc::InprocLink>> links_;
+    std::unique_ptr<HeadlessOnlineSeat> seat_;
+    Subscription frames_;
+    Lifetime lifetime_;
+};
 
 }  // namespace gr
