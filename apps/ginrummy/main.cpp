@@ -54,7 +54,7 @@ void printUsage(std::FILE* out) {
         "usage: ginrummy [--table | --menu] [--preferences FILE] [--seed N] [--size WxH] [--frames N] "
         "[--headless]\n"
         "                [--no-ads] [--screenshot FILE [--script STEPS]] [--server HOST:PORT]\n"
-        "                [--opponent NAME] [--help]\n"
+        "                [--published-version N] [--opponent NAME] [--help]\n"
         "\n"
         "  --table             open the offline table against the computer (the default for a\n"
         "                      screenshot or a headless run); leaving it closes the window. Like the\n"
@@ -75,6 +75,8 @@ void printUsage(std::FILE* out) {
         "                      in the menu (with --menu; without a script a menu screenshot is\n"
         "                      drawn after 240 frames):\n"
         "                      wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back\n"
+        "  --published-version N  the game version the room service admits, until the game backend\n"
+        "                      publishes it: a build below it asks for an update before online play\n"
         "  --opponent NAME     (scripted runs) online play in this process: a room service of its own\n"
         "                      with a second, windowless player named NAME looking for a table\n"
         "  --server HOST:PORT  play online on that ginrummy-server. Without it the window plays on the\n"
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
     std::optional<bool> menuChosen;
     std::optional<gr::ws::ServerAddress> serverAddress;
     std::optional<std::string> opponent;
+    std::optional<int> publishedVersion;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -179,6 +182,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "ginrummy: --server needs HOST:PORT\n");
                 return 2;
             }
+        } else if (arg == "--published-version" && i + 1 < argc) {
+            const auto value = parseWhole(argv[++i]);
+            if (!value || *value > 1000000) {
+                std::fprintf(stderr, "ginrummy: --published-version needs a whole number\n");
+                return 2;
+            }
+            publishedVersion = static_cast<int>(*value);
         } else if (arg == "--opponent" && i + 1 < argc) {
             opponent = argv[++i];
         } else if (arg == "--headless") {
@@ -277,6 +287,8 @@ int main(int argc, char** argv) {
                                    .randomSeed = seed ? *seed : gr::Random::freshSeed(),
                                    .displaySize = displaySize,
                                    .gameSkins = std::nullopt});
+        // The published version comes from the backend's title data once it signs in; this is its stand-in.
+        if (publishedVersion) context.Game.photonRemoteGameVersion = *publishedVersion;
         // A scripted online run of its own: the room service and the second player live in this process.
         std::optional<gr::InProcessOpponent> inProcessOpponent;
         if (opponent && !windowed) inProcessOpponent.emplace(context.scheduler, *opponent, context.random.range(1, 1 << 30));
