@@ -133,3 +133,45 @@ INSTANTIATE_TEST_SUITE_P(Codes, PrivateJoinFails,
 
 }  // namespace
 }  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+// The opener of each round, from the calls a seat heard: the first turn after each deal.
+std::vector<int> openers(const OnlineSeat& s) {
+    std::vector<int> out;
+    bool dealt = false;
+    for (const AcceptedCall& c : s.calls) {
+        if (c.call.method == "setDeck" || c.call.method == "setDeckForNextRound") dealt = true;
+        if (c.call.method == "setNextPlayerTurn" && dealt) {
+            out.push_back(std::get<std::int32_t>(c.call.args[0]));
+            dealt = false;
+        }
+    }
+    return out;
+}
+
+TEST(PrivateTable, SeatsTwoAndThreeAfterTheFirstLeftOpenByParity) {
+    OnlineTable t;
+    OnlineSeat& host = t.add("Host", creator());
+    host.start();
+    t.advance(2);
+    const std::string code = host.photon->mRoomCode;
+    OnlineSeat& second = t.add("Second", joiner(code));
+    second.start();
+    t.advance(1);
+    host.leave();  // before the start decision
+    t.advance(4);
+    ASSERT_TRUE(second.photon->isMasterClient()) << "the role moved to the seat left";
+    EXPECT_EQ(second.count("setDeck"), 0);
+    OnlineSeat& third = t.add("Third", joiner(code));
+    third.start();
+    ASSERT_TRUE(t.advanceUntil([&] { return third.count("setDeckForNextRound") == 1 && openers(third).size() == 2; }, 900));
+    EXPECT_EQ(second.actor(), 2);
+    EXPECT_EQ(third.actor(), 3);
+    EXPECT_EQ(openers(third), (std::vector<int>{2, 3})) << "the lower ID in odd rounds, the higher in even ones";
+    EXPECT_EQ(openers(second), openers(third));
+}
+
+}  // namespace
+}  // namespace gr::test
