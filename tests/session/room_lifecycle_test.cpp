@@ -175,3 +175,49 @@ TEST(PrivateTable, SeatsTwoAndThreeAfterTheFirstLeftOpenByParity) {
 
 }  // namespace
 }  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+TEST(RoomLifecycle, ThePingIsReportedEveryFiveSecondsWhileConnected) {
+    OnlineTable t;
+    OnlineSeat& a = t.add("A", online(2));
+    std::vector<double> at;
+    Subscription ping = a.photon->onPhotonPingBroadcastEvent().subscribe(
+        [&](int ms) {
+            EXPECT_GE(ms, 0);
+            at.push_back(a.clock.sinceStart());
+        });
+    t.advance(3);
+    EXPECT_TRUE(at.empty()) << "nothing before the connection";
+    a.start();
+    t.advance(12.5);
+    ASSERT_GE(at.size(), 2u);
+    for (size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 5.0, 0.05);
+}
+
+TEST(RoomLifecycle, ALocalGameInTheSessionSeatsComputersWithOrdinaryNames) {
+    OnlineTable t;
+    SeatOptions offline = online(3);
+    offline.mode = PlayMode::Offline;
+    offline.play = false;
+    OnlineSeat& a = t.add("Robin", offline);
+    a.table->initPlayers();
+    a.photon->init();
+    EXPECT_TRUE(a.photon->isPlayingWithAi());
+    EXPECT_FALSE(a.photon->isConnected());
+    EXPECT_EQ(a.photon->numOfFakePlayers, 3);
+    EXPECT_EQ(a.photon->mNumOfActivePlayers, 3);
+    const std::vector<std::string> names(std::begin(PhotonManager::kDummyNames), std::end(PhotonManager::kDummyNames));
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_NE(std::find(names.begin(), names.end(), a.table->seat(i)->mName), names.end()) << a.table->seat(i)->mName;
+        EXPECT_EQ(a.table->seat(i)->mID, i + 1);
+        EXPECT_EQ(a.table->seat(i)->mBetAmount, 100);
+        EXPECT_TRUE(a.table->seat(i)->mIsAI);
+    }
+    EXPECT_EQ(a.table->seat(0)->mName, "Robin") << "the local seat keeps its own profile";
+    ASSERT_TRUE(t.advanceUntil([&] { return a.table->phase() == TablePhase::FirstPick; }, 10)) << "the deal starts";
+}
+
+}  // namespace
+}  // namespace gr::test
