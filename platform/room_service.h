@@ -7,8 +7,9 @@
 // from inside themselves except the sender's own copy of a call (see sendCall), so a caller is never
 // re-entered by a reply.
 //
-// Implementations: platform/inproc (an in-process hub for tests, on the virtual clock) and platform/ws (a
-// WebSocket client of ginrummy-server). Both apply the same server rules.
+// Implementation: RoomClient (platform/service_client) over a transport: the in-process hub's for tests, on
+// the virtual clock (platform/inproc), or a WebSocket to ginrummy-server (platform/ws). Both servers apply
+// the same rules.
 #pragma once
 
 #include <cstdint>
@@ -184,7 +185,7 @@ public:
     Event<RoomDisconnectCause> onFailedToConnect;      // never connected
     Event<RoomDisconnectCause> onConnectionFailed;     // connected, then lost (raised before onDisconnected)
     Event<> onMaxUsersReached;                         // the server is full (raised before onFailedToConnect)
-    Event<RoomDisconnectCause> onDisconnected;         // after any end of a connection that had connected
+    Event<RoomDisconnectCause> onDisconnected;         // after disconnect(), or the end of a connection that had connected
     Event<> onJoinedLobby;
     Event<> onLeftLobby;
     Event<> onRoomListUpdated;

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "protocol/codec.h"
 #include "server/rooms/room_peer.h"
+#include "server/rooms/service_kind.h"
 
 namespace gr::inproc {
 
@@ -25,10 +27,10 @@ struct HubConnection {
 };
 
 struct HubCore : std::enable_shared_from_this<HubCore> {
-    enum class Service { Unknown, Rooms, Chat, Push };
+    using Service = server::ServiceKind;
     struct Entry {
         std::shared_ptr<HubConnection> connection;
-        Service service = Service::Unknown;
+        std::optional<Service> service;  // named by the first message
         std::unique_ptr<server::RoomPeer> peer;
     };
 
@@ -48,6 +50,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
     ConnectionId nextId = 1;
     std::map<ConnectionId, Entry> entries;
     std::size_t malformed = 0;
+    InprocHub::FrameTap tap;
     Lifetime lifetime;
 
     double now() const { return scheduler.now(); }
@@ -86,6 +89,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
     }
 
     void open(const std::shared_ptr<HubConnection>& c) {
+        const bool full = settings.maxConnections > 0 && entries.size() >= settings.maxConnections;
         c->id = nextId++;
         c->openAtHub = true;
         entries[c->id].connection = c;
@@ -94,6 +98,11 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
             auto conn = weak.lock();
             if (conn && conn->sink) conn->sink->transportOpened();
         });
+        if (!full) return;
+        Outbox out;
+        server::post(out, c->id, protocol::Disconnected{protocol::DisconnectCause::ServerFull, "the server is full"});
+        deliver(out);
+        closeAtHub(c->id, true);
     }
 
     void fromClient(const std::shared_ptr<HubConnection>& c, std::string frame) {
@@ -113,7 +122,9 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
         for (auto& item : out) {
             auto it = entries.find(item.to);
             if (it == entries.end()) continue;
-            frameToClient(it->second.connection, protocol::encode(item.message));
+            std::string frame = protocol::encode(item.message);
+            if (tap) tap(item.to, false, frame);
+            frameToClient(it->second.connection, std::move(frame));
         }
         out.clear();
     }
@@ -122,6 +133,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
         auto it = entries.find(id);
         if (it == entries.end()) return;
         Entry& entry = it->second;
+        if (tap) tap(id, true, frame);
         auto decoded = protocol::decodeClientMessage(frame);
         Outbox out;
         if (!decoded) {
@@ -132,24 +144,19 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
             return;
         }
         const auto& message = decoded.value();
-        if (entry.service == Service::Unknown) {
-            if (std::holds_alternative<protocol::Hello>(message)) {
-                entry.service = Service::Rooms;
-                entry.peer = std::make_unique<server::RoomPeer>(id, directory, now());
-            } else if (std::holds_alternative<protocol::ChatAuthenticate>(message)) {
-                entry.service = Service::Chat;
-            } else if (std::holds_alternative<protocol::PushRegister>(message)) {
-                entry.service = Service::Push;
-            } else {
+        if (!entry.service) {
+            entry.service = server::serviceOpenedBy(message);
+            if (!entry.service) {
                 server::post(out, id,
                              protocol::Disconnected{protocol::DisconnectCause::ProtocolError, "say who you are first"});
                 deliver(out);
                 closeAtHub(id, true);
                 return;
             }
+            if (*entry.service == Service::Rooms) entry.peer = std::make_unique<server::RoomPeer>(id, directory, now());
         }
         bool close = false;
-        switch (entry.service) {
+        switch (*entry.service) {
             case Service::Rooms: {
                 server::PeerStep step = entry.peer->receive(message, now());
                 close = step.closeConnection;
@@ -158,7 +165,6 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
             }
             case Service::Chat: chat.receive(id, message, now(), out); break;
             case Service::Push: push.receive(id, message, now(), out); break;
-            case Service::Unknown: break;
         }
         deliver(out);
         if (close) closeAtHub(id, true);
@@ -172,12 +178,9 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
         entries.erase(it);
         entry.connection->openAtHub = false;
         Outbox out;
-        switch (entry.service) {
-            case Service::Rooms: server::runInline(*entry.peer, entry.peer->close(), out); break;
-            case Service::Chat: chat.close(id, out); break;
-            case Service::Push: push.close(id); break;
-            case Service::Unknown: break;
-        }
+        if (entry.service == Service::Rooms) server::runInline(*entry.peer, entry.peer->close(), out);
+        if (entry.service == Service::Chat) chat.close(id, out);
+        if (entry.service == Service::Push) push.close(id);
         deliver(out);
         if (tellClient) endToClient(entry.connection, TransportEnd::ClosedByPeer);
     }
@@ -278,13 +281,17 @@ InprocLink::InprocLink(std::weak_ptr<HubCore> hub, Scheduler& clientScheduler)
 InprocLink::~InprocLink() = default;
 
 TransportFactory InprocLink::factory() {
-    return [this]() -> std::unique_ptr<ServiceTransport> {
+    // The client may outlive the line (moved out of its InprocClient): its connections then go without hooks.
+    std::weak_ptr<InprocLink> self = weak_from_this();
+    return [self, hub = hub_, scheduler = &scheduler_]() -> std::unique_ptr<ServiceTransport> {
         auto connection = std::make_shared<HubConnection>();
-        connection->clientScheduler = &scheduler_;
-        connection->silent = silent_;
-        current_ = connection;
-        ++made_;
-        return std::make_unique<InprocTransport>(hub_, std::move(connection));
+        connection->clientScheduler = scheduler;
+        if (auto link = self.lock()) {
+            connection->silent = link->silent_;
+            link->current_ = connection;
+            ++link->made_;
+        }
+        return std::make_unique<InprocTransport>(hub, std::move(connection));
     };
 }
 
@@ -342,6 +349,7 @@ const server::ChatRules& InprocHub::chat() const { return core_->chat; }
 const server::PushRules& InprocHub::push() const { return core_->push; }
 std::size_t InprocHub::connections() const { return core_->entries.size(); }
 std::size_t InprocHub::malformedFrames() const { return core_->malformed; }
+void InprocHub::setFrameTap(FrameTap tap) { core_->tap = std::move(tap); }
 
 // ---------------------------------------------------------------- LockstepClocks
 

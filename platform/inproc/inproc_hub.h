@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,14 +36,16 @@ struct HubSettings {
     server::PushLimits push;
     double deliveryDelay = 0;    // seconds each way between a client and the hub
     double tickInterval = 0.25;  // how often the hub checks survival times and push queue ages
+    std::size_t maxConnections = 0;  // 0: no limit; beyond it a new connection is told the server is full
 };
 
 class InprocHub;
 struct HubCore;
 struct HubConnection;
 
-// One client's line to the hub. Every connect() of the client makes a new connection on it.
-class InprocLink {
+// One client's line to the hub. Every connect() of the client makes a new connection on it. Made by the
+// hub as a shared object.
+class InprocLink : public std::enable_shared_from_this<InprocLink> {
 public:
     InprocLink(std::weak_ptr<HubCore> hub, Scheduler& clientScheduler);
     InprocLink(const InprocLink&) = delete;
@@ -95,6 +99,9 @@ public:
     std::size_t connections() const;
     // Frames the hub refused as malformed (each closed its connection).
     std::size_t malformedFrames() const;
+    // Sees every frame the hub takes in (toHub) or sends out, in the hub's order (for transcripts).
+    using FrameTap = std::function<void(server::ConnectionId, bool toHub, std::string_view frame)>;
+    void setFrameTap(FrameTap tap);
 
 private:
     std::shared_ptr<HubCore> core_;

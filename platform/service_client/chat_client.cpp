@@ -20,7 +20,11 @@ ChatClient::~ChatClient() {
 bool ChatClient::connect(const ChatConnectSettings& settings) {
     if (state_ != ChatClientState::Disconnected) return false;
     settings_ = settings;
-    setState(ChatClientState::Connecting);
+    state_ = ChatClientState::Connecting;
+    // Told on the next frame: no event runs inside an operation.
+    scheduler_.invokeDelayed(lifetime_, 0, [this] {
+        if (state_ == ChatClientState::Connecting) onStateChanged.raise(ChatClientState::Connecting);
+    });
     transport_ = makeTransport_();
     transport_->open(*this);
     return true;
@@ -81,8 +85,10 @@ void ChatClient::end() {
     if (transport_) transport_->close();
     transport_.reset();
     scheduler_.cancelInvoke(lifetime_, "ping");
+    // A handler may destroy this client; the second notice checks it is still here.
+    const LifetimeWatch alive = lifetime_.watch();
     setState(ChatClientState::Disconnected);
-    onDisconnected.raise();
+    if (alive.alive()) onDisconnected.raise();
 }
 
 void ChatClient::transportClosed(TransportEnd) {
@@ -106,12 +112,14 @@ void ChatClient::transportFrame(std::string_view frame) {
                 userId_ = m.userId;
                 scheduler_.invokeRepeating(lifetime_, "ping", kChatPingInterval, kChatPingInterval,
                                            [this] { sendPing(); });
+                const LifetimeWatch alive = lifetime_.watch();
                 setState(ChatClientState::Connected);
-                onConnected.raise();
+                if (alive.alive()) onConnected.raise();
             } else if constexpr (std::is_same_v<M, protocol::Failure>) {
                 if (m.operation == protocol::Operation::ChatAuthenticate && state_ == ChatClientState::Connecting) {
+                    const LifetimeWatch alive = lifetime_.watch();
                     onError.raise(ChatError{m.code, m.message});
-                    end();
+                    if (alive.alive()) end();
                     return;
                 }
                 onError.raise(ChatError{m.code, m.message});

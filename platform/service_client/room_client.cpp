@@ -52,7 +52,6 @@ bool RoomClient::connect(const RoomConnectSettings& settings) {
 void RoomClient::disconnect() {
     if (state_ == RoomClientState::Disconnected) return;
     const bool wasInRoom = state_ == RoomClientState::InRoom;
-    const bool wasConnected = welcomed_;
     // Leaving first lets the others see a seat that left rather than one whose connection broke.
     if (wasInRoom) send(protocol::LeaveRoom{});
     if (transport_) transport_->close();
@@ -61,10 +60,10 @@ void RoomClient::disconnect() {
     leaveRoomLocally();
     state_ = RoomClientState::Disconnected;
     welcomed_ = false;
-    scheduler_.invokeDelayed(lifetime_, 0, [this, wasInRoom, wasConnected] {
+    scheduler_.invokeDelayed(lifetime_, 0, [this, wasInRoom] {
+        const LifetimeWatch alive = lifetime_.watch();
         if (wasInRoom) onLeftRoom.raise();
-        if (wasConnected) onDisconnected.raise(RoomDisconnectCause::ClientRequest);
-        else onFailedToConnect.raise(RoomDisconnectCause::ClientRequest);
+        if (alive.alive()) onDisconnected.raise(RoomDisconnectCause::ClientRequest);
     });
 }
 
@@ -259,14 +258,16 @@ void RoomClient::endConnection(RoomDisconnectCause cause) {
     leaveRoomLocally();
     state_ = RoomClientState::Disconnected;
     welcomed_ = false;
+    // A handler may destroy this client (the table closing): each later notice checks it is still here.
+    const LifetimeWatch alive = lifetime_.watch();
     if (cause == RoomDisconnectCause::MaxUsersReached) onMaxUsersReached.raise();
     if (!wasConnected) {
-        onFailedToConnect.raise(cause);
+        if (alive.alive()) onFailedToConnect.raise(cause);
         return;
     }
-    if (wasInRoom) onLeftRoom.raise();
-    onConnectionFailed.raise(cause);
-    onDisconnected.raise(cause);
+    if (wasInRoom && alive.alive()) onLeftRoom.raise();
+    if (alive.alive()) onConnectionFailed.raise(cause);
+    if (alive.alive()) onDisconnected.raise(cause);
 }
 
 void RoomClient::sendPing() {
@@ -288,13 +289,26 @@ void RoomClient::leaveRoomLocally() {
     master_ = 0;
 }
 
+bool RoomClient::addSeat(const protocol::SeatInfo& info) {
+    // The seat list stays one entry per actor in actor order, whatever the server sends.
+    if (info.actor <= 0) return false;
+    auto it = std::lower_bound(room_.seats.begin(), room_.seats.end(), info.actor,
+                               [](const protocol::SeatInfo& s, int actor) { return s.actor < actor; });
+    if (it != room_.seats.end() && it->actor == info.actor) *it = info;
+    else room_.seats.insert(it, info);
+    return true;
+}
+
 void RoomClient::enterRoom(const protocol::RoomJoined& joined) {
     room_ = joined.room;
+    room_.seats.clear();
+    for (const auto& s : joined.room.seats) addSeat(s);
     localActor_ = joined.localActor;
     master_ = joined.room.masterActor;
     state_ = RoomClientState::InRoom;
+    const LifetimeWatch alive = lifetime_.watch();
     if (joined.created) onCreatedRoom.raise();
-    onJoinedRoom.raise();
+    if (alive.alive()) onJoinedRoom.raise();
 }
 
 void RoomClient::handleFailure(const protocol::Failure& failure) {
@@ -312,8 +326,8 @@ void RoomClient::handleFailure(const protocol::Failure& failure) {
                 // The server had already let the seat go (a leave racing a departure): we are out.
                 leaveRoomLocally();
                 state_ = RoomClientState::Connected;
-                onLeftRoom.raise();
                 if (settings_.autoJoinLobby) send(protocol::JoinLobby{});
+                onLeftRoom.raise();
                 return;
             }
             break;
@@ -362,13 +376,10 @@ void RoomClient::handle(const protocol::ServerMessage& message) {
                 if (state_ != RoomClientState::Leaving) return;
                 leaveRoomLocally();
                 state_ = RoomClientState::Connected;
-                onLeftRoom.raise();
                 if (settings_.autoJoinLobby) send(protocol::JoinLobby{});
+                onLeftRoom.raise();
             } else if constexpr (std::is_same_v<M, protocol::SeatEntered>) {
-                if (!inRoomNow) return;
-                room_.seats.push_back(m.seat);
-                std::sort(room_.seats.begin(), room_.seats.end(),
-                          [](const auto& a, const auto& b) { return a.actor < b.actor; });
+                if (!inRoomNow || !addSeat(m.seat)) return;
                 onSeatEntered.raise(toSeat(m.seat));
             } else if constexpr (std::is_same_v<M, protocol::SeatLeft>) {
                 if (!inRoomNow) return;
@@ -390,8 +401,9 @@ void RoomClient::handle(const protocol::ServerMessage& message) {
                     if (m.hasNickName) s.nickName = m.nickName;
                     for (const auto& [key, value] : m.properties) s.properties.insert_or_assign(key, value);
                 }
+                const LifetimeWatch alive = lifetime_.watch();
                 if (m.hasNickName) onSeatNickNameChanged.raise(m.actor, m.nickName);
-                if (!m.properties.empty()) onSeatPropertiesChanged.raise(m.actor, m.properties);
+                if (!m.properties.empty() && alive.alive()) onSeatPropertiesChanged.raise(m.actor, m.properties);
             } else if constexpr (std::is_same_v<M, protocol::RoomFlagsChanged>) {
                 if (!inRoomNow) return;
                 room_.open = m.open;

@@ -80,6 +80,7 @@ private:
     void handle(const protocol::ServerMessage& message);
     void handleFailure(const protocol::Failure& failure);
     void enterRoom(const protocol::RoomJoined& joined);
+    bool addSeat(const protocol::SeatInfo& info);
     void leaveRoomLocally();
     void endConnection(RoomDisconnectCause cause);
     void sendPing();

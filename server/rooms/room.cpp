@@ -137,6 +137,7 @@ void Room::rename(SeatState& seat, const RenameSeat& request, Outbox& out) {
 }
 
 void Room::update(SeatState& seat, const UpdateSeat& request, Outbox& out) {
+    if (request.properties.empty()) return;
     protocol::Properties merged = seat.info.properties;
     for (const auto& [key, value] : request.properties) merged.insert_or_assign(key, value);
     if (auto why = checkProperties(merged, limits_); !why.empty()) {

@@ -31,6 +31,9 @@ RoomDirectory::Found RoomDirectory::create(const std::string& version, const std
         return {nullptr, ErrorCode::InvalidRequest, why};
     if (options.lobbyProperties.size() > limits_.maxProperties)
         return {nullptr, ErrorCode::InvalidRequest, "too many lobby properties"};
+    for (const auto& key : options.lobbyProperties)
+        if (key.empty() || key.size() > limits_.maxNameBytes)
+            return {nullptr, ErrorCode::InvalidRequest, "a lobby property name is empty or too long"};
 
     protocol::RoomOptions settled = options;
     if (settled.maxSeats == 0) settled.maxSeats = limits_.maxSeatsPerRoom;
@@ -95,6 +98,7 @@ std::vector<protocol::RoomListing> RoomDirectory::list(const std::string& versio
     std::lock_guard lock(mutex_);
     for (const auto& [id, entry] : entries_) {
         if (!entry.live || !entry.state.open || !entry.state.visible || entry.version != version) continue;
+        if (rooms.size() >= limits_.maxListedRooms) break;
         rooms.push_back({entry.name, entry.state.seats, entry.maxSeats, entry.state.open, entry.listed});
     }
     return rooms;

@@ -55,7 +55,8 @@ public:
     // maxSeats > 0, whose seat count equals it. Reserves a seat for the caller until the room settles the
     // join (joins reserved this way must pass reserved = true). Fails with NoMatchFound.
     Found reserveRandom(const std::string& version, const protocol::Properties& expected, int maxSeats);
-    // The open, visible rooms of that version with their listed properties, oldest first.
+    // The open, visible rooms of that version with their listed properties, oldest first, at most
+    // maxListedRooms of them.
     std::vector<protocol::RoomListing> list(const std::string& version) const;
 
     std::size_t roomCount() const;

@@ -98,6 +98,22 @@ TEST(Chat, FollowersSeeTheStatusAtOnceAndEveryChangeIncludingGoingOffline) {
     EXPECT_EQ(a.statuses.back(), "PF-B=0") << "no updates once unfollowed";
 }
 
+TEST(Chat, StateChangesComeInOrderAndNeverInsideTheOperation) {
+    World w;
+    Chatter a(w, "PF-A");
+    std::vector<ChatClientState> states;
+    a.chat->onStateChanged.subscribe(a.life, [&](ChatClientState s) { states.push_back(s); });
+    ASSERT_TRUE(a.chat->connect({"chat-app", "1", {"PF-A", {}}}));
+    EXPECT_TRUE(states.empty());
+    EXPECT_FALSE(a.chat->connect({"chat-app", "1", {"PF-A", {}}})) << "already connecting";
+    w.settle();
+    a.chat->disconnect();
+    EXPECT_EQ(states.size(), 2u);
+    w.settle();
+    EXPECT_EQ(states, (std::vector<ChatClientState>{ChatClientState::Connecting, ChatClientState::Connected,
+                                                    ChatClientState::Disconnected}));
+}
+
 TEST(Chat, ChannelsPerConnectionAreBounded) {
     HubSettings settings;
     settings.chat.maxChannelsPerConnection = 2;

@@ -75,6 +75,18 @@ TEST_F(TwoSeats, ACutConnectionLeavesTheRoomAtOnce) {
     EXPECT_EQ(b.room->localActorNumber(), 3);
 }
 
+TEST_F(TwoSeats, AHandlerMayDestroyTheClientWhenTheConnectionEnds) {
+    // The table closes on leaving the room and takes its room client with it.
+    int failed = 0;
+    b.room->onConnectionFailed.subscribe(b.life, [&](RoomDisconnectCause) { ++failed; });
+    b.room->onLeftRoom.subscribe(b.life, [&] { b.room.client.reset(); });
+    b.room.link->cut();
+    settle();
+    EXPECT_EQ(b.room.client, nullptr);
+    EXPECT_EQ(failed, 0) << "nothing is raised by a client that is gone";
+    EXPECT_EQ(a.leaves.size(), 1u);
+}
+
 TEST_F(TwoSeats, DisconnectingLeavesTheRoomAsALeave) {
     b.room->disconnect();
     EXPECT_EQ(b.room->state(), RoomClientState::Disconnected);
@@ -137,6 +149,49 @@ TEST(Liveness, AClientThatHearsNothingForItsResendLimitDeclaresTheConnectionLost
     clock.advance(1);
     EXPECT_EQ(events, (std::vector<std::string>{"lost", "disconnected"}));
     EXPECT_EQ(client.state(), RoomClientState::Disconnected);
+}
+
+TEST(ClientView, TheSeatListStaysOneEntryPerActorInOrderWhateverTheServerSends) {
+    Scheduler scheduler;
+    std::vector<std::string> sent;
+    ScriptedTransport* transport = nullptr;
+    RoomClient client(scheduler, [&] {
+        auto t = std::make_unique<ScriptedTransport>(sent);
+        transport = t.get();
+        return t;
+    });
+    auto feed = [&](protocol::ServerMessage m) { transport->sink->transportFrame(protocol::encode(m)); };
+    ASSERT_TRUE(client.connect({"v1", "u", "n", false}));
+    transport->sink->transportOpened();
+    feed(protocol::Welcome{"u"});
+    ASSERT_TRUE(client.joinRoom("r"));
+    // Out of order, twice over, and a seat 0 that cannot exist.
+    protocol::RoomSnapshot room{"r", 4, true, true, {}, {}, 3, {{3, "c", "", {}}, {1, "a", "", {}}, {3, "c2", "", {}}, {0, "z", "", {}}}};
+    feed(protocol::RoomJoined{room, 1, false});
+    feed(protocol::SeatEntered{{2, "b", "", {}}});
+    feed(protocol::SeatEntered{{2, "b again", "", {}}});
+    std::vector<int> actors;
+    for (const auto& s : client.seats()) actors.push_back(s.actorNumber);
+    EXPECT_EQ(actors, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(client.seat(2)->nickName, "b again");
+    EXPECT_EQ(client.seat(3)->nickName, "c2");
+}
+
+TEST(Connections, AFullServerTurnsANewConnectionAwayWithTheReason) {
+    HubSettings settings;
+    settings.maxConnections = 1;
+    World w(settings);
+    Player& a = w.player("a");
+    EXPECT_TRUE(a.room->inLobby());
+    Player extra(w.hub, w.clocks, "b");
+    int maxUsers = 0;
+    extra.room->onMaxUsersReached.subscribe(extra.life, [&] { ++maxUsers; });
+    ASSERT_TRUE(extra.room->connect({"v1", "b", "b", true}));
+    w.settle();
+    EXPECT_EQ(maxUsers, 1);
+    EXPECT_EQ(extra.disconnects, std::vector<RoomDisconnectCause>{RoomDisconnectCause::MaxUsersReached});
+    EXPECT_EQ(extra.room->state(), RoomClientState::Disconnected);
+    EXPECT_TRUE(a.room->inLobby()) << "the connection already in is not harmed";
 }
 
 TEST(Versions, PlayersOfDifferentVersionsNeverMeet) {
@@ -284,6 +339,21 @@ TEST_F(RawTest, TheHelloComesFirstOnceAndWithinBounds) {
         EXPECT_EQ(r.closed, TransportEnd::ClosedByPeer);
     }
     EXPECT_EQ(hub.connections(), 0u);
+}
+
+TEST(RawLimits, AFloodOfAnyMessageIsRefusedBeyondTheRate) {
+    HubSettings settings;
+    settings.rooms.messagesPerSecond = 50;  // burst 100
+    World w(settings);
+    RawConnection r(w.hub, w.clocks);
+    w.settle();
+    r.send(protocol::Hello{protocol::kProtocolRevision, "v1", "raw", "raw"});
+    for (int i = 0; i < 150; ++i) r.send(protocol::JoinLobby{});
+    w.settle();
+    EXPECT_EQ(r.all<protocol::LobbyJoined>().size(), 100u);
+    EXPECT_EQ(r.all<protocol::Failure>().size(), 50u);
+    for (const auto& f : r.all<protocol::Failure>()) EXPECT_EQ(f.code, protocol::ErrorCode::RateLimited);
+    EXPECT_FALSE(r.closed.has_value()) << "a flood is refused, not punished";
 }
 
 TEST_F(RawTest, PropertyAndSurvivalLimitsAreRefusedAndChangeNothing) {
