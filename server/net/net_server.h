@@ -26,7 +26,9 @@ struct NetSettings {
     int threads = 0;                    // 0: one per hardware thread
     // Limits on what one connection may do.
     std::size_t maxMessageBytes = 64 * 1024;  // one WebSocket message, all its fragments together
-    int maxCallsPerSecond = 200;              // WebSocket messages; more are dropped and the client told
+    // WebSocket messages; more are dropped and the client told. Above the room rules' own call rate, so
+    // a client over that hears the rules' clearer refusal first.
+    int maxCallsPerSecond = 2000;
     std::size_t maxQueuedBytes = 4 << 20;     // unsent bytes before a reader too slow is cut off
     std::size_t maxHttpHeaderBytes = 16 * 1024;
     std::size_t maxHttpBodyBytes = 1 << 20;
@@ -62,6 +64,8 @@ public:
     virtual void onRateLimited() {}
     // About once a second while the connection is open.
     virtual void onTick() {}
+    // The server is stopping; what is sent now still goes out before the close frame.
+    virtual void onServerStopping() {}
     // The connection is gone, by either side; the last call.
     virtual void onClosed() = 0;
 };
@@ -76,7 +80,8 @@ public:
     virtual void refuseFull(Peer& peer) { peer.close(1013, "too many connections"); }
 };
 
-// A serial executor on the server's threads: posted work runs one piece at a time, in posting order.
+// A serial executor on the server's threads: posted work runs one piece at a time, in posting order. On a
+// server of one thread, work posted from that thread runs at once, inside post (nothing else can run then).
 class Strand {
 public:
     virtual ~Strand() = default;

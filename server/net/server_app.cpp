@@ -82,6 +82,8 @@ ServerSettings EmbeddedServer::loopbackSettings(std::uint16_t port) {
     settings.net.port = port;
     settings.net.threads = 2;
     settings.net.logConnections = false;
+    // A window's own server serves the windows of one machine, within the window's file limit.
+    settings.net.maxConnections = 1000;
     return settings;
 }
 
