@@ -221,3 +221,24 @@ TEST(RoomLifecycle, ALocalGameInTheSessionSeatsComputersWithOrdinaryNames) {
 
 }  // namespace
 }  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+TEST(RoomLifecycle, TheClientNamesItsNewestSessionController) {
+    OnlineTable t;
+    OnlineSeat& a = t.add("A", online(2));
+    PhotonManager* first = a.photon.get();
+    EXPECT_EQ(a.client->GameManager.photonManager, first);
+    auto second = std::make_unique<PhotonManager>(*a.client.context, *a.table, *a.rooms);
+    EXPECT_EQ(a.client->GameManager.photonManager, second.get()) << "a new table's controller is the one named";
+    a.table->setSession(second.get());
+    a.photon.reset();
+    EXPECT_EQ(a.client->GameManager.photonManager, second.get()) << "the older one going leaves the newer named";
+    second.reset();
+    EXPECT_EQ(a.client->GameManager.photonManager, nullptr);
+    a.table->setSession(nullptr);
+}
+
+}  // namespace
+}  // namespace gr::test
