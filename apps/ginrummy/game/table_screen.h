@@ -18,6 +18,7 @@
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
 #include "table/match_recorder.h"
+#include "table/headless_ports.h"
 #include "table/hud/game_scene_ui_controller.h"
 #include "table/hud/hud_layout.h"
 #include "table/lobby/scene_loader.h"
@@ -55,14 +56,6 @@ struct TableScreenServices {
     // room service (a client per table); without it every table is played offline.
     std::function<std::unique_ptr<RoomService>(Scheduler&)> makeRoomService = nullptr;
     PhotonSettings photonSettings = {};
-};
-
-// The table's ad seam when the build runs without ads: no video is ever ready and nothing is shown.
-class NoTableAds final : public TableAds {
-public:
-    bool isRewardedVideoReady() const override { return false; }
-    void showRewardedVideo(std::function<void(bool, int)>) override {}
-    void requestInterstitial() override {}
 };
 
 class TableScreen final : private SceneLoader {
