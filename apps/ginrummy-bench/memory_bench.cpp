@@ -1,6 +1,6 @@
 // The program's own resident memory (RssAnon: heap and other private pages, not the mapped libraries) of a
-// whole headless run as the window plays it: the menu after the first start's sign-up, then after 1 and
-// after 20 offline matches, each frame drawn by the software renderer at 1280 x 720. Run first, in a fresh
+// whole headless run as the window plays it: the menu after the first start's sign-up, then after 1, 10
+// and 20 offline matches, each frame drawn by the software renderer at 1280 x 720. Run first, in a fresh
 // process, before the other figures' inputs exist.
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +86,9 @@ void printMemoryFigures() {
             renderer.render(tree);
             logger.clear();  // a run's log lines are written out, not kept
             if (match == 1) printFigure("memory_rss_anon_after_1_match");
+            // The pictures are made when first shown: by now every card face has been, so the last ten
+            // matches show whether memory grows from match to match.
+            if (match == 10) printFigure("memory_rss_anon_after_10_matches");
             if (match == 20) printFigure("memory_rss_anon_after_20_matches");
         });
         if (failed) std::printf("memory_rss_anon error %s\n", failed->c_str());
