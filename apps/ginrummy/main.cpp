@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include "app/context.h"
 #include "app/sound/client_sound.h"
@@ -342,7 +343,10 @@ int main(int argc, char** argv) {
                 [&sound](std::string_view name) -> std::optional<gr::PcmSound> {
                     const gr::SoundClip* clip = sound.bank.load(name);
                     if (clip == nullptr) return std::nullopt;
-                    return gr::PcmSound{clip->sampleRate, clip->channels, clip->samples};
+                    gr::PcmSound pcm{clip->sampleRate, clip->channels, clip->samples};
+                    // The device keeps its own converted copy; the bank need not hold the samples too.
+                    sound.bank.forget(name);
+                    return pcm;
                 },
                 sound.bank.musicClip());
         }
@@ -453,7 +457,11 @@ int main(int argc, char** argv) {
             gr::MainLoopOptions loop;
             loop.maxFrames = frames;
             // The music loop is synthesised when it first plays; the window shows before that.
-            loop.afterFirstFrame = [&sound] { sound.SoundManager.Start(); };
+            loop.afterFirstFrame = [&sound] {
+                sound.SoundManager.Start();
+                // Making the art and the music loop leaves large freed blocks on the heap: give them back.
+                malloc_trim(0);
+            };
             const gr::MainLoopStats stats = runMainLoop(*window, context.scheduler, clock, loop);
             if (frames && stats.firstFrameSeconds)
                 std::printf("frames %llu, drawn %llu (%llu whole), first frame %.1f ms after start\n",

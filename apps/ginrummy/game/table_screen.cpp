@@ -70,7 +70,7 @@ void TableScreen::buildTable() {
     table_ = std::make_unique<GameScene>(
         TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_,
                       backend_ != nullptr ? &backend_->table() : nullptr});
-    dressTable(table_->view());
+    dressTable(table_->view(), ctx_.scheduler);
     panel_ = std::make_unique<UIGameOverPanel>(*table_, *layout_.resultRoot);
     table_->setResultPanel(panel_.get());
     hud_->setTable(table_.get());
