@@ -12,7 +12,9 @@ case "$seconds" in ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exi
 "$here/scripts/deps.sh"
 cmake -S "$here" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DGR_FUZZ=ON -DGR_TESTS=OFF >/dev/null
-if ! cmake --build "$fuzz_build" --target help | grep -q '^fuzzers:'; then
+# The target list is read whole first: with pipefail, grep -q closing the pipe early would fail the listing.
+targets_known=$(cmake --build "$fuzz_build" --target help)
+if ! grep -q '^fuzzers:' <<<"$targets_known"; then
   echo "no fuzz targets"; exit 0
 fi
 cmake --build "$fuzz_build" --target fuzzers
