@@ -53,6 +53,12 @@ UIChatPopup::UIChatPopup(ClientContext& context, View view, Send send)
     hideNotification();
 }
 
+void UIChatPopup::setView(View view) {
+    view_ = std::move(view);
+    layout::setText(view_.chatWindowMessageLabel, transcript_);
+    hideNotification();
+}
+
 void UIChatPopup::SubmitMessage(const std::string& text) {
     if (ctx_.GameConsts.PLAY_MODE != PlayMode::PlayWithFriends) return;
     const std::string line = cleanChatLine(text);

@@ -48,6 +48,8 @@ public:
     using Send = std::function<void(const std::string& payload)>;
 
     UIChatPopup(ClientContext& context, View view, Send send);
+    // The window's nodes, once its layout exists.
+    void setView(View view);
 
     void SubmitMessage(const std::string& text);
     // The input's own submit: its text, then emptied.

@@ -152,18 +152,22 @@ void SceneSwitcher::onBackKey() {
 
 void SceneSwitcher::typeText(const std::string& text) {
     if (menu_ && !pending_) menu_->typeText(text);
+    if (table_ && !pending_) table_->typeText(text);
 }
 
 void SceneSwitcher::backspace() {
     if (menu_ && !pending_) menu_->backspace();
+    if (table_ && !pending_) table_->backspace();
 }
 
 void SceneSwitcher::submit() {
     if (menu_ && !pending_) menu_->submit();
+    if (table_ && !pending_) table_->submit();
 }
 
 bool SceneSwitcher::wantsText() const {
-    return menu_ && !pending_ && menu_->focusedField() != nullptr;
+    if (pending_) return false;
+    return (menu_ && menu_->focusedField() != nullptr) || (table_ && table_->wantsText());
 }
 
 }  // namespace gr

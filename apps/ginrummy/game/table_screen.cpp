@@ -5,6 +5,8 @@
 #include "apps/ginrummy/game/table_dressing.h"
 #include "platform/scene/node.h"
 #include "table/hud/layout_nodes.h"
+#include "ui/menu/ui_input_field.h"
+#include "ui/ui_window.h"
 #include "ui/ui_data.h"
 
 namespace gr {
@@ -58,6 +60,11 @@ void TableScreen::buildTable() {
     hudServices.ads = givenAds_;
     hudServices.sound = sound_;
     hudServices.persistentOwner = persistentOwner_;
+    // Chat lines go to every seat through the session; the window's nodes come with the layout.
+    chat_ = std::make_unique<UIChatPopup>(ctx_, UIChatPopup::View{}, [this](const std::string& payload) {
+        if (photon_) photon_->SendMessageToRoomChat(ctx_.PlayerProfile.playerName(), payload);
+    });
+    hudServices.chat = chat_.get();
     if (backend_ != nullptr) {
         hudServices.backend = &backend_->hud();
         hudServices.achievements = &backend_->hud();
@@ -65,6 +72,7 @@ void TableScreen::buildTable() {
     hud_ = &hudNode.addComponent<GameSceneUIController>(hudServices);
     layout_ = buildHudLayout(*hud_, ctx_, env_, *styles_);
     addResultQuitButton();
+    buildChatWindow();
 
     table_ = std::make_unique<GameScene>(
         TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_,
@@ -94,6 +102,48 @@ void TableScreen::addResultQuitButton() {
     layout::setLabel(*resultQuit_, ctx_.Game.GetLocTxt(LKeys::QUIT));
 }
 
+void TableScreen::buildChatWindow() {
+    if (layout_.chatRoot == nullptr) return;
+    Node& root = *layout_.chatRoot;
+    Node& transcript = layout::text(env_, *styles_, root, "ChatTranscript", LumoUiFramework::Styles::BodyText,
+                                    {0, 40}, {700, 380});
+    Node& input = layout::text(env_, *styles_, root, "ChatInput", LumoUiFramework::Styles::BodyText, {-90, -200},
+                               {520, 56});
+    chatInput_ = &input.addComponent<LumoUiFramework::UIInputField>();
+    chatInput_->characterLimit = 80;
+    UIChatPopup* chat = chat_.get();
+    layout::button(env_, *styles_, root, "SendButton", LumoUiFramework::Styles::GreenButton, {270, -200},
+                   {150, 64}, [chat] { chat->SubmitInput(); });
+    GameSceneUIController* hud = hud_;
+    UIChatPopup::View view;
+    view.chatWindowMessageLabel = &transcript;
+    view.inputField = chatInput_;
+    view.messageNotificationIcon = hud_->mChatNotification;
+    view.showingChatWindow = [hud] {
+        auto* w = hud->GetWindow(UIWindows::ChatWindow);
+        return w != nullptr && w->IsActive();
+    };
+    chat_->setView(std::move(view));
+}
+
+bool TableScreen::wantsText() const {
+    if (chatInput_ == nullptr || hud_ == nullptr) return false;
+    auto* w = hud_->GetWindow(UIWindows::ChatWindow);
+    return w != nullptr && w->IsActive();
+}
+
+void TableScreen::typeText(const std::string& text) {
+    if (wantsText()) chatInput_->InsertText(text);
+}
+
+void TableScreen::backspace() {
+    if (wantsText()) chatInput_->Backspace();
+}
+
+void TableScreen::submit() {
+    if (wantsText()) chat_->SubmitInput();
+}
+
 void TableScreen::tearDownTable() {
     // The panel and the HUD watch the table's lifetime; the table goes first, then its screen layer.
     panel_.reset();
@@ -107,6 +157,8 @@ void TableScreen::tearDownTable() {
     if (Node* hudLayer = tree_.layer(kHudLayer)) hudLayer->destroyChildren();
     if (Node* tableLayer = tree_.layer(kTableLayer)) tableLayer->destroyChildren();
     hud_ = nullptr;
+    chatInput_ = nullptr;
+    chat_.reset();
     layout_ = {};
 }
 

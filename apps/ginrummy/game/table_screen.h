@@ -18,6 +18,7 @@
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
 #include "table/hud/game_scene_ui_controller.h"
+#include "table/hud/ui_chat_popup.h"
 #include "table/hud/hud_layout.h"
 #include "table/lobby/scene_loader.h"
 #include "table/result_panel.h"
@@ -90,6 +91,13 @@ public:
     Node& resultQuitButton() const { return *resultQuit_; }
     TableDialogs& dialogs() { return *dialogs_; }
     LumoUiFramework::UIEnvironment& environment() { return env_; }
+    // The chat window of a friends table (none elsewhere).
+    UIChatPopup* chat() const { return chat_.get(); }
+    // Typed keys for the chat window's input line, while the window is open.
+    bool wantsText() const;
+    void typeText(const std::string& text);
+    void backspace();
+    void submit();
     // How many tables have been built (1 + the fresh tables the HUD asked for).
     int tablesBuilt() const { return tablesBuilt_; }
 
@@ -102,6 +110,7 @@ private:
     void addResultQuitButton();
     void tearDownTable();
     void leave();
+    void buildChatWindow();
 
     ClientContext& ctx_;
     SceneTree& tree_;
@@ -125,6 +134,8 @@ private:
     std::unique_ptr<PhotonManager> photon_;
     std::unique_ptr<UIGameOverPanel> panel_;
     Node* resultQuit_ = nullptr;
+    std::unique_ptr<UIChatPopup> chat_;
+    LumoUiFramework::UIInputField* chatInput_ = nullptr;
     bool freshTableAsked_ = false;
     int tablesBuilt_ = 0;
     // Declared last: the deferred rebuild stops before anything else goes.
