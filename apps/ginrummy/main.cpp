@@ -19,6 +19,7 @@
 #include "apps/ginrummy/game/menu_screen.h"
 #include "apps/ginrummy/game/menu_script.h"
 #include "apps/ginrummy/game/online_services.h"
+#include "apps/ginrummy/game/window_social.h"
 #include "apps/ginrummy/game/scene_input.h"
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
@@ -366,6 +367,7 @@ int main(int argc, char** argv) {
                           gr::WindowPromoSettings{.serverBase = base, .dataFolder = preferencesFile->parent_path()});
         }
         std::optional<gr::SceneSwitcher> scenes;
+        std::optional<gr::WindowSocial> social;
         if (withMenu) {
             if (ads) menuAds.emplace(ads->manager);
             scenes.emplace(gr::SceneSwitcherServices{.context = context,
@@ -381,6 +383,9 @@ int main(int argc, char** argv) {
                                                      .makeRoomService = online ? online->services().makeRoomService
                                                                                : nullptr,
                                                      .promo = promo ? &*promo : nullptr});
+            // Friends' presence, requests and push invitations start with the backend's sign-in.
+            if (backend && online)
+                social.emplace(context, backend->manager(), online->services(), *scenes, *http, pictureDecoder);
             // The boot page first, which loads the menu after its delay.
             scenes->open(gr::WindowScene::Boot);
         } else {
