@@ -105,7 +105,9 @@ void SceneSwitcher::open(WindowScene scene) {
                                     .onLeave = [this] { request(WindowScene::Menu); },
                                     .persistentOwner = &persistent_,
                                     .makeRoomService = services_.makeRoomService,
-                                    .photonSettings = services_.photonSettings});
+                                    .photonSettings = services_.photonSettings,
+                                    .chat = services_.chat,
+                                    .push = services_.push});
             table_->start();
             break;
         case WindowScene::None:

@@ -19,6 +19,7 @@
 #include "table/game_scene.h"
 #include "table/hud/game_scene_ui_controller.h"
 #include "table/hud/ui_chat_popup.h"
+#include "session/social/social_panels.h"
 #include "table/hud/hud_layout.h"
 #include "table/lobby/scene_loader.h"
 #include "table/result_panel.h"
@@ -55,6 +56,9 @@ struct TableScreenServices {
     // room service (a client per table); without it every table is played offline.
     std::function<std::unique_ptr<RoomService>(Scheduler&)> makeRoomService = nullptr;
     PhotonSettings photonSettings = {};
+    // The run's chat connection and push invitations: the invite panel's online marks and challenges.
+    PhotonChat* chat = nullptr;
+    OneSignalManager* push = nullptr;
 };
 
 // The table's ad seam when the build runs without ads: no video is ever ready and nothing is shown.
@@ -111,6 +115,9 @@ private:
     void tearDownTable();
     void leave();
     void buildChatWindow();
+    // The private table's creator waits on the invite panel: code, seats and friends to challenge.
+    void showInvitePanel();
+    void drawInvitePanel();
 
     ClientContext& ctx_;
     SceneTree& tree_;
@@ -135,6 +142,11 @@ private:
     std::unique_ptr<UIGameOverPanel> panel_;
     Node* resultQuit_ = nullptr;
     std::unique_ptr<UIChatPopup> chat_;
+    PhotonChat* socialChat_ = nullptr;
+    OneSignalManager* push_ = nullptr;
+    std::unique_ptr<UIFriendsPanel> friendsPanel_;
+    std::unique_ptr<InvitePanel> invitePanel_;
+    Subscription roomCreated_, playerJoined_, friendsChanged_;
     LumoUiFramework::UIInputField* chatInput_ = nullptr;
     bool freshTableAsked_ = false;
     int tablesBuilt_ = 0;
