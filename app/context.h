@@ -13,6 +13,7 @@
 #include "app/game.h"
 #include "app/game_data.h"
 #include "app/game_manager.h"
+#include "app/match_history.h"
 #include "app/player_preference.h"
 #include "app/player_profile.h"
 #include "app/sound/sound_bank.h"
@@ -79,6 +80,9 @@ class ClientContext {
     SoundBank soundBank;
     SoundNames soundNames;
     gr::SoundManager SoundManager;
+    // The device's match history, when the program keeps one (the game does, beside the preferences);
+    // every finished match goes there and the menu's history window lists it. Borrowed.
+    MatchHistory* matchHistory = nullptr;
 
     const GameData& currentGameData() const { return GameSkins.currentGameData(); }
     const UIData& currentUIData() const { return GameSkins.currentUIData(); }

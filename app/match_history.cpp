@@ -35,7 +35,8 @@ std::optional<RecordedMove> decodeMove(std::string_view text) {
     if (text.size() < 3 || colon == std::string_view::npos || colon < 2) return std::nullopt;
     RecordedMove move;
     const char kind = text[0];
-    if (kind != 'U' && kind != 'T' && kind != 'S' && kind != 'P' && kind != 'K' && kind != 'D') return std::nullopt;
+    if (kind != 'U' && kind != 'T' && kind != 'S' && kind != 'P' && kind != 'K' && kind != 'D')
+        return std::nullopt;
     move.kind = static_cast<Kind>(kind);
     std::string_view seat = text.substr(1, colon - 1);
     if (!seat.empty() && seat.back() == '!') {
@@ -147,8 +148,8 @@ std::optional<MatchRecord> decodeMatch(std::string_view text) {
     auto won = field<bool>(doc, "won");
     auto scores = pair(doc, "scores");
     auto rounds = doc.find("rounds");
-    if (!id || !finishedAt || !mode || !opponent || !level || !stake || !won || !scores || rounds == doc.end() ||
-        !rounds->is_array())
+    if (!id || !finishedAt || !mode || !opponent || !level || !stake || !won || !scores ||
+        rounds == doc.end() || !rounds->is_array())
         return std::nullopt;
     match.id = *id;
     match.finishedAt = *finishedAt;
@@ -166,7 +167,8 @@ std::optional<MatchRecord> decodeMatch(std::string_view text) {
         auto points = pair(r, "points");
         auto totals = pair(r, "totals");
         auto moves = r.find("moves");
-        if (!number || !order || !points || !totals || moves == r.end() || !moves->is_array()) return std::nullopt;
+        if (!number || !order || !points || !totals || moves == r.end() || !moves->is_array())
+            return std::nullopt;
         round.round = *number;
         round.points = *points;
         round.totals = *totals;

@@ -44,11 +44,11 @@ struct RoundRecord {
 };
 
 struct MatchRecord {
-    int id = 0;                    // given by the history when added
-    std::int64_t finishedAt = 0;   // seconds since the epoch
-    std::string mode;              // "Offline", "Online", "PlayWithFriends"
-    std::string opponent;          // the other seat's name
-    std::string opponentLevel;     // the computer's level ("Basic", ...); empty for a person
+    int id = 0;                   // given by the history when added
+    std::int64_t finishedAt = 0;  // seconds since the epoch
+    std::string mode;             // "Offline", "Online", "PlayWithFriends"
+    std::string opponent;         // the other seat's name
+    std::string opponentLevel;    // the computer's level ("Basic", ...); empty for a person
     int stake = 0;
     bool won = false;
     std::array<int, 2> scores{};  // final totals of seat 0 and seat 1

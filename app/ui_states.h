@@ -38,13 +38,14 @@ enum class UIWindows : int {
     GameModeSelWindow = 15,
     PlayWithFrndsWindow = 16,
     BetSelectionWindow = 17,
+    MatchHistoryWindow = 18,
 };
 
 // Member names in value order.
 inline constexpr std::array<std::string_view, 8> kUIScreensNames = {
     "SplashScreen", "LoginScreen",    "MainMenuScreen", "SettingsScreen",
     "PauseScreen",  "GameplayScreen", "GameOverScreen", "InvitePanel"};
-inline constexpr std::array<std::string_view, 18> kUIWindowsNames = {"GuestLoginWindow",
+inline constexpr std::array<std::string_view, 19> kUIWindowsNames = {"GuestLoginWindow",
                                                                      "StoreWindow",
                                                                      "ProfileWindow",
                                                                      "AchievementsWindow",
@@ -61,7 +62,8 @@ inline constexpr std::array<std::string_view, 18> kUIWindowsNames = {"GuestLogin
                                                                      "PebbleAdsWindow",
                                                                      "GameModeSelWindow",
                                                                      "PlayWithFrndsWindow",
-                                                                     "BetSelectionWindow"};
+                                                                     "BetSelectionWindow",
+                                                                     "MatchHistoryWindow"};
 
 // The member's name; "" for a value outside the enumeration.
 std::string_view toString(UIScreens screen);

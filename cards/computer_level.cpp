@@ -146,8 +146,10 @@ HoldOdds opponentOdds(const CardMemory& memory, CardMask ownHand, int hiddenCoun
         auto near = [&](CardMask cards, float sameRank, float neighbour) {
             for (CardMask c = cards; c; c &= c - 1) {
                 const int other = std::countr_zero(c);
-                if (rankOfBit(other) == rank) w *= sameRank;
-                else if (suitOfBit(other) == suit && std::abs(rankOfBit(other) - rank) <= 2) w *= neighbour;
+                if (rankOfBit(other) == rank)
+                    w *= sameRank;
+                else if (suitOfBit(other) == suit && std::abs(rankOfBit(other) - rank) <= 2)
+                    w *= neighbour;
             }
         };
         near(memory.opponentTaken(), 1.8f, 1.5f);
@@ -217,10 +219,12 @@ LevelThrow levelThrow(ComputerLevel level, const CardMemory& memory, const Level
             score += kFeedWeight * feedRisk(odds, bit) - kOutWeight * liveOuts(kept, unseen, odds);
         } else {
             // Equal deadwood: a rank the opponent let go, then the higher card.
-            score -= (refusedRank(memory, bit) ? 0.5f : 0.0f) + 0.01f * static_cast<float>(rankPoints(rankOfBit(bit)));
+            score -= (refusedRank(memory, bit) ? 0.5f : 0.0f) +
+                     0.01f * static_cast<float>(rankPoints(rankOfBit(bit)));
         }
         // A card that completes a known meld goes only when every card would.
-        const bool better = choice < 0 || (choiceFeeds && !feeds) || (feeds == choiceFeeds && score < choiceScore);
+        const bool better =
+            choice < 0 || (choiceFeeds && !feeds) || (feeds == choiceFeeds && score < choiceScore);
         if (better) {
             choice = bit;
             choiceScore = score;
@@ -245,7 +249,8 @@ int arrangeExactly(Player& seat, bool isColor) {
         if (isColor) {
             for (Card* card : meld.mCards)
                 card->setHighlighted(
-                    Player::getColorForSymbol(isSet ? Player::kSetMarker : static_cast<int>(card->mSymbol)), true);
+                    Player::getColorForSymbol(isSet ? Player::kSetMarker : static_cast<int>(card->mSymbol)),
+                    true);
         }
         seat.mMelds.push_back(std::move(meld));
         melded |= meldMask;

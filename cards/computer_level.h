@@ -35,10 +35,10 @@ public:
     // for a stock draw, which nobody sees).
     void observe(SeenKind kind, bool mine, int card);
 
-    CardMask pile() const { return pile_; }                      // face up on the discard pile
-    CardMask opponentHolds() const { return opponentHolds_; }    // taken from the pile and not thrown since
+    CardMask pile() const { return pile_; }                        // face up on the discard pile
+    CardMask opponentHolds() const { return opponentHolds_; }      // taken from the pile and not thrown since
     CardMask opponentRefused() const { return opponentRefused_; }  // passed on or thrown by the opponent
-    CardMask opponentTaken() const { return opponentTaken_; }    // ever taken from the pile by the opponent
+    CardMask opponentTaken() const { return opponentTaken_; }      // ever taken from the pile by the opponent
     // Cards the seat has not seen: in the stock or hidden in the opponent's hand.
     CardMask unseen(CardMask ownHand) const { return kFullPack & ~ownHand & ~pile_ & ~opponentHolds_; }
     int opponentStockDraws() const { return opponentStockDraws_; }

@@ -17,10 +17,41 @@ std::vector<std::string> packCodes() {
 Deck::Deck(UniformInt random, ViewFactory viewFactory)
     : mRandom(std::move(random)), mViewFactory(std::move(viewFactory)) {}
 
+namespace {
+
+// The pack's codes and their parsed form, made once: a deal is a hot path of whole-round simulations.
+struct PackTable {
+    std::vector<std::string> codes = packCodes();
+    std::vector<CardCode> parsed;
+    std::vector<int> order;  // 0 .. 51
+    PackTable() {
+        for (const std::string& code : codes) parsed.push_back(*parseCardCode(code));
+        for (int i = 0; i < static_cast<int>(codes.size()); ++i) order.push_back(i);
+    }
+    // The place of a pack code in the pack, or -1 for any other text.
+    int find(std::string_view code) const {
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] == code) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+const PackTable& packTable() {
+    static const PackTable table;
+    return table;
+}
+
+}  // namespace
+
 void Deck::createDeck() {
     mDeck.clear();
     mDeckTopPtr = 0;
-    mDeck = ShuffleList(packCodes(), mRandom);
+    // The same draws as shuffling the codes themselves, on plain numbers.
+    const PackTable& pack = packTable();
+    const std::vector<int> order = ShuffleList(pack.order, mRandom);
+    mDeck.reserve(order.size());
+    for (int i : order) mDeck.push_back(pack.codes[static_cast<std::size_t>(i)]);
+    mPackIndex.assign(order.begin(), order.end());
 }
 
 bool Deck::setDeck(const std::vector<std::string>& deck) {
@@ -31,6 +62,8 @@ bool Deck::setDeck(const std::vector<std::string>& deck) {
     std::sort(pack.begin(), pack.end());
     if (sorted != pack) return false;
     mDeck = deck;
+    mPackIndex.clear();
+    for (const std::string& code : mDeck) mPackIndex.push_back(packTable().find(code));
     return true;
 }
 
@@ -45,8 +78,13 @@ bool Deck::destroyCard(const Card* card) {
 Card* Deck::getCard() {
     if (mDeckTopPtr < 0 || mDeckTopPtr >= static_cast<int>(mDeck.size())) return nullptr;
     const std::string& code = mDeck[static_cast<size_t>(mDeckTopPtr)];
-    auto parsed = parseCardCode(code);
-    if (!parsed) return nullptr;  // setDeck admits only pack codes, so this is never reached
+    const PackTable& pack = packTable();
+    // The order's pack places, kept with it, spare parsing the code (unless the order was replaced).
+    const auto at = static_cast<std::size_t>(mDeckTopPtr);
+    int index = at < mPackIndex.size() ? mPackIndex[at] : -1;
+    if (index < 0 || pack.codes[static_cast<std::size_t>(index)] != code) index = pack.find(code);
+    if (index < 0) return nullptr;  // setDeck admits only pack codes, so this is never reached
+    const CardCode* parsed = &pack.parsed[static_cast<std::size_t>(index)];
     auto card = std::make_unique<Card>(*parsed, code, &mShared);
     card->mIsDeckCard = false;
     card->mFaceShown = true;

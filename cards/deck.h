@@ -31,7 +31,7 @@ std::vector<T> ShuffleList(std::vector<T> input, const UniformInt& random) {
 std::vector<std::string> packCodes();
 
 class Deck {
-  public:
+public:
     using ViewFactory = std::function<std::unique_ptr<CardView>(Card&)>;
 
     static constexpr int NUM_OF_DECK = 1;
@@ -75,9 +75,10 @@ class Deck {
     std::vector<std::string> mDeck;  // draw order; drawn codes stay so the order can be sent on
     int mDeckTopPtr = 0;
 
-  private:
+private:
     UniformInt mRandom;
     ViewFactory mViewFactory;
+    std::vector<int> mPackIndex;  // each code's place in the pack, parallel to mDeck
     CardShared mShared;
     std::vector<std::unique_ptr<Card>> mCards;
 };

@@ -88,7 +88,8 @@ bool playHand(std::array<Seat, 2>& seats, Deck& deck, int firstSeat) {
         if (choice.knock) me.setKnocked();
         Card* thrown = choice.card;
         if (!thrown && !choice.knock) {
-            auto it = std::find_if(me.mCards.begin(), me.mCards.end(), [](Card* c) { return c->mCanDiscard; });
+            auto it =
+                std::find_if(me.mCards.begin(), me.mCards.end(), [](Card* c) { return c->mCanDiscard; });
             if (it != me.mCards.end()) thrown = *it;
         }
         if (thrown) {
@@ -106,7 +107,8 @@ bool playHand(std::array<Seat, 2>& seats, Deck& deck, int firstSeat) {
 
 }  // namespace
 
-LevelMatchResult playLevelMatch(ComputerLevel first, ComputerLevel second, std::uint64_t seed, int matchPoint) {
+LevelMatchResult playLevelMatch(ComputerLevel first, ComputerLevel second, std::uint64_t seed,
+                                int matchPoint) {
     SeededInts ints(seed);
     Deck deck([&ints](int lo, int hi) { return ints(lo, hi); });
     std::array<Seat, 2> seats;
@@ -138,7 +140,8 @@ int levelMatchWins(ComputerLevel level, ComputerLevel opponent, std::uint64_t fi
     for (int i = 0; i < matches; ++i) {
         const std::uint64_t seed = firstSeed + static_cast<std::uint64_t>(i);
         const bool levelFirst = i % 2 == 0;
-        LevelMatchResult r = levelFirst ? playLevelMatch(level, opponent, seed) : playLevelMatch(opponent, level, seed);
+        LevelMatchResult r =
+            levelFirst ? playLevelMatch(level, opponent, seed) : playLevelMatch(opponent, level, seed);
         if (r.winner == (levelFirst ? 0 : 1)) ++wins;
     }
     return wins;

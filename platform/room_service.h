@@ -7,8 +7,9 @@
 // from inside themselves except the sender's own copy of a call (see sendCall), so a caller is never
 // re-entered by a reply.
 //
-// Implementations: platform/inproc (an in-process hub for tests, on the virtual clock) and platform/ws (a
-// WebSocket client of ginrummy-server). Both apply the same server rules.
+// Implementation: RoomClient (platform/service_client) over a transport: the in-process hub's for tests, on
+// the virtual clock (platform/inproc), or a WebSocket to ginrummy-server (platform/ws). Both servers apply
+// the same rules.
 #pragma once
 
 #include <cstdint>

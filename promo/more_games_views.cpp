@@ -64,12 +64,19 @@ void UIMoreGamesPanel::OnLoadIconComplete(const MG_Data& data) {
         const auto sprite = data.IconsSprite.find(id);
         if (sprite == data.IconsSprite.end() || contains(shown_, id)) continue;
         const std::string* link = findGame(data.GameStoreLink, id);
-        const int index = static_cast<int>(shown_.size());
-        const float col = static_cast<float>(index % kColumns) - (kColumns - 1) / 2.0f;
-        const float row = static_cast<float>(index / kColumns);
-        iconButton(services_, *grid, id, sprite->second, link != nullptr ? *link : std::string(),
-                   {col * kCell, grid->size().y / 2 - kCell / 2 - row * kCell}, {kIcon, kIcon});
+        items_.push_back(&iconButton(services_, *grid, id, sprite->second,
+                                     link != nullptr ? *link : std::string(), {}, {kIcon, kIcon}));
         shown_.push_back(id);
+    }
+    // Rows of kColumns, the whole block centred in the grid.
+    const int count = static_cast<int>(shown_.size());
+    const int rows = (count + kColumns - 1) / kColumns;
+    for (int index = 0; index < count; ++index) {
+        Node* item = items_[static_cast<std::size_t>(index)];
+        const int inRow = std::min(kColumns, count - (index / kColumns) * kColumns);
+        const float col = static_cast<float>(index % kColumns) - static_cast<float>(inRow - 1) / 2.0f;
+        const float row = static_cast<float>(index / kColumns) - static_cast<float>(rows - 1) / 2.0f;
+        item->setPosition({col * kCell, -row * kCell});
     }
 }
 
@@ -167,7 +174,7 @@ UIMoreGamesPanel& BuildMoreGamesWindow(LumoUiFramework::UIController& controller
         controller.HideWindow(UIWindows::MoreGamesWindow);
     });
     Node& grid = w.createChild("Grid");
-    grid.setPosition({0, -30});
+    grid.setPosition({0, -20});
     grid.setSize({UIMoreGamesPanel::kCell * UIMoreGamesPanel::kColumns, 2 * UIMoreGamesPanel::kCell});
     auto& p = w.addComponent<UIMoreGamesPanel>(std::move(services), controller.dialogBox(), [&controller] {
         controller.HideWindow(UIWindows::MoreGamesWindow);

@@ -62,6 +62,7 @@ private:
     LumoUiFramework::DialogBox* dialogs_;
     std::function<void()> closeWindow_;
     std::vector<std::string> shown_;
+    std::vector<Node*> items_;  // the icon of each shown game, owned by grid
     Subscription iconsDone_;
 };
 

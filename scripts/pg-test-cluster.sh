@@ -48,7 +48,7 @@ start)
   bin=$(bin_dir)
   owner=${PG_TEST_USER:-nobody}
   [[ $(id -u) -eq 0 ]] || owner=$(id -un)
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/gr-pg.XXXXXX")
+  dir=$(mktemp -d -t gr-pg.XXXXXX)
   chmod 755 "$dir"
   mkdir "$dir/data"
   chmod 700 "$dir/data"
@@ -86,7 +86,8 @@ stop)
     for _ in $(seq 1 200); do kill -0 "$PG_PID" 2>/dev/null || break; sleep 0.05; done
     kill -0 "$PG_PID" 2>/dev/null && kill -KILL "$PG_PID"
   fi
-  case "$PG_DIR" in "${TMPDIR:-/tmp}"/gr-pg.*) rm -rf "$PG_DIR" ;; esac
+  # Only a folder this script made is removed.
+  case "$(basename "$PG_DIR")" in gr-pg.??????) [[ -f "$PG_DIR/initdb.log" ]] && rm -rf "$PG_DIR" ;; esac
   rm -f "$state"
   ;;
 *) die "unknown command $cmd" ;;

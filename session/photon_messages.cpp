@@ -36,6 +36,7 @@ const std::vector<std::string>& listArg(const RemoteCall& call, size_t i) {
 
 void PhotonManager::rpc(const char* method, std::vector<RoomValue> args, Target target, int actor) {
     if (!link_.inRoom()) return;
+    sentEvent_.raise(method, args, target, actor);
     link_.sendCall(method, std::move(args), target, actor);
 }
 

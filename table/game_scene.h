@@ -212,6 +212,10 @@ public:
     // gives seat 1 the level kept in the preferences.
     void setComputerLevel(int position, ComputerLevel level);
     ComputerLevel computerLevel(int position) const;
+    // What the computer of that seat remembers of the hand so far.
+    const CardMemory& computerMemory(int position) const {
+        return brains_[static_cast<size_t>(std::clamp(position, 0, kMaxSeats - 1))].memory();
+    }
     // The deck style, card sizes and pace from the preferences; applied at construction and whenever the
     // settings change. Fast halves the table's waits and card moves, never the turn timers or the session's.
     void applyTableLook();
@@ -247,7 +251,10 @@ public:
     int totalCoins() const override;
     int minimumCoinsToPlay() override;
     Event<int>& newGameCountdownEvent() override { return mPhotonMgr->onPhotonNewGameEvent(); }
-    void startNewGameNotice() override { mPhotonMgr->startNewGameNotice(); }
+    // A replayed hand is the only one: no countdown to a next hand.
+    void startNewGameNotice() override {
+        if (!replay_) mPhotonMgr->startNewGameNotice();
+    }
     void leaveRoom() override { mPhotonMgr->disconnectFormPhoton(); }
     void onNewGameButton() override { RetryGame(); }
     void onHomeButton() override { hud_.QuitToMainMenu(); }

@@ -18,7 +18,7 @@ int GameScene::getCollectiveBetAmount() const {
 }
 
 void GameScene::invokeUpdateBetAmount() {
-    for (int i = 0; i < numSeats(); ++i) profile(i).showBetAmount(true);
+    for (int i = 0; i < numSeats(); ++i) profile(i).showBetAmount(!replay_);
     // A repeated first deal of the same match (a deck order received twice) takes nothing more.
     if (!mStakeTaken && !replay_) {
         ctx_.PlayerProfile.SubtractCoins(ctx_.GameConsts.PLAYER_BET_AMOUNT);

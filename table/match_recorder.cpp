@@ -44,12 +44,12 @@ void MatchRecorder::onMove(const TableMove& move) {
     if (table_.isReplay()) return;
     if (move.kind == TableMoveKind::Deal) {
         // A new match starts over when the totals went back to nothing (a new game at the same table).
-        if (table_.totalPoints(GameScene::YOU) == 0 && table_.totalPoints(GameScene::LEFT) == 0 &&
-            scored_)
+        if (table_.totalPoints(GameScene::YOU) == 0 && table_.totalPoints(GameScene::LEFT) == 0 && scored_)
             match_ = MatchRecord{};
         // A hand that ended without scoring (a dead hand) keeps no points.
         if (!match_.rounds.empty() && !scored_) {
-            match_.rounds.back().totals = {table_.totalPoints(GameScene::YOU), table_.totalPoints(GameScene::LEFT)};
+            match_.rounds.back().totals = {table_.totalPoints(GameScene::YOU),
+                                           table_.totalPoints(GameScene::LEFT)};
         }
         RoundRecord round;
         round.round = move.round;
@@ -59,7 +59,8 @@ void MatchRecorder::onMove(const TableMove& move) {
         return;
     }
     if (match_.rounds.empty()) return;
-    if (std::optional<RecordedMove> recorded = recordedMove(move)) match_.rounds.back().moves.push_back(*recorded);
+    if (std::optional<RecordedMove> recorded = recordedMove(move))
+        match_.rounds.back().moves.push_back(*recorded);
 }
 
 void MatchRecorder::onScored() {
@@ -69,7 +70,9 @@ void MatchRecorder::onScored() {
     for (int i = 0; i < 2; ++i) {
         const Player* seat = table_.seat(i);
         const int total = table_.totalPoints(i);
-        const int before = match_.rounds.size() > 1 ? match_.rounds[match_.rounds.size() - 2].totals[static_cast<size_t>(i)] : 0;
+        const int before = match_.rounds.size() > 1
+                               ? match_.rounds[match_.rounds.size() - 2].totals[static_cast<size_t>(i)]
+                               : 0;
         round.totals[static_cast<size_t>(i)] = total;
         round.points[static_cast<size_t>(i)] = seat ? total - before : 0;
     }
@@ -84,7 +87,8 @@ void MatchRecorder::finishMatch() {
     match_.mode = std::string(toString(ctx.GameConsts.PLAY_MODE));
     match_.opponent = other ? other->mName : std::string();
     const bool computer = ctx.GameConsts.PLAY_MODE == PlayMode::Offline || table_.isPlayingWithAi();
-    match_.opponentLevel = computer ? std::string(toString(table_.computerLevel(GameScene::LEFT))) : std::string();
+    match_.opponentLevel =
+        computer ? std::string(toString(table_.computerLevel(GameScene::LEFT))) : std::string();
     match_.stake = local ? local->mBetAmount : ctx.GameConsts.PLAYER_BET_AMOUNT;
     match_.scores = {table_.totalPoints(GameScene::YOU), table_.totalPoints(GameScene::LEFT)};
     match_.won = table_.getWinner() == local;

@@ -98,8 +98,9 @@ bool RoundReplay::play(const RecordedMove& move) {
         case Kind::DrawStock: {
             const bool fromStock = move.kind == Kind::DrawStock;
             if (!fromStock && (!table_.pileTop() || table_.pileTop()->mCardStr != move.card)) return false;
-            table_.onAddNewCardToPlayer(seat->mID, move.card,
-                                        fromStock ? GameConsts::CARD_FROM_DECK : GameConsts::CARD_FROM_DISCARD_PILE);
+            table_.onAddNewCardToPlayer(
+                seat->mID, move.card,
+                fromStock ? GameConsts::CARD_FROM_DECK : GameConsts::CARD_FROM_DISCARD_PILE);
             return inHand(move.seat, move.card) != nullptr;
         }
         case Kind::Knock:
@@ -122,7 +123,8 @@ bool RoundReplay::step() {
     const RecordedMove& move = round_.moves[next_];
     if (!play(move)) {
         failed_ = true;
-        table_.context().Game.Log("Replay: move " + std::to_string(next_) + " cannot be played", LogType::Warning);
+        table_.context().Game.Log("Replay: move " + std::to_string(next_) + " cannot be played",
+                                  LogType::Warning);
         return false;
     }
     ++next_;
@@ -131,12 +133,13 @@ bool RoundReplay::step() {
 
 void RoundReplay::autoplay(double interval) {
     sinceStep_ = interval;
-    autoplay_ = table_.context().scheduler.onUpdate(lifetime_, UpdateOrder::Normal, [this, interval](double dt) {
-        sinceStep_ += dt;
-        if (sinceStep_ < interval || !ready()) return;
-        if (step()) sinceStep_ = 0;
-        if (done() || failed_) autoplay_.reset();
-    });
+    autoplay_ =
+        table_.context().scheduler.onUpdate(lifetime_, UpdateOrder::Normal, [this, interval](double dt) {
+            sinceStep_ += dt;
+            if (sinceStep_ < interval || !ready()) return;
+            if (step()) sinceStep_ = 0;
+            if (done() || failed_) autoplay_.reset();
+        });
 }
 
 }  // namespace gr

@@ -31,9 +31,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kConnections = 32;
-constexpr int kServerCore = 1;
-constexpr int kDatabaseCore = 2;
+// Settings of the load, from the environment when given (a shared machine may have a quieter core).
+int setting(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+const int kConnections = setting("GR_BENCH_CONNECTIONS", 32);
+const int kServerCore = setting("GR_BENCH_SERVER_CORE", 1);
+const int kDatabaseCore = setting("GR_BENCH_DATABASE_CORE", 2);
 
 // One keep-alive HTTP/1.1 connection to the server, blocking.
 class Connection {

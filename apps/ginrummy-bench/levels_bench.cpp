@@ -21,11 +21,12 @@ void levelWinRate(benchmark::State& state, ComputerLevel level, ComputerLevel op
     for (ComputerLevel level : kComputerLevels) {
         for (ComputerLevel opponent : kComputerLevels) {
             if (level == opponent) continue;
-            std::string name = "level_" + std::string(toString(level)) + "_vs_" + std::string(toString(opponent)) +
-                               "_match_win_rate";
-            benchmark::RegisterBenchmark(name.c_str(), [level, opponent](benchmark::State& s) {
-                levelWinRate(s, level, opponent);
-            })->Iterations(1)->Unit(benchmark::kSecond);
+            std::string name = "level_" + std::string(toString(level)) + "_vs_" +
+                               std::string(toString(opponent)) + "_match_win_rate";
+            benchmark::RegisterBenchmark(
+                name.c_str(), [level, opponent](benchmark::State& s) { levelWinRate(s, level, opponent); })
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
         }
     }
     return true;

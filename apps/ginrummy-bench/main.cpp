@@ -12,6 +12,8 @@
 #include "cards/scoring.h"
 
 namespace gr::bench {
+// The memory figures (memory_bench.cpp), printed before any other figure's inputs exist.
+void printMemoryFigures();
 namespace {
 
 // Enough prepared inputs that the loop does not replay a handful of hands from the branch predictor.
@@ -40,6 +42,11 @@ public:
                 std::printf("%s %.4f fraction\n", run.benchmark_name().c_str(), value);
             } else if (rate != run.counters.end()) {
                 std::printf("%s %.0f per_second\n", run.benchmark_name().c_str(), value);
+                // What the run measured besides its rate (turns a round, frames a match...).
+                for (const auto& [name, counter] : run.counters)
+                    if (name != "items_per_second")
+                        std::printf("%s.%s %.3f count\n", run.benchmark_name().c_str(), name.c_str(),
+                                    counter.value);
             }
             // Figures a run reports as counters of their own (rates, latencies in ms), one line each.
             for (const auto& [name, counter] : run.counters) {
@@ -129,6 +136,10 @@ void registerAll(Inputs& in) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Skipped when a filter picks other figures.
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all" || filter == "." || filter.find("memory") != std::string::npos)
+        gr::bench::printMemoryFigures();
     gr::bench::Inputs inputs;
     gr::bench::registerAll(inputs);
     gr::bench::LineReporter reporter;

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,7 +43,8 @@ std::int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kStart).count();
 }
 
-Loop::Loop(sockaddr_in server, Behavior& behavior, int core) : server_(server), behavior_(behavior), core_(core) {
+Loop::Loop(sockaddr_in server, Behavior& behavior, int firstCore, int cores, int nice)
+    : server_(server), behavior_(behavior), firstCore_(firstCore), cores_(cores), nice_(nice) {
     epoll_ = epoll_create1(0);
     wake_ = eventfd(0, EFD_NONBLOCK);
     epoll_event e{};
@@ -202,12 +204,13 @@ void Loop::stop() {
 }
 
 void Loop::run() {
-    if (core_ >= 0) {
+    if (firstCore_ >= 0 && cores_ > 0) {
         cpu_set_t set;
         CPU_ZERO(&set);
-        CPU_SET(core_, &set);
+        for (int c = firstCore_; c < firstCore_ + cores_; ++c) CPU_SET(c, &set);
         sched_setaffinity(0, sizeof set, &set);
     }
+    if (nice_ != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice_);
     epoll_event events[256];
     std::int64_t lastTick = 0;
     while (running_) {

@@ -57,7 +57,9 @@ public:
 
 class Loop {
 public:
-    Loop(sockaddr_in server, Behavior& behavior, int core);
+    // The loop's thread runs on the cores firstCore .. firstCore + cores - 1 (all of them, so the system can
+    // move it off a core that is busy with something else).
+    Loop(sockaddr_in server, Behavior& behavior, int firstCore, int cores, int nice = 0);
     ~Loop();
     // Starts connecting; the connection opens (or ends) as the loop runs.
     Connection& add(int index);
@@ -82,7 +84,9 @@ private:
 
     sockaddr_in server_;
     Behavior& behavior_;
-    int core_;
+    int firstCore_;
+    int cores_;
+    int nice_;
     int epoll_ = -1;
     int wake_ = -1;
     std::vector<std::unique_ptr<Connection>> connections_;

@@ -39,13 +39,18 @@ constexpr std::int64_t kPingEveryUs = 4'000'000;  // inside the server's default
 struct Options {
     std::string serverBinary;
     int serverCore = 0;
+    int serverNice = 0;
+    int clientNice = 0;
+    int serverThreads = 1;  // below 0 gives the server's core to it first on a busy machine (needs the right)
     int firstClientCore = 1;
+    int clientCores = -1;  // -1: every core after the first client core
     int clientThreads = 6;
     double seconds = 5;
     int pairs = 1000;
     int idle = -1;  // -1: as many as the file limits allow
     int joinPairs = 500;
     int window = 8;  // calls each client keeps on their way in the saturation phase
+    std::vector<double> extraRates;  // more open-loop rates to measure the latency at
 };
 
 void line(const char* name, double value, const char* unit) {
@@ -67,11 +72,12 @@ struct ServerProcess {
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         std::string core = std::to_string(o.serverCore);
         std::vector<std::string> args = {"taskset", "-c", core, o.serverBinary, "--listen", "127.0.0.1:0",
-                                         "--threads", "1", "--quiet"};
+                                         "--threads", std::to_string(o.serverThreads), "--quiet"};
+        if (o.serverNice != 0) args.insert(args.begin(), {"nice", "-n", std::to_string(o.serverNice)});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int rc = posix_spawnp(&pid, "taskset", &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeFds[1]);
         if (rc != 0) {
@@ -308,7 +314,7 @@ struct Lanes {
     std::vector<std::unique_ptr<Loop>> loops;
     Lanes(sockaddr_in server, Behavior& behavior, const Options& o, int connections) {
         for (int i = 0; i < o.clientThreads; ++i)
-            loops.push_back(std::make_unique<Loop>(server, behavior, o.firstClientCore + i));
+            loops.push_back(std::make_unique<Loop>(server, behavior, o.firstClientCore, o.clientCores, o.clientNice));
         for (int i = 0; i < connections; ++i) {
             Loop& loop = *loops[static_cast<std::size_t>(i % o.clientThreads)];
             loop.add(i).lane = i % o.clientThreads;
@@ -419,6 +425,11 @@ void pairFigures(sockaddr_in address, const Options& o) {
     line("server_half_rate_calls_per_second", achievedHalf, "per_second");
     const double achieved100k = latencyAt(100000, o.seconds, nullptr, "server_latency_p99_at_100k_calls_per_second");
     line("server_100k_rate_achieved_calls_per_second", achieved100k, "per_second");
+    for (double r : o.extraRates) {
+        const std::string p50 = "server_latency_p50_at_" + std::to_string(static_cast<long>(r)) + "_calls_per_second";
+        const std::string p99 = "server_latency_p99_at_" + std::to_string(static_cast<long>(r)) + "_calls_per_second";
+        latencyAt(r, o.seconds, p50.c_str(), p99.c_str());
+    }
     // 2,000 clients in 1,000 rooms, one call every 2 s each.
     if (clients >= 2000) {
         const double achievedSlow = latencyAt(clients / 2.0, std::max(10.0, 2 * o.seconds), "server_latency_p50_2000_clients",
@@ -445,12 +456,16 @@ void joinFigures(sockaddr_in address, const Options& o) {
 
 void printUsage(std::FILE* out) {
     std::fputs(
-        "usage: ginrummy-load [--server-binary PATH] [--server-core N] [--client-cores FIRST:COUNT]\n"
+        "usage: ginrummy-load [--server-binary PATH] [--server-core N] [--server-threads N] [--server-nice N]\n"
+        "                     [--client-nice N]\n"
+        "                     [--client-cores FIRST:COUNT]\n"
+        "                     [--client-threads N] [--latency-at CALLS_PER_SECOND]...\n"
         "                     [--seconds S] [--pairs N] [--idle N] [--join-pairs N] [--window N] [--help]\n"
         "\n"
         "Starts ginrummy-server pinned to one core on a loopback port and prints its figures, one\n"
-        "'name value unit' line each. Defaults: the server beside this program, core 0, client threads\n"
-        "on cores 1-6, 5 s per measure, 1000 pairs, idle connections up to the file limit, 500 join pairs.\n",
+        "'name value unit' line each. Defaults: the server beside this program on core 0, six client\n"
+        "threads sharing every other core, 5 s per measure, 1000 pairs with 8 calls on their way per client\n"
+        "when saturating, idle connections up to the file limit, 500 join pairs.\n",
         out);
 }
 
@@ -472,18 +487,28 @@ int main(int argc, char** argv) {
                 return 0;
             } else if (arg == "--server-binary") {
                 o.serverBinary = next();
+            } else if (arg == "--server-threads") {
+                o.serverThreads = std::clamp(std::stoi(next()), 1, 64);
+            } else if (arg == "--client-nice") {
+                o.clientNice = std::clamp(std::stoi(next()), -20, 19);
+            } else if (arg == "--server-nice") {
+                o.serverNice = std::clamp(std::stoi(next()), -20, 19);
             } else if (arg == "--server-core") {
                 o.serverCore = std::stoi(next());
             } else if (arg == "--client-cores") {
                 const std::string v = next();
                 o.firstClientCore = std::stoi(v.substr(0, v.find(':')));
-                o.clientThreads = std::max(1, std::stoi(v.substr(v.find(':') + 1)));
+                o.clientCores = std::max(1, std::stoi(v.substr(v.find(':') + 1)));
+            } else if (arg == "--client-threads") {
+                o.clientThreads = std::clamp(std::stoi(next()), 1, 64);
             } else if (arg == "--seconds") {
                 o.seconds = std::clamp(std::stod(next()), 1.0, 60.0);
             } else if (arg == "--pairs") {
                 o.pairs = std::clamp(std::stoi(next()), 1, 5000);
             } else if (arg == "--idle") {
                 o.idle = std::clamp(std::stoi(next()), 0, 1000000);
+            } else if (arg == "--latency-at") {
+                o.extraRates.push_back(std::clamp(std::stod(next()), 100.0, 2e6));
             } else if (arg == "--window") {
                 o.window = std::clamp(std::stoi(next()), 1, 256);
             } else if (arg == "--join-pairs") {
@@ -498,6 +523,12 @@ int main(int argc, char** argv) {
         }
     }
     signal(SIGPIPE, SIG_IGN);
+    if (o.clientCores < 0)
+        o.clientCores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - o.firstClientCore);
+    if (o.serverCore >= o.firstClientCore && o.serverCore < o.firstClientCore + o.clientCores) {
+        std::fprintf(stderr, "ginrummy-load: the server's core %d is among the client cores\n", o.serverCore);
+        return 2;
+    }
     const std::size_t fileLimit = raiseFileLimit();
     ServerProcess server;
     if (!server.start(o)) {

@@ -281,13 +281,17 @@ InprocLink::InprocLink(std::weak_ptr<HubCore> hub, Scheduler& clientScheduler)
 InprocLink::~InprocLink() = default;
 
 TransportFactory InprocLink::factory() {
-    return [this]() -> std::unique_ptr<ServiceTransport> {
+    // The client may outlive the line (moved out of its InprocClient): its connections then go without hooks.
+    std::weak_ptr<InprocLink> self = weak_from_this();
+    return [self, hub = hub_, scheduler = &scheduler_]() -> std::unique_ptr<ServiceTransport> {
         auto connection = std::make_shared<HubConnection>();
-        connection->clientScheduler = &scheduler_;
-        connection->silent = silent_;
-        current_ = connection;
-        ++made_;
-        return std::make_unique<InprocTransport>(hub_, std::move(connection));
+        connection->clientScheduler = scheduler;
+        if (auto link = self.lock()) {
+            connection->silent = link->silent_;
+            link->current_ = connection;
+            ++link->made_;
+        }
+        return std::make_unique<InprocTransport>(hub, std::move(connection));
     };
 }
 

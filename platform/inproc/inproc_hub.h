@@ -43,8 +43,9 @@ class InprocHub;
 struct HubCore;
 struct HubConnection;
 
-// One client's line to the hub. Every connect() of the client makes a new connection on it.
-class InprocLink {
+// One client's line to the hub. Every connect() of the client makes a new connection on it. Made by the
+// hub as a shared object.
+class InprocLink : public std::enable_shared_from_this<InprocLink> {
 public:
     InprocLink(std::weak_ptr<HubCore> hub, Scheduler& clientScheduler);
     InprocLink(const InprocLink&) = delete;

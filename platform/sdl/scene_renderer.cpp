@@ -374,12 +374,24 @@ void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const R
 
 SceneRenderer::PictureTexture* SceneRenderer::pictureTexture(const std::string& name) {
     if (auto it = pictures_.find(name); it != pictures_.end()) return &it->second;
+    if (auto alias = aliases_.find(name); alias != aliases_.end()) {
+        if (auto it = pictures_.find(alias->second); it != pictures_.end()) return &it->second;
+    }
     const Image* image = source_.picture(name);
     // An unknown name is asked again next time: a loaded picture (an avatar) may arrive later.
     if (image == nullptr || image->empty() ||
         image->rgba.size() <
             static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4)
         return nullptr;
+    // Two names of one picture (a card by its code and by its canonical name) share one texture.
+    const ImageKey key{image, image->width, image->height};
+    if (auto known = namesOfImages_.find(key); known != namesOfImages_.end()) {
+        if (auto it = pictures_.find(known->second); it != pictures_.end()) {
+            aliases_.emplace(name, known->second);
+            return &it->second;
+        }
+    }
+    namesOfImages_[key] = name;
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image->rgba.data()),
                                                           image->width, image->height, 32, image->width * 4,
                                                           SDL_PIXELFORMAT_RGBA32));

@@ -129,6 +129,10 @@ private:
     std::optional<PixelBox> area_;  // drawArea's box: every clip is cut to it
     int missing_ = 0;
     std::map<std::string, PictureTexture, std::less<>> pictures_;
+    // The picture each texture was made from, and the other names the source gave the same picture for.
+    using ImageKey = std::tuple<const Image*, int, int>;
+    std::map<ImageKey, std::string> namesOfImages_;
+    std::map<std::string, std::string, std::less<>> aliases_;
     std::map<std::string, TextTexture, std::less<>> texts_;
     // Smooth-edged rounded rectangles by (width, height, corner width, corner height) in pixels.
     std::map<std::tuple<int, int, int, int>, TextTexture> shapes_;

@@ -85,8 +85,10 @@ void ChatClient::end() {
     if (transport_) transport_->close();
     transport_.reset();
     scheduler_.cancelInvoke(lifetime_, "ping");
+    // A handler may destroy this client; the second notice checks it is still here.
+    const LifetimeWatch alive = lifetime_.watch();
     setState(ChatClientState::Disconnected);
-    onDisconnected.raise();
+    if (alive.alive()) onDisconnected.raise();
 }
 
 void ChatClient::transportClosed(TransportEnd) {
@@ -110,12 +112,14 @@ void ChatClient::transportFrame(std::string_view frame) {
                 userId_ = m.userId;
                 scheduler_.invokeRepeating(lifetime_, "ping", kChatPingInterval, kChatPingInterval,
                                            [this] { sendPing(); });
+                const LifetimeWatch alive = lifetime_.watch();
                 setState(ChatClientState::Connected);
-                onConnected.raise();
+                if (alive.alive()) onConnected.raise();
             } else if constexpr (std::is_same_v<M, protocol::Failure>) {
                 if (m.operation == protocol::Operation::ChatAuthenticate && state_ == ChatClientState::Connecting) {
+                    const LifetimeWatch alive = lifetime_.watch();
                     onError.raise(ChatError{m.code, m.message});
-                    end();
+                    if (alive.alive()) end();
                     return;
                 }
                 onError.raise(ChatError{m.code, m.message});

@@ -69,7 +69,9 @@ void PushClient::sendPing() {
 void PushClient::failPending() {
     auto pending = std::move(pending_);
     pending_.clear();
-    for (auto& [id, callback] : pending) callback(false);
+    const LifetimeWatch alive = lifetime_.watch();
+    for (auto& [id, callback] : pending)
+        if (alive.alive()) callback(false);
 }
 
 void PushClient::transportClosed(TransportEnd) {
@@ -77,7 +79,9 @@ void PushClient::transportClosed(TransportEnd) {
     open_ = false;
     registered_ = false;
     scheduler_.cancelInvoke(lifetime_, "ping");
+    const LifetimeWatch alive = lifetime_.watch();
     failPending();
+    if (!alive.alive()) return;  // a result callback closed the client
     // A device keeps trying: notifications wait on the server until it is back.
     scheduler_.invoke(lifetime_, "reconnect", kReconnectDelay, [this] {
         if (!transport_) initialize(settings_);

@@ -61,8 +61,9 @@ void RoomClient::disconnect() {
     state_ = RoomClientState::Disconnected;
     welcomed_ = false;
     scheduler_.invokeDelayed(lifetime_, 0, [this, wasInRoom] {
+        const LifetimeWatch alive = lifetime_.watch();
         if (wasInRoom) onLeftRoom.raise();
-        onDisconnected.raise(RoomDisconnectCause::ClientRequest);
+        if (alive.alive()) onDisconnected.raise(RoomDisconnectCause::ClientRequest);
     });
 }
 
@@ -257,14 +258,16 @@ void RoomClient::endConnection(RoomDisconnectCause cause) {
     leaveRoomLocally();
     state_ = RoomClientState::Disconnected;
     welcomed_ = false;
+    // A handler may destroy this client (the table closing): each later notice checks it is still here.
+    const LifetimeWatch alive = lifetime_.watch();
     if (cause == RoomDisconnectCause::MaxUsersReached) onMaxUsersReached.raise();
     if (!wasConnected) {
-        onFailedToConnect.raise(cause);
+        if (alive.alive()) onFailedToConnect.raise(cause);
         return;
     }
-    if (wasInRoom) onLeftRoom.raise();
-    onConnectionFailed.raise(cause);
-    onDisconnected.raise(cause);
+    if (wasInRoom && alive.alive()) onLeftRoom.raise();
+    if (alive.alive()) onConnectionFailed.raise(cause);
+    if (alive.alive()) onDisconnected.raise(cause);
 }
 
 void RoomClient::sendPing() {
@@ -303,8 +306,9 @@ void RoomClient::enterRoom(const protocol::RoomJoined& joined) {
     localActor_ = joined.localActor;
     master_ = joined.room.masterActor;
     state_ = RoomClientState::InRoom;
+    const LifetimeWatch alive = lifetime_.watch();
     if (joined.created) onCreatedRoom.raise();
-    onJoinedRoom.raise();
+    if (alive.alive()) onJoinedRoom.raise();
 }
 
 void RoomClient::handleFailure(const protocol::Failure& failure) {
@@ -322,8 +326,8 @@ void RoomClient::handleFailure(const protocol::Failure& failure) {
                 // The server had already let the seat go (a leave racing a departure): we are out.
                 leaveRoomLocally();
                 state_ = RoomClientState::Connected;
-                onLeftRoom.raise();
                 if (settings_.autoJoinLobby) send(protocol::JoinLobby{});
+                onLeftRoom.raise();
                 return;
             }
             break;
@@ -372,8 +376,8 @@ void RoomClient::handle(const protocol::ServerMessage& message) {
                 if (state_ != RoomClientState::Leaving) return;
                 leaveRoomLocally();
                 state_ = RoomClientState::Connected;
-                onLeftRoom.raise();
                 if (settings_.autoJoinLobby) send(protocol::JoinLobby{});
+                onLeftRoom.raise();
             } else if constexpr (std::is_same_v<M, protocol::SeatEntered>) {
                 if (!inRoomNow || !addSeat(m.seat)) return;
                 onSeatEntered.raise(toSeat(m.seat));
@@ -397,8 +401,9 @@ void RoomClient::handle(const protocol::ServerMessage& message) {
                     if (m.hasNickName) s.nickName = m.nickName;
                     for (const auto& [key, value] : m.properties) s.properties.insert_or_assign(key, value);
                 }
+                const LifetimeWatch alive = lifetime_.watch();
                 if (m.hasNickName) onSeatNickNameChanged.raise(m.actor, m.nickName);
-                if (!m.properties.empty()) onSeatPropertiesChanged.raise(m.actor, m.properties);
+                if (!m.properties.empty() && alive.alive()) onSeatPropertiesChanged.raise(m.actor, m.properties);
             } else if constexpr (std::is_same_v<M, protocol::RoomFlagsChanged>) {
                 if (!inRoomNow) return;
                 room_.open = m.open;

@@ -201,6 +201,12 @@ Result<Done> BackendService::logout(std::string_view ticket) {
     });
 }
 
+Result<std::string> BackendService::authenticate(std::string_view ticket) {
+    return withSession<std::string>(
+        *storage_, false, ticket, clock_.nowMs(),
+        [&](StorageTxn&, const std::string& self, std::int64_t) -> Result<std::string> { return self; });
+}
+
 Result<AccountInfo> BackendService::getAccountInfo(std::string_view ticket,
                                                    const std::optional<std::string>& playerId) {
     if (playerId && !isPlayerId(*playerId)) return invalid("playerId", "not a player id");

@@ -56,6 +56,9 @@ public:
     // Signs in with the custom id, creating the account (with the title's starting coins) on first use.
     Result<LoginAnswer> login(const LoginRequest& request);
     Result<Done> logout(std::string_view ticket);
+    // The player a valid, unexpired ticket belongs to: how the other services of the server (rooms, chat)
+    // learn who a connection is instead of believing a name it sends.
+    Result<std::string> authenticate(std::string_view ticket);
 
     Result<AccountInfo> getAccountInfo(std::string_view ticket, const std::optional<std::string>& playerId);
     Result<std::string> setDisplayName(std::string_view ticket, const std::string& displayName);

@@ -91,6 +91,14 @@ public:
         return stmt;
     }
 
+    // Runs one statement without rows from its kept prepared form (transaction control on the hot path).
+    void run(const char* sql) {
+        sqlite3_stmt* stmt = statement(sql);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) throw StorageError(std::string(sql) + ": " + sqlite3_errmsg(db_));
+    }
+
     sqlite3* handle() const { return db_; }
     int changes() const { return sqlite3_changes(db_); }
 
@@ -433,6 +441,15 @@ public:
             // FULL: a commit is synced to disk before it returns, so an answered coin change survives a
             // crash.
             writer_->exec("PRAGMA synchronous=FULL");
+            // The writer checkpoints between groups itself (below), after their callers have their answers.
+            writer_->exec("PRAGMA wal_autocheckpoint=0");
+            sqlite3_wal_hook(
+                writer_->handle(),
+                [](void* pages, sqlite3*, const char*, int n) {
+                    *static_cast<int*>(pages) = n;
+                    return SQLITE_OK;
+                },
+                &walPages_);
         }
         writer_->exec("PRAGMA foreign_keys=OFF");
         // Enough page cache that the B-tree pages of a busy store are not read back from the file each time.
@@ -461,10 +478,10 @@ public:
         }
         std::unique_ptr<Db> db = takeReader();
         try {
-            db->exec("BEGIN");
+            db->run("BEGIN");
             SqliteTxn txn(*db);
             work(txn);
-            db->exec("COMMIT");
+            db->run("COMMIT");
         } catch (...) {
             sqlite3_exec(db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             giveReader(std::move(db));
@@ -497,6 +514,7 @@ private:
     };
 
     static constexpr std::size_t kGroupMax = 256;
+    static constexpr int kCheckpointPages = 1000;
 
     void writerLoop() {
         std::vector<Job*> group;
@@ -512,6 +530,13 @@ private:
             }
             runGroup(group);
             for (Job* job : group) job->done.release();
+            // Between groups no commit can interleave, so the checkpoint backfills the whole log and the
+            // next group starts it again from the top: the log stays the same size and is overwritten.
+            if (walPages_ >= kCheckpointPages) {
+                sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                          nullptr);
+                walPages_ = 0;
+            }
             group.clear();
         }
     }
@@ -519,7 +544,7 @@ private:
     void runGroup(const std::vector<Job*>& group) {
         Db& db = *writer_;
         try {
-            db.exec("BEGIN IMMEDIATE");
+            db.run("BEGIN IMMEDIATE");
         } catch (...) {
             for (Job* job : group) job->error = std::current_exception();
             return;
@@ -529,17 +554,17 @@ private:
             // Each job in its own savepoint: one that fails or answers false leaves the others' work
             // standing.
             try {
-                db.exec("SAVEPOINT job");
+                db.run("SAVEPOINT job");
                 const bool keep = (*job->work)(txn);
-                if (!keep) db.exec("ROLLBACK TO job");
-                db.exec("RELEASE job");
+                if (!keep) db.run("ROLLBACK TO job");
+                db.run("RELEASE job");
             } catch (...) {
                 job->error = std::current_exception();
                 sqlite3_exec(db.handle(), "ROLLBACK TO job; RELEASE job", nullptr, nullptr, nullptr);
             }
         }
         try {
-            db.exec("COMMIT");
+            db.run("COMMIT");
         } catch (...) {
             const auto error = std::current_exception();
             sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -569,6 +594,7 @@ private:
     const std::string path_;
     const bool memory_;
     std::unique_ptr<Db> writer_;
+    int walPages_ = 0;  // pages in the log after the last commit (writer thread only)
     std::thread thread_;
     std::mutex queueMutex_;
     std::condition_variable queueReady_;

@@ -1,5 +1,7 @@
 # Writes OUT: gr::server::sampleFiles(), the files under ROOT/SUB by their path relative to ROOT ("promo/a.png").
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${SUB}/*)
+# The folder's README describes the set; it is not part of it.
+list(FILTER files EXCLUDE REGEX "(^|/)README\\.md$")
 list(SORT files)
 file(WRITE ${OUT} "#include \"server/files/files_handler.h\"\nnamespace {\n")
 set(index 0)

@@ -25,6 +25,10 @@ void refuseMalformed(const PeerRegistry& peers, Peer& peer, const std::string& w
     peer.close(WsClose::InvalidPayload, "malformed message: " + why);
 }
 
+void tellStopping(const PeerRegistry& peers, const Peer& peer) {
+    peers.deliver(peer.id(), protocol::Disconnected{protocol::DisconnectCause::ServerShutdown, "server stopping"});
+}
+
 void tellRateLimited(const PeerRegistry& peers, const Peer& peer) {
     peers.deliver(peer.id(), protocol::Failure{protocol::Operation::Other, protocol::ErrorCode::RateLimited,
                                                "too many messages per second"});
@@ -101,6 +105,7 @@ public:
         run(state_->peer.receive(decoded.value(), shared_->clock.now()));
     }
     void onRateLimited() override { tellRateLimited(shared_->peers, *state_->connection); }
+    void onServerStopping() override { tellStopping(shared_->peers, *state_->connection); }
     void onTick() override { run(state_->peer.tick(shared_->clock.now())); }
     void onClosed() override {
         run(state_->peer.close());
@@ -200,6 +205,7 @@ public:
         });
     }
     void onRateLimited() override { tellRateLimited(shared_->peers, *peer_); }
+    void onServerStopping() override { tellStopping(shared_->peers, *peer_); }
     void onTick() override {
         if (!shared_->rules.tick) return;
         const double now = shared_->clock.now();

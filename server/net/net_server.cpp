@@ -51,6 +51,8 @@ public:
     virtual ~Connection() = default;
     virtual void stopByServer() = 0;
     virtual void sweep(Clock::time_point) {}
+    // Writes what was queued (the one-thread server's batched writes).
+    virtual void flushQueued() {}
 };
 
 class WsConnection;
@@ -66,6 +68,13 @@ struct NetServer::Impl : std::enable_shared_from_this<NetServer::Impl> {
           ioc(threadCount),
           log(logger) {
         singleThread = threadCount == 1;
+    }
+
+    // Writes, in one go per connection, what the work run since the last batch queued.
+    void flushQueuedOutput() {
+        std::vector<std::shared_ptr<Connection>> batch;
+        batch.swap(queuedOutput);
+        for (auto& c : batch) c->flushQueued();
     }
 
     // Whether the caller may act for any strand now: the server's only thread is running it.
@@ -124,8 +133,12 @@ struct NetServer::Impl : std::enable_shared_from_this<NetServer::Impl> {
     std::atomic<std::uint64_t> droppedForRate{0};
     std::atomic<std::uint64_t> nextId{1};
     std::atomic<bool> stopping{false};
+    // One-thread server: connections with output queued since the last batch write (only that thread
+    // touches it).
+    std::vector<std::shared_ptr<Connection>> queuedOutput;
     bool started = false;
     bool stopped = false;
+    bool acceptPaused = false;  // only the accept chain touches it
     std::uint16_t boundPort = 0;
 };
 
@@ -220,6 +233,8 @@ public:
                 self->finish(self->closeReason_);
                 return;
             }
+            if (self->session_ && self->state_ == State::Open)
+                self->guarded([&] { self->session_->onServerStopping(); });
             self->fail(WsClose::GoingAway, "server stopping");
         });
     }
@@ -357,12 +372,48 @@ private:
             asio::post(strand_, [self = shared_from_this()] { self->finish(self->closeReason_); });
             return;
         }
-        // While a write is on its way, what comes meanwhile waits and goes out with the next one.
+        // On a one-thread server the write waits for the batch of work now running, so messages to this
+        // connection from all of it go out together; a write on its way collects what comes meanwhile.
+        if (server_.singleThread && state_ == State::Open && server_.onIoThread()) {
+            if (queuedForFlush_) return;
+            queuedForFlush_ = true;
+            const bool first = server_.queuedOutput.empty();
+            server_.queuedOutput.push_back(shared_from_this());
+            if (first) asio::post(server_.ioc, [&s = server_] { s.flushQueuedOutput(); });
+            return;
+        }
         flush();
     }
 
+    void flushQueued() override {
+        queuedForFlush_ = false;
+        flush();
+    }
+
+    // An open connection writes at once what the socket takes and leaves only the rest to an asynchronous
+    // write; a closing one always goes through the asynchronous write, whose end finishes the close.
     void flush() {
         if (writingNow_ || out_.empty() || state_ == State::Closed) return;
+        if (state_ == State::Open) {
+            ErrorCode ec;
+            const std::size_t n = socket_.write_some(asio::buffer(out_), ec);
+            if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+                state_ = State::Closing;
+                closeReason_ = "lost: " + ec.message();
+                out_.clear();
+                asio::post(strand_, [self = shared_from_this()] { self->finish(self->closeReason_); });
+                return;
+            }
+            if (n == out_.size()) {
+                if (out_.capacity() > 4096) {
+                    std::string().swap(out_);
+                } else {
+                    out_.clear();
+                }
+                return;
+            }
+            out_.erase(0, n);
+        }
         writingNow_ = true;
         writing_.swap(out_);
         asio::async_write(socket_, asio::buffer(writing_),
@@ -444,6 +495,7 @@ private:
     std::string out_;
     std::string writing_;
     bool writingNow_ = false;
+    bool queuedForFlush_ = false;
     State state_ = State::Open;
     bool closeSent_ = false;
     bool finishAfterWrite_ = false;
@@ -678,8 +730,10 @@ void NetServer::Impl::accept() {
             if (ec == asio::error::operation_aborted) return;
             if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
                 ec == asio::error::no_memory) {
-                // Out of file descriptors: wait for some to be given back instead of spinning.
-                line("accept paused: " + ec.message());
+                // Out of file descriptors: wait for some to be given back instead of spinning (one line
+                // for the whole pause).
+                if (!acceptPaused) line("accept paused: " + ec.message());
+                acceptPaused = true;
                 acceptRetry.expires_after(std::chrono::milliseconds(100));
                 acceptRetry.async_wait([this](ErrorCode e) {
                     if (!e && !stopping) accept();
@@ -689,6 +743,8 @@ void NetServer::Impl::accept() {
             accept();
             return;
         }
+        if (acceptPaused) line("accept resumed");
+        acceptPaused = false;
         onAccepted(std::move(socket), std::move(strand));
         accept();
     });
@@ -806,6 +862,7 @@ void NetServer::stop() {
     s.ioc.stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
+    s.queuedOutput.clear();
     // The services hold strands, which hold this server: let them go now that nothing runs.
     s.services.clear();
     s.http.reset();

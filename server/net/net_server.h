@@ -64,6 +64,8 @@ public:
     virtual void onRateLimited() {}
     // About once a second while the connection is open.
     virtual void onTick() {}
+    // The server is stopping; what is sent now still goes out before the close frame.
+    virtual void onServerStopping() {}
     // The connection is gone, by either side; the last call.
     virtual void onClosed() = 0;
 };

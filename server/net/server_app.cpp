@@ -1,6 +1,5 @@
 #include "server/net/server_app.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "server/files/files_handler.h"
@@ -99,14 +98,9 @@ ServerSettings EmbeddedServer::loopbackSettings(std::uint16_t port) {
     settings.net.port = port;
     settings.net.threads = 2;
     settings.net.logConnections = false;
+    // A window's own server serves the windows of one machine, within the window's file limit.
+    settings.net.maxConnections = 1000;
     settings.backend = backend::BackendSettings{};
-    return settings;
-}
-
-ServerSettings EmbeddedServer::windowSettings(std::uint16_t port) {
-    ServerSettings settings = loopbackSettings(port);
-    if (const auto file = backend::defaultDatabaseFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")))
-        settings.backend->sqlitePath = file->string();
     return settings;
 }
 

@@ -77,10 +77,8 @@ public:
     // With other limits (the address is still loopback, the port as given in them).
     EmbeddedServer(ServerSettings settings, Logger* log);
     // What the game window's server uses: loopback, two threads, no connection log lines.
-    // Its backend keeps everything in memory; the window's server uses windowSettings.
+    // Its backend keeps everything in memory unless settings.backend->sqlitePath names a file.
     static ServerSettings loopbackSettings(std::uint16_t port);
-    // loopbackSettings with the backend in the game's data folder, so the player's record outlives the window.
-    static ServerSettings windowSettings(std::uint16_t port);
     ~EmbeddedServer();
     // The error text when the port cannot be bound (another server holds it).
     std::optional<std::string> start();

@@ -17,6 +17,7 @@ struct RoomLimits {
     std::size_t maxProperties = 32;        // names in one seat's or one room's properties
     std::size_t maxCallBytes = 16 * 1024;  // the arguments of one call
     double callsPerSecond = 500;           // per connection, with a burst of twice that
+    double messagesPerSecond = 1000;       // of any kind per connection (a lobby listing costs), burst twice
     double roomsCreatedPerSecond = 2;      // per connection, with a burst of 10
     double defaultSurvivalSeconds = 10;    // silence allowed before the connection has said otherwise
     double minSurvivalSeconds = 1;

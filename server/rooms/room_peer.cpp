@@ -14,6 +14,7 @@ RoomPeer::RoomPeer(ConnectionId id, RoomDirectory& directory, double now)
       limits_(directory.limits()),
       survival_(limits_.defaultSurvivalSeconds),
       lastHeard_(now),
+      messages_(limits_.messagesPerSecond, limits_.messagesPerSecond * 2),
       calls_(limits_.callsPerSecond, limits_.callsPerSecond * 2),
       creates_(limits_.roomsCreatedPerSecond, 10) {}
 
@@ -35,6 +36,7 @@ PeerStep RoomPeer::receive(const protocol::ClientMessage& message, double now) {
         step.closeConnection = true;
         return step;
     }
+    if (!messages_.take(now)) return refuse(Operation::Other, ErrorCode::RateLimited, "too many messages per second");
     return std::visit(
         [&](const auto& m) -> PeerStep {
             using M = std::decay_t<decltype(m)>;

@@ -97,6 +97,7 @@ private:
     std::shared_ptr<Room> room_;  // the room it is in or joining
     double survival_;
     double lastHeard_;
+    RateLimit messages_;
     RateLimit calls_;
     RateLimit creates_;
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "table/hud/layout_nodes.h"
+#include "table/lobby/history_window.h"
 #include "table/lobby/lobby_pages.h"
 #include "ui/menu/table_settings.h"
 #include "ui/ui_button.h"
@@ -41,8 +42,8 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     Node& offline = layout::button(env, styles, panel, "PlayOfflineButton", Styles::GreenButton, {-340, -40},
                                    kButton, [&lobby] { lobby.onPlayOfflineTap(); });
     layout::setLabel(game, offline, LKeys::SINGLE);
-    // The offline computer's level, under its button: each tap moves to the next level and keeps it.
-    Node& level = layout::button(env, styles, panel, "ComputerLevelButton", Styles::GreyButton, {-340, -125},
+    // The offline computer's level, left of the statistics: each tap moves to the next level and keeps it.
+    Node& level = layout::button(env, styles, panel, "ComputerLevelButton", Styles::GreyButton, {-410, 195},
                                  {260, 56}, {});
     if (Node* label = level.find("Label")) {
         Localization& loc = env.localization;
@@ -63,6 +64,14 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     layout::setLabel(game, friends, LKeys::PLAYWITHFRNDS);
     lobby.mPWFBetText = &layout::text(env, styles, friends, "BetText", Styles::SmallText, {0, -70}, kLabel);
 
+    // The match history, right of the statistics.
+    Node& history = layout::button(env, styles, panel, "HistoryButton", Styles::GreyButton, {410, 195}, {260, 56},
+                                   [&menu] { menu.ShowWindow(UIWindows::MatchHistoryWindow); });
+    if (Node* label = history.find("Label")) {
+        Localization& loc = env.localization;
+        followWords(*label, loc, [&loc] { return loc.text(kMatchHistoryKey); });
+    }
+
     Node& stats = panel.createChild("Statistics");
     stats.setPosition({0, 180});
     lobby.mGamePlayedText = &statRow(env, styles, stats, "GamesPlayedText", LKeys::GAMESPLAYED, 60);
@@ -75,6 +84,7 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
     lobbypages::buildStakeWindow(lobby, windowsParent, menu, context, env, styles, out);
     lobbypages::buildModeWindow(lobby, windowsParent, menu, context, env, styles, out);
     lobbypages::buildFriendsWindow(lobby, windowsParent, menu, context, env, styles, out);
+    out.historyWindow = &buildHistoryWindow(windowsParent, menu, context, env, styles);
     return out;
 }
 

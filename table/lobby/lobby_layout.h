@@ -6,6 +6,7 @@
 #include <array>
 
 #include "table/lobby/game_mode_screen.h"
+#include "table/lobby/history_window.h"
 #include "table/lobby/intro_scene_ex.h"
 #include "ui/ui_controller.h"
 #include "ui/ui_data.h"
@@ -21,6 +22,7 @@ struct LobbyLayout {
     Node* friendsWindow = nullptr;  // "PlayWithFrndsWindow"
     Node* modeWindow = nullptr;     // "GameModeSelWindow"
     GameModeScreen* modeScreen = nullptr;
+    MatchHistoryWindow* historyWindow = nullptr;  // "MatchHistoryWindow"
 };
 
 // Builds the lobby under menuScreen and its windows under windowsParent, wires the buttons to lobby and

@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
+#include "cards/deck.h"
 #include "platform/log.h"
 #include "platform/store/file_preference_store.h"
 #include "platform/store/map_preference_store.h"
-#include "cards/deck.h"
 
 namespace gr {
 namespace {
@@ -106,10 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"an unknown move", withReplaced("\"P0:7,d,\"", "\"X0:7,d,\"")},
                       BadText{"a seat out of range", withReplaced("\"P0:7,d,\"", "\"P7:7,d,\"")},
                       BadText{"a move without a card", withReplaced("\"P0:7,d,\"", "\"P0:\"")},
-                      BadText{"scores that are not two numbers", withReplaced("\"scores\":[100,20]", "\"scores\":[100]")}));
+                      BadText{"scores that are not two numbers",
+                              withReplaced("\"scores\":[100,20]", "\"scores\":[100]")}));
 
 TEST(MatchHistoryStore, DamagedFileIsSetAsideAndTheHistoryStartsAgain) {
-    const auto folder = std::filesystem::temp_directory_path() / ("history-test-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("history-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto file = folder / "match_history.json";
     {

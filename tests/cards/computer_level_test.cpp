@@ -27,7 +27,8 @@ class LevelOrderTest : public testing::TestWithParam<LevelPair> {};
 TEST_P(LevelOrderTest, StrongerLevelWinsMostSeededMatches) {
     constexpr int kMatches = 60;
     const int wins = levelMatchWins(GetParam().stronger, GetParam().weaker, 1, kMatches);
-    EXPECT_GT(wins, kMatches / 2) << toString(GetParam().stronger) << " against " << toString(GetParam().weaker);
+    EXPECT_GT(wins, kMatches / 2) << toString(GetParam().stronger) << " against "
+                                  << toString(GetParam().weaker);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelOrderTest,
@@ -81,7 +82,8 @@ TEST(ComputerLevelTest, StrongAndExpertNeverThrowIntoAMeldTheyKnowOf) {
         EXPECT_EQ(blind.card->mCardStr, "9,h,") << toString(level);
 
         ComputerBrain brain(level);
-        for (const char* taken : {"8h", "8s", "Th"}) brain.observe(SeenKind::TakeDiscard, false, box.card(taken));
+        for (const char* taken : {"8h", "8s", "Th"})
+            brain.observe(SeenKind::TakeDiscard, false, box.card(taken));
         const AiThrow choice = brain.chooseThrow(seat, 25);
         ASSERT_NE(choice.card, nullptr) << toString(level);
         EXPECT_FALSE(choice.knock);

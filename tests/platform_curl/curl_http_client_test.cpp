@@ -63,6 +63,8 @@ public:
         std::lock_guard lock(mutex_);
         return seen_;
     }
+    // Requests answered and closed so far.
+    int answered() const { return answered_; }
 
 private:
     void serve() {
@@ -90,6 +92,7 @@ private:
             while (::recv(fd, drain, sizeof drain, 0) > 0) {
             }
             ::close(fd);
+            ++answered_;
         }
     }
 
@@ -118,6 +121,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> answered_{0};
     std::thread thread_;
     std::mutex mutex_;
     std::vector<SeenRequest> seen_;
@@ -305,7 +309,11 @@ TEST_F(CurlHttpClientTest, AnOwnerGoneBeforeTheAnswerIsNotCalled) {
         request.url = server.url("/");
         client.send(shortLived, request, [&](HttpClientResult) { called = true; });
     }
-    // A second request from a living owner marks when the first one's answer must have come.
+    // Once the first is answered, a second request from a living owner marks when the first one's result
+    // must have been handed over: the worker hands results over in the order they complete.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.answered() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(server.answered(), 1);
     HttpClientRequest marker;
     marker.url = server.url("/marker");
     ASSERT_TRUE(fetch(marker).ok());

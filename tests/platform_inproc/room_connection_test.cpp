@@ -75,6 +75,18 @@ TEST_F(TwoSeats, ACutConnectionLeavesTheRoomAtOnce) {
     EXPECT_EQ(b.room->localActorNumber(), 3);
 }
 
+TEST_F(TwoSeats, AHandlerMayDestroyTheClientWhenTheConnectionEnds) {
+    // The table closes on leaving the room and takes its room client with it.
+    int failed = 0;
+    b.room->onConnectionFailed.subscribe(b.life, [&](RoomDisconnectCause) { ++failed; });
+    b.room->onLeftRoom.subscribe(b.life, [&] { b.room.client.reset(); });
+    b.room.link->cut();
+    settle();
+    EXPECT_EQ(b.room.client, nullptr);
+    EXPECT_EQ(failed, 0) << "nothing is raised by a client that is gone";
+    EXPECT_EQ(a.leaves.size(), 1u);
+}
+
 TEST_F(TwoSeats, DisconnectingLeavesTheRoomAsALeave) {
     b.room->disconnect();
     EXPECT_EQ(b.room->state(), RoomClientState::Disconnected);
@@ -327,6 +339,21 @@ TEST_F(RawTest, TheHelloComesFirstOnceAndWithinBounds) {
         EXPECT_EQ(r.closed, TransportEnd::ClosedByPeer);
     }
     EXPECT_EQ(hub.connections(), 0u);
+}
+
+TEST(RawLimits, AFloodOfAnyMessageIsRefusedBeyondTheRate) {
+    HubSettings settings;
+    settings.rooms.messagesPerSecond = 50;  // burst 100
+    World w(settings);
+    RawConnection r(w.hub, w.clocks);
+    w.settle();
+    r.send(protocol::Hello{protocol::kProtocolRevision, "v1", "raw", "raw"});
+    for (int i = 0; i < 150; ++i) r.send(protocol::JoinLobby{});
+    w.settle();
+    EXPECT_EQ(r.all<protocol::LobbyJoined>().size(), 100u);
+    EXPECT_EQ(r.all<protocol::Failure>().size(), 50u);
+    for (const auto& f : r.all<protocol::Failure>()) EXPECT_EQ(f.code, protocol::ErrorCode::RateLimited);
+    EXPECT_FALSE(r.closed.has_value()) << "a flood is refused, not punished";
 }
 
 TEST_F(RawTest, PropertyAndSurvivalLimitsAreRefusedAndChangeNothing) {

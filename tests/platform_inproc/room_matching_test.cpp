@@ -5,7 +5,7 @@
 namespace gr::inproc::testing {
 namespace {
 
-struct RoomSpec {
+struct RoomSetup {
     std::string name;
     int maxSeats = 2;
     const char* rt = "knock";  // nullptr: no "RT" property
@@ -17,23 +17,23 @@ struct RoomSpec {
 
 struct RandomCase {
     const char* label;
-    std::vector<RoomSpec> rooms;
+    std::vector<RoomSetup> rooms;
     const char* wantRt;
     int wantSeats;
     const char* expectRoom;  // nullptr: NoMatchFound
 };
 
 // Builds the rooms of a case: each creator (and its extra seats) on its own client.
-void build(World& w, const std::vector<RoomSpec>& rooms) {
+void build(World& w, const std::vector<RoomSetup>& rooms) {
     int n = 0;
-    for (const auto& spec : rooms) {
+    for (const auto& setup : rooms) {
         protocol::Properties props;
-        if (spec.rt) props["RT"] = std::string(spec.rt);
-        Player& creator = w.player("c" + std::to_string(n++), spec.version);
-        w.create(creator, spec.name, seats(spec.maxSeats, props));
-        for (int i = 0; i < spec.others; ++i) w.join(w.player("o" + std::to_string(n++), spec.version), spec.name);
-        if (!spec.open) creator.room->setRoomOpen(false);
-        if (!spec.visible) creator.room->setRoomVisible(false);
+        if (setup.rt) props["RT"] = std::string(setup.rt);
+        Player& creator = w.player("c" + std::to_string(n++), setup.version);
+        w.create(creator, setup.name, seats(setup.maxSeats, props));
+        for (int i = 0; i < setup.others; ++i) w.join(w.player("o" + std::to_string(n++), setup.version), setup.name);
+        if (!setup.open) creator.room->setRoomOpen(false);
+        if (!setup.visible) creator.room->setRoomVisible(false);
         w.settle();
     }
 }
@@ -93,7 +93,7 @@ TEST(RandomJoin, TwoSeekersForTheLastSeatDoNotOverfillTheRoom) {
 TEST(JoinByName, FailsWhenAbsentFullOrClosedAndIgnoresVisibility) {
     struct Case {
         const char* label;
-        RoomSpec room;
+        RoomSetup room;
         const char* joinName;
         std::string version;
         std::optional<RoomErrorCode> error;

@@ -96,6 +96,30 @@ TEST_F(MoreGamesViewsTest, WindowWaitsThenShowsOneIconPerGameWithAPicture) {
     EXPECT_EQ(panel->grid->childCount(), 2u);
 }
 
+// Seven games: a full row of five over a row of two, the block centred; an id with a slash is shown too.
+TEST_F(MoreGamesViewsTest, IconsFillRowsCentredInTheGrid) {
+    http.clearAnswers();
+    std::string list = R"({"games":[)";
+    const std::vector<std::string> ids = {"g0", "g1", "g2", "g3", "g4", "g5", "dir/g6"};
+    for (const std::string& id : ids) {
+        if (list.back() != '[') list += ",";
+        list += R"({"bundleid":")" + id + R"(","icon":"http://127.0.0.1:9/i/)" +
+                std::to_string(&id - ids.data()) + R"(.png","path":"https://store.test/x"})";
+        http.answer("http://127.0.0.1:9/i/" + std::to_string(&id - ids.data()) + ".png", 200,
+                    testing_promo::picBytes(8, 8));
+    }
+    http.answer(kList, 200, list + "]}");
+    startMenu();
+    menu.controller->ShowWindow(UIWindows::MoreGamesWindow);
+    advance(2.0);
+    ASSERT_EQ(panel->shown(), ids);
+    const float cell = UIMoreGamesPanel::kCell;
+    EXPECT_EQ(icon("g0")->position(), (Vec2{-2 * cell, cell / 2}));
+    EXPECT_EQ(icon("g4")->position(), (Vec2{2 * cell, cell / 2}));
+    EXPECT_EQ(icon("g5")->position(), (Vec2{-cell / 2, -cell / 2}));
+    EXPECT_EQ(icon("dir/g6")->position(), (Vec2{cell / 2, -cell / 2}));
+}
+
 TEST_F(MoreGamesViewsTest, CancellingTheWaitClosesTheWindow) {
     startMenu();
     http.setHolding(true);

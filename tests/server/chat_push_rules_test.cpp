@@ -61,6 +61,51 @@ TEST(ChatRules, EveryRequestBeforeAuthenticationIsRefusedAndLimitsHold) {
     EXPECT_EQ(to<protocol::ChatPrivateMessage>(out, 1).size(), 2u);
 }
 
+TEST(ChatRules, AuthenticationTakesAUserIdAndBoundedNamedValuesOnce) {
+    protocol::TextMap many;
+    for (int i = 0; i < 20; ++i) many["k" + std::to_string(i)] = "v";
+    const struct Case {
+        const char* label;
+        protocol::ChatAuthenticate auth;
+        bool accepted;
+    } cases[] = {
+        {"user id and values", {"1", "PF-1", {{"username", "Robin"}, {"Token", "PF-1"}}}, true},
+        {"no user id", {"1", "", {}}, false},
+        {"user id too long", {"1", std::string(200, 'u'), {}}, false},
+        {"too many values", {"1", "PF-1", many}, false},
+        {"a value too long", {"1", "PF-1", {{"username", std::string(300, 'n')}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ChatRules chat;
+        Outbox out;
+        chat.receive(1, c.auth, 0, out);
+        EXPECT_EQ(chat.authenticated(1), c.accepted);
+        EXPECT_EQ(to<protocol::ChatReady>(out, 1).size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(to<protocol::Failure>(out, 1).size(), c.accepted ? 0u : 1u);
+        if (!c.accepted) continue;
+        out.clear();
+        chat.receive(1, c.auth, 0, out);
+        EXPECT_EQ(to<protocol::Failure>(out, 1).size(), 1u) << "once per connection";
+    }
+}
+
+TEST(ChatRules, AStatusMessageReachesFollowersWithItsFlag) {
+    ChatRules chat;
+    Outbox out;
+    chat.receive(1, protocol::ChatAuthenticate{"1", "follower", {}}, 0, out);
+    chat.receive(2, protocol::ChatAuthenticate{"1", "PF-B", {}}, 0, out);
+    chat.receive(1, protocol::ChatFollow{{"PF-B"}}, 0, out);
+    out.clear();
+    chat.receive(2, protocol::ChatSetStatus{2, true, "at a table"}, 0, out);
+    chat.receive(2, protocol::ChatSetStatus{3, false, "ignored"}, 0, out);
+    const auto updates = to<protocol::ChatStatusUpdate>(out, 1);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0], (protocol::ChatStatusUpdate{"PF-B", 2, true, "at a table"}));
+    EXPECT_EQ(updates[1], (protocol::ChatStatusUpdate{"PF-B", 3, false, ""}));
+    EXPECT_TRUE(to<protocol::ChatStatusUpdate>(out, 2).empty()) << "no one follows the follower";
+}
+
 TEST(PushRules, APushIdBelongsToTheDeviceKeyThatMadeIt) {
     // The generator repeats itself once: the rules draw again rather than hand out an id twice.
     const std::vector<std::string> ids = {"id-1", "id-1", "id-2", "id-3", "id-4"};

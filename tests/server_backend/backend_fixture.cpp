@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <pqxx/pqxx>
@@ -17,8 +18,8 @@ namespace {
 class OwnCluster {
 public:
     std::string start() {
-        const char* tmp = std::getenv("TMPDIR");
-        state_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/gr-pg-" + std::to_string(getpid()) + ".state";
+        state_ = (std::filesystem::temp_directory_path() / ("gr-pg-" + std::to_string(getpid()) + ".state"))
+                     .string();
         const std::string command =
             std::string(GR_PG_CLUSTER_SCRIPT) + " start " + state_ + " --owner " + std::to_string(getpid());
         if (std::system(command.c_str()) != 0) return {};

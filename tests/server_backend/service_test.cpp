@@ -57,6 +57,14 @@ TEST_P(Service, TicketsExpireAndLogoutRevokes) {
     (void)b;
 }
 
+TEST_P(Service, ATicketNamesItsPlayerUntilItExpires) {
+    const auto a = signIn("p1");
+    EXPECT_EQ(service->authenticate(a.sessionTicket).value(), a.playerId);
+    EXPECT_EQ(service->authenticate(a.playerId).error().code, ErrorCode::NotAuthenticated);
+    clock.advanceMs(service->limits().ticketLifetimeMs);
+    EXPECT_EQ(service->authenticate(a.sessionTicket).error().code, ErrorCode::SessionExpired);
+}
+
 TEST_P(Service, ForgedTicketsAreRefused) {
     const auto a = signIn("p1");
     std::string altered = a.sessionTicket;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/curl/curl_http_client.h"
+#include "platform/log.h"
 #include "platform/scheduler.h"
 #include "server/net/server_app.h"
 
@@ -136,25 +137,28 @@ TEST(SampleFiles, HoldTheWholeSetAndServeFromMemory) {
     EXPECT_EQ(out->status, 400);
 }
 
+// GET of a path on a server at port, through the HTTP client.
+HttpClientResult fetchFrom(std::uint16_t port, const std::string& path) {
+    Scheduler scheduler;
+    Lifetime owner;
+    CurlHttpClient http(scheduler);
+    std::optional<HttpClientResult> got;
+    HttpClientRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + path;
+    http.send(owner, request, [&](HttpClientResult r) { got = std::move(r); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!got && std::chrono::steady_clock::now() < deadline) {
+        scheduler.update(0.0);
+        std::this_thread::yield();
+    }
+    return got.value_or(HttpClientResult::failure(HttpErrorKind::Timeout, "no answer"));
+}
+
 // The embedded server serves the sample set over real HTTP, answered to the HTTP client.
 TEST(EmbeddedServerFiles, ServesTheSampleSetOverHttp) {
     net::EmbeddedServer server;
     ASSERT_EQ(server.start(), std::nullopt);
-    Scheduler scheduler;
-    Lifetime owner;
-    CurlHttpClient http(scheduler);
-    auto fetch = [&](const std::string& path) {
-        std::optional<HttpClientResult> got;
-        HttpClientRequest request;
-        request.url = "http://127.0.0.1:" + std::to_string(server.port()) + path;
-        http.send(owner, request, [&](HttpClientResult r) { got = std::move(r); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!got && std::chrono::steady_clock::now() < deadline) {
-            scheduler.update(0.0);
-            std::this_thread::yield();
-        }
-        return got.value_or(HttpClientResult::failure(HttpErrorKind::Timeout, "no answer"));
-    };
+    auto fetch = [&](const std::string& path) { return fetchFrom(server.port(), path); };
     const HttpClientResult list = fetch("/files/promo/moregames/list.json");
     ASSERT_TRUE(list.ok()) << list.error.text();
     EXPECT_EQ(list.response->status, 200);
@@ -166,6 +170,29 @@ TEST(EmbeddedServerFiles, ServesTheSampleSetOverHttp) {
     const HttpClientResult escape = fetch("/files/%2e%2e/%2e%2e/etc/passwd");
     ASSERT_TRUE(escape.ok());
     EXPECT_EQ(escape.response->status, 400);
+}
+
+// A server given a folder serves that folder, not the sample set.
+TEST_F(FolderTest, AServerGivenAFolderServesIt) {
+    net::ServerSettings settings;
+    settings.net.address = "127.0.0.1";
+    settings.net.port = 0;
+    settings.net.threads = 1;
+    settings.net.logConnections = false;
+    settings.filesFolder = (root / "served").string();
+    RecordingLogger log;
+    net::ServerApp app(settings, log);
+    ASSERT_EQ(app.start(), std::nullopt);
+    const HttpClientResult own = fetchFrom(app.port(), "/files/sub/a.json");
+    ASSERT_TRUE(own.ok()) << own.error.text();
+    EXPECT_EQ(own.response->status, 200);
+    EXPECT_EQ(own.response->body, R"({"a":1})");
+    const HttpClientResult sample = fetchFrom(app.port(), "/files/promo/housead.png");
+    ASSERT_TRUE(sample.ok());
+    EXPECT_EQ(sample.response->status, 404);
+    const HttpClientResult escape = fetchFrom(app.port(), "/files/up/secret.txt");
+    ASSERT_TRUE(escape.ok());
+    EXPECT_EQ(escape.response->status, 404);
 }
 
 }  // namespace

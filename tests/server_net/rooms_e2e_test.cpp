@@ -1,6 +1,11 @@
 // The room, chat and push services end to end: the game's clients over WebSocket against the server
 // started on an ephemeral loopback port, several clients in one process.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -277,6 +282,148 @@ TEST_P(RoomsEndToEnd, ChatMessagesAndPushNotificationsCarryTheServersSender) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerThreads, RoomsEndToEnd, ::testing::Values(1, 4));
+
+#ifdef GR_SERVER_PROGRAM
+// ginrummy-server itself, started by the test on an ephemeral loopback port and stopped by its pid.
+class ServerProgram {
+public:
+    ServerProgram() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args = {GR_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--threads", "2"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, GR_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        err_ = fds[0];
+        const std::string first = readUntil("listening on ", std::chrono::seconds(10));
+        const std::size_t colon = first.rfind(':');
+        if (colon != std::string::npos) port_ = static_cast<std::uint16_t>(std::stoi(first.substr(colon + 1)));
+    }
+    ~ServerProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (err_ >= 0) ::close(err_);
+    }
+    std::uint16_t port() const { return port_; }
+    // Sends SIGTERM and collects the program's log to its end; the exit status, or -1.
+    int terminate(std::string& log) {
+        kill(pid_, SIGTERM);
+        log = readUntil("", std::chrono::seconds(10));
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    // Lines until one holds `marker` (all of it, to the end of the stream, for an empty marker).
+    std::string readUntil(const std::string& marker, std::chrono::seconds bound) {
+        std::string text;
+        const auto until = std::chrono::steady_clock::now() + bound;
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < until) {
+            if (!marker.empty()) {
+                const std::size_t at = text.find(marker);
+                if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+                    return text.substr(0, text.find('\n', at));
+            }
+            pollfd p{err_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(err_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+public:
+    void killHard() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+TEST(ServerProgramEndToEnd, PlayersMeetOnTheProgramAndItStopsCleanlyOnSigterm) {
+    ServerProgram program;
+    ASSERT_NE(program.port(), 0);
+    ClientPump pump;
+    std::vector<std::unique_ptr<Player>> players;
+    for (const char* id : {"a", "b", "c"}) {
+        players.push_back(std::make_unique<Player>(id, program.port()));
+        pump.add(players.back()->scheduler);
+    }
+    Player& a = *players[0];
+    Player& b = *players[1];
+    Player& c = *players[2];
+    std::vector<RoomDisconnectCause> ends;
+    b.room->onDisconnected.subscribe(b.life, [&](RoomDisconnectCause cause) { ends.push_back(cause); });
+    for (auto& p : players) p->connect();
+    ASSERT_TRUE(pump.until([&] { return a.lobbyJoins == 1 && b.lobbyJoins == 1 && c.lobbyJoins == 1; }));
+
+    RoomOptions options;
+    options.maxSeats = 3;
+    options.properties["RT"] = std::string("knock");
+    options.lobbyProperties = {"RT"};
+    ASSERT_TRUE(a.room->createRoom("QZRoom0.02", options));
+    ASSERT_TRUE(pump.until([&] { return a.roomJoins == 1; }));
+    a.room->sendCall("onPublishBetAmount", {std::int32_t{100}, std::int32_t{1}}, RoomTarget::OthersKept);
+    ASSERT_TRUE(b.room->joinRandomRoom({{"RT", std::string("knock")}}, 3));
+    ASSERT_TRUE(pump.until([&] { return b.calls.size() == 1; }));
+    ASSERT_TRUE(c.room->joinRoom("QZRoom0.02"));
+    ASSERT_TRUE(pump.until([&] { return c.calls.size() == 1; }));
+    EXPECT_EQ(c.methods(), (std::vector<std::string>{"onPublishBetAmount@1"}));
+    EXPECT_EQ(c.room->localActorNumber(), 3);
+
+    std::string log;
+    EXPECT_EQ(program.terminate(log), 0);
+    EXPECT_NE(log.find("ginrummy-server stopping (SIGTERM)"), std::string::npos) << log;
+    EXPECT_NE(log.find("ginrummy-server stopped"), std::string::npos) << log;
+    EXPECT_NE(log.find("closed: server stopping"), std::string::npos) << log;
+    // The players were told why, in the protocol.
+    ASSERT_TRUE(pump.until([&] { return !ends.empty(); }));
+    EXPECT_EQ(ends[0], RoomDisconnectCause::ServerShutdown);
+}
+
+TEST(ServerProgramEndToEnd, AServerThatDiesOrIsNotThereBecomesTheClientsEvents) {
+    ServerProgram program;
+    ASSERT_NE(program.port(), 0);
+    ClientPump pump;
+    Player a("a", program.port());
+    pump.add(a.scheduler);
+    std::vector<RoomDisconnectCause> lost, ends;
+    a.room->onConnectionFailed.subscribe(a.life, [&](RoomDisconnectCause c) { lost.push_back(c); });
+    a.room->onDisconnected.subscribe(a.life, [&](RoomDisconnectCause c) { ends.push_back(c); });
+    a.connect();
+    ASSERT_TRUE(pump.until([&] { return a.lobbyJoins == 1; }));
+    const std::uint16_t port = program.port();
+    program.killHard();  // no close frame, no goodbye
+    ASSERT_TRUE(pump.until([&] { return !ends.empty(); }));
+    EXPECT_EQ(lost, (std::vector<RoomDisconnectCause>{RoomDisconnectCause::ConnectionLost}));
+    EXPECT_EQ(ends, (std::vector<RoomDisconnectCause>{RoomDisconnectCause::ConnectionLost}));
+    EXPECT_EQ(a.room->state(), RoomClientState::Disconnected);
+
+    // Nothing listens there now: connecting fails, and says so.
+    Player b("b", port);
+    pump.add(b.scheduler);
+    b.connect();
+    ASSERT_TRUE(pump.until([&] { return !b.failedToConnect.empty(); }));
+    EXPECT_EQ(b.failedToConnect[0], RoomDisconnectCause::CannotConnect);
+}
+#endif
 
 }  // namespace
 }  // namespace gr::server::net

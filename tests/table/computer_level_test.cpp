@@ -68,12 +68,41 @@ TEST_F(ComputerLevelAtTable, EveryMoveOfTheHandIsRaisedInOrder) {
     });
     client->PlayerPreference.setComputerLevel(ComputerLevel::Strong);
     toComputerDraw();
-    const std::vector<TableMoveKind> expected = {TableMoveKind::Deal,      TableMoveKind::Upcard,
-                                                 TableMoveKind::Pass,      TableMoveKind::Pass,
-                                                 TableMoveKind::DrawStock, TableMoveKind::Knock,
-                                                 TableMoveKind::Discard};
+    const std::vector<TableMoveKind> expected = {
+        TableMoveKind::Deal,      TableMoveKind::Upcard, TableMoveKind::Pass,   TableMoveKind::Pass,
+        TableMoveKind::DrawStock, TableMoveKind::Knock,  TableMoveKind::Discard};
     EXPECT_EQ(kinds, expected);
     EXPECT_EQ(seats, (std::vector<int>{-1, -1, 1, 0, 1, 1, 1}));
+}
+
+// The computer remembers what it saw the local player do: the upcard taken stays known as held until it is
+// thrown again; a card drawn from the stock stays unknown.
+TEST_F(ComputerLevelAtTable, RemembersTheLocalPlayersVisibleMoves) {
+    client->PlayerPreference.setComputerLevel(ComputerLevel::Strong);
+    // A computer hand far from a knock, so its turn ends in an ordinary throw.
+    startOffline(dealOrder(kLocal, "4h 5h 2s 3s 7d 8d Td 2c Jc Qh", "Ks", "Kd 2h"));
+    ASSERT_TRUE(t().isLocalTurn());
+    Card* upcard = t().pileTop();
+    ASSERT_NE(upcard, nullptr);
+    const CardMask king = bitMask(*bitOf(*upcard));
+    t().onCardTap(upcard);
+    advance(1.0);
+    EXPECT_EQ(t().computerMemory(GameScene::LEFT).opponentHolds(), king);
+    EXPECT_EQ(t().computerMemory(GameScene::LEFT).pile(), 0u);
+    // The local player throws the king back out in a later turn: no longer held, now on the pile.
+    t().onCardTap(inHand(0, "9s"));
+    t().onDiscardPileTap();
+    advance(4.0);  // the computer's turn
+    ASSERT_TRUE(t().isLocalTurn());
+    t().onDeckTap();
+    advance(0.5);
+    EXPECT_EQ(t().computerMemory(GameScene::LEFT).opponentHolds(), king) << "a stock draw shows nothing";
+    t().onCardTap(inHand(0, "Ks"));
+    t().onDiscardPileTap();
+    advance(0.5);
+    EXPECT_EQ(t().computerMemory(GameScene::LEFT).opponentHolds(), 0u);
+    EXPECT_TRUE(t().computerMemory(GameScene::LEFT).pile() & king);
+    EXPECT_TRUE(t().computerMemory(GameScene::LEFT).opponentRefused() & king);
 }
 
 }  // namespace

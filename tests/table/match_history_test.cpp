@@ -47,7 +47,8 @@ protected:
         client->PlayerPreference.setComputerLevel(GetParam());
         PanelTable t(client);
         std::optional<MatchRecord> finished;
-        MatchRecorder recorder(*t.table, [&](MatchRecord m) { finished = std::move(m); }, [] { return 1767000000; });
+        MatchRecorder recorder(
+            *t.table, [&](MatchRecord m) { finished = std::move(m); }, [] { return 1767000000; });
         ScriptedPlayer player(*t.table);
         t.table->start();
         while (!finished && t.clock.sinceStart() < 3 * 3600.0) t.clock.step();
@@ -94,7 +95,8 @@ TEST_P(MatchHistoryAtTable, RecordedMatchReplaysToTheSameScores) {
         // A dead hand is never scored: it ends with every move played and nobody's points.
         const bool dead = round.points[0] == 0 && round.points[1] == 0;
         if (dead) {
-            while (t.table->phase() != TablePhase::RoundOver && !replay.failed() && t.clock.sinceStart() < 600.0)
+            while (t.table->phase() != TablePhase::RoundOver && !replay.failed() &&
+                   t.clock.sinceStart() < 600.0)
                 t.clock.step();
         }
         ASSERT_FALSE(replay.failed()) << "stopped at move " << replay.played();

@@ -30,8 +30,10 @@ TEST_F(TableLook, FacesAndSizesFollowTheSettingsAtOnce) {
     EXPECT_GT(t().view().mDiscardTarget->scale().x, 1.0f);
     // Eleven cards of the large hand still lie inside the canvas: slot 10's right edge in canvas units.
     const float scale = t().view().mPlayerTarget->scale().x;
-    const float right = t().view().mPlayerTarget->position().x + scale * (GameScene::handSlotX(10) + kCardSize.x / 2);
-    const float left = t().view().mPlayerTarget->position().x + scale * (GameScene::handSlotX(0) - kCardSize.x / 2);
+    const float right =
+        t().view().mPlayerTarget->position().x + scale * (GameScene::handSlotX(10) + kCardSize.x / 2);
+    const float left =
+        t().view().mPlayerTarget->position().x + scale * (GameScene::handSlotX(0) - kCardSize.x / 2);
     EXPECT_LT(right, 1280.0f);
     EXPECT_GT(left, 0.0f);
     // Cards still face down stay backs whatever the style.

@@ -1,11 +1,14 @@
 #include "ui/menu/table_settings.h"
 
 #include "ui/ui_localized_text.h"
+#include "ui/ui_text.h"
 
 namespace gr {
 
 void followWords(Node& label, Localization& localization, std::function<std::string()> words) {
     if (TextContent* t = label.text()) t->text = words();
+    // A label whose style keeps code's own words would never take these.
+    if (auto* style = label.getComponent<UIText>()) style->overrideLocalization = false;
     // The shown key is only nominal: the words come from the function.
     label.addComponent<UILocalizedText>(
         localization, [words = std::move(words)](LKeys) { return words(); }, LKeys::SETTINGS);
@@ -23,7 +26,7 @@ void TableSettingsSwitches::ToggleLargeCards() {
 
 void TableSettingsSwitches::ToggleAnimationSpeed() {
     prefs_.setAnimationSpeed(prefs_.animationSpeed() == AnimationSpeed::Fast ? AnimationSpeed::Normal
-                                                                            : AnimationSpeed::Fast);
+                                                                             : AnimationSpeed::Fast);
     Refresh();
 }
 

@@ -20,8 +20,12 @@ void followWords(Node& label, Localization& localization, std::function<std::str
 // current speed. Refreshed whenever the screen is shown.
 class TableSettingsSwitches final : public Component {
 public:
-    TableSettingsSwitches(PlayerPreference& prefs, Node& fourColourTick, Node& largeCardsTick, Node& speedTick)
-        : prefs_(prefs), fourColourTick_(fourColourTick), largeCardsTick_(largeCardsTick), speedTick_(speedTick) {}
+    TableSettingsSwitches(PlayerPreference& prefs, Node& fourColourTick, Node& largeCardsTick,
+                          Node& speedTick)
+        : prefs_(prefs),
+          fourColourTick_(fourColourTick),
+          largeCardsTick_(largeCardsTick),
+          speedTick_(speedTick) {}
 
     void ToggleFourColourDeck();
     void ToggleLargeCards();

@@ -56,7 +56,7 @@ struct MenuScriptHost {
     const bool* quitRequested = nullptr;
     // Whether a download is under way; the virtual clock waits for it (in real time, with a bound) before
     // each step, so a page fed from the network shows what it got.
-    std::function<bool()> networkBusy;
+    std::function<bool()> networkBusy = nullptr;
 };
 
 // What one run did, for its callers and checks.

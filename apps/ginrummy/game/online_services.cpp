@@ -70,10 +70,13 @@ OnlineServer::OnlineServer(OnlineServer&&) noexcept = default;
 OnlineServer& OnlineServer::operator=(OnlineServer&&) noexcept = default;
 OnlineServer::~OnlineServer() = default;
 
-OnlineServer::Choice OnlineServer::choose(std::optional<ws::ServerAddress> requested, std::uint16_t defaultPort) {
+OnlineServer::Choice OnlineServer::choose(std::optional<ws::ServerAddress> requested, std::uint16_t defaultPort,
+                                          const std::string& backendFile) {
     if (requested) return Choice{OnlineServer(onlineServicesAt(*requested), nullptr), {}};
+    server::net::ServerSettings settings = server::net::EmbeddedServer::loopbackSettings(defaultPort);
+    if (!backendFile.empty()) settings.backend->sqlitePath = backendFile;
     // Binding first decides between two windows started at once: one gets the port, the other finds it.
-    auto embedded = std::make_unique<server::net::EmbeddedServer>(defaultPort);
+    auto embedded = std::make_unique<server::net::EmbeddedServer>(std::move(settings), nullptr);
     std::optional<std::string> failed = embedded->start();
     if (!failed) {
         const ws::ServerAddress here{"127.0.0.1", embedded->port()};

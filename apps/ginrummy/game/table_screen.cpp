@@ -1,5 +1,6 @@
 #include "apps/ginrummy/game/table_screen.h"
 
+#include <chrono>
 #include <string>
 
 #include "apps/ginrummy/game/table_dressing.h"
@@ -80,7 +81,7 @@ void TableScreen::buildTable() {
     table_ = std::make_unique<GameScene>(
         TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_,
                       backend_ != nullptr ? &backend_->table() : nullptr});
-    dressTable(table_->view());
+    dressTable(table_->view(), ctx_.scheduler);
     panel_ = std::make_unique<UIGameOverPanel>(*table_, *layout_.resultRoot);
     table_->setResultPanel(panel_.get());
     hud_->setTable(table_.get());
@@ -103,6 +104,16 @@ void TableScreen::buildTable() {
         }
     }
     if (layout_.handActions != nullptr) layout_.handActions->setTable(table_.get());
+    // Every match that ends at this table goes into the device's history.
+    if (MatchHistory* history = ctx_.matchHistory) {
+        recorder_ = std::make_unique<MatchRecorder>(
+            *table_, [history](MatchRecord match) { history->add(std::move(match)); },
+            [] {
+                return std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+            });
+    }
     hudNode.setActive(true);
 }
 
@@ -216,6 +227,7 @@ void TableScreen::submit() {
 void TableScreen::tearDownTable() {
     // The panel and the HUD watch the table's lifetime; the table goes first, then its screen layer.
     panel_.reset();
+    recorder_.reset();
     if (table_) table_->setSession(nullptr);
     photon_.reset();
     // The room client goes with its table; its goodbye is sent as it closes.

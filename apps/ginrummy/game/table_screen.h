@@ -17,6 +17,8 @@
 #include "session/photon_manager.h"
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
+#include "table/match_recorder.h"
+#include "table/headless_ports.h"
 #include "table/hud/game_scene_ui_controller.h"
 #include "table/hud/ui_chat_popup.h"
 #include "session/social/social_panels.h"
@@ -59,14 +61,6 @@ struct TableScreenServices {
     // The run's chat connection and push invitations: the invite panel's online marks and challenges.
     PhotonChat* chat = nullptr;
     OneSignalManager* push = nullptr;
-};
-
-// The table's ad seam when the build runs without ads: no video is ever ready and nothing is shown.
-class NoTableAds final : public TableAds {
-public:
-    bool isRewardedVideoReady() const override { return false; }
-    void showRewardedVideo(std::function<void(bool, int)>) override {}
-    void requestInterstitial() override {}
 };
 
 class TableScreen final : private SceneLoader {
@@ -139,6 +133,7 @@ private:
     PhotonSettings photonSettings_;
     std::unique_ptr<RoomService> rooms_;
     std::unique_ptr<PhotonManager> photon_;
+    std::unique_ptr<MatchRecorder> recorder_;  // with the table, when the client keeps a match history
     std::unique_ptr<UIGameOverPanel> panel_;
     Node* resultQuit_ = nullptr;
     std::unique_ptr<UIChatPopup> chat_;

@@ -19,6 +19,7 @@ namespace {
 // script instead of running forever.
 constexpr double kDealLimit = 30;
 constexpr double kDialogLimit = 5;
+constexpr double kMatchLimit = 4 * 3600.0;  // a whole match of hands
 constexpr double kResultLimit = 900;
 constexpr double kMaxWait = 3600;
 
@@ -49,6 +50,8 @@ TableScriptParse parseTableScript(std::string_view text) {
             step.kind = TableStepKind::Pause;
         } else if (item == "result") {
             step.kind = TableStepKind::Result;
+        } else if (item == "match") {
+            step.kind = TableStepKind::Match;
         } else if (item.starts_with("wait:")) {
             const auto seconds = script::parseSeconds(item.substr(5), kMaxWait);
             if (!seconds) {
@@ -59,7 +62,7 @@ TableScriptParse parseTableScript(std::string_view text) {
             step.seconds = *seconds;
         } else {
             out.error =
-                "unknown step '" + std::string(item) + "' (deal, wait:SECONDS, dialog, toast, pause, result)";
+                "unknown step '" + std::string(item) + "' (deal, wait:SECONDS, dialog, toast, pause, result, match)";
             return out;
         }
         out.steps.push_back(step);
@@ -118,6 +121,13 @@ std::optional<std::string> runTableScript(TableScreen& screen, VirtualClock& clo
                 if (!player) player = std::make_unique<ScriptedPlayer>(screen.table());
                 if (!advanceUntil(clock, kResultLimit, [&] { return screen.resultPanel().settled(); }))
                     return "no hand ended with a settled result panel";
+                clock.advance(0.6);
+                break;
+            case TableStepKind::Match:
+                if (!player) player = std::make_unique<ScriptedPlayer>(screen.table());
+                if (!advanceUntil(clock, kMatchLimit,
+                                  [&] { return screen.table().mIsGameOver && screen.resultPanel().settled(); }))
+                    return "no seat won the match";
                 clock.advance(0.6);
                 break;
         }

@@ -21,6 +21,7 @@ enum class TableStepKind {
     Toast,   // a toast is showing
     Pause,   // the pause screen is up
     Result,  // the local seat is played by script until the result panel has settled
+    Match,   // the local seat is played by script until a seat has won the match (it goes into the history)
 };
 
 struct TableStep {
