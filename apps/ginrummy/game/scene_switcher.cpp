@@ -107,7 +107,13 @@ void SceneSwitcher::open(WindowScene scene) {
                                     .makeRoomService = services_.makeRoomService,
                                     .photonSettings = services_.photonSettings,
                                     .chat = services_.chat,
-                                    .push = services_.push});
+                                    .push = services_.push,
+                                    .share = [this](const ShareText& share) {
+                                        // No share sheet on the desktop: the text goes to the clipboard.
+                                        if (services_.clipboard == nullptr || !table_) return;
+                                        if (services_.clipboard->SetText(share.text))
+                                            table_->dialogBox().ShowToastMessage(share.title, 2.0);
+                                    }});
             table_->start();
             break;
         case WindowScene::None:

@@ -28,7 +28,8 @@ TableScreen::TableScreen(const TableScreenServices& services)
       makeRoomService_(services.makeRoomService),
       photonSettings_(services.photonSettings),
       socialChat_(services.chat),
-      push_(services.push) {
+      push_(services.push),
+      share_(services.share) {
     env_.ads = services.uiAds;
     env_.quitApplication = [this] { leave(); };
     // Without a room service the table plays on this machine: no room, no stake held by a backend.
@@ -182,6 +183,14 @@ void TableScreen::drawInvitePanel() {
         if (!slot.shown) continue;
         layout::text(env_, *styles_, root, "Slot" + std::to_string(i), BodyText, {340.0f + 300.0f * i, 560},
                      {280, 44}, slot.playerName.empty() ? std::string("...") : escapeMarkup(slot.playerName));
+    }
+    if (share_) {
+        Node& b = layout::button(env_, *styles_, root, "ShareButton", LumoUiFramework::Styles::GreenButton,
+                                 {1080, 640}, {180, 56}, [this] {
+                                     share_(inviteShareText(ctx_.Game, backend_->manager().shareMessage(),
+                                                            ctx_.GameConsts.PVT_ROOM_CODE));
+                                 });
+        layout::setLabel(b, ctx_.Game.GetLocTxt(LKeys::SHARE));
     }
     if (invitePanel_->noFriendsOverlayShown()) {
         layout::text(env_, *styles_, root, "NoFriends", BodyText, {640, 400}, {700, 50},

@@ -20,6 +20,7 @@
 #include "table/match_recorder.h"
 #include "table/headless_ports.h"
 #include "table/hud/game_scene_ui_controller.h"
+#include "table/hud/room_code_share.h"
 #include "table/hud/ui_chat_popup.h"
 #include "session/social/social_panels.h"
 #include "table/hud/hud_layout.h"
@@ -61,6 +62,8 @@ struct TableScreenServices {
     // The run's chat connection and push invitations: the invite panel's online marks and challenges.
     PhotonChat* chat = nullptr;
     OneSignalManager* push = nullptr;
+    // The device's share sheet (the desktop build puts the text on the clipboard); none: no share button.
+    std::function<void(const ShareText&)> share = nullptr;
 };
 
 class TableScreen final : private SceneLoader {
@@ -139,6 +142,7 @@ private:
     std::unique_ptr<UIChatPopup> chat_;
     PhotonChat* socialChat_ = nullptr;
     OneSignalManager* push_ = nullptr;
+    std::function<void(const ShareText&)> share_;
     std::unique_ptr<UIFriendsPanel> friendsPanel_;
     std::unique_ptr<InvitePanel> invitePanel_;
     Subscription roomCreated_, playerJoined_, friendsChanged_;
