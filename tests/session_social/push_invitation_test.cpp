@@ -2,7 +2,10 @@
 // invitation in front and from the background, joining, the refusal, and every branch of receiving.
 #include "backend/inproc/inproc_backend.h"
 #include "platform/scene/text_markup.h"
+#include "session/photon_manager.h"
+#include "table/result_panel.h"
 #include "tests/session_social/social_fixture.h"
+#include "tests/table/table_fixture.h"
 
 namespace gr::testing {
 namespace {
@@ -173,6 +176,56 @@ TEST_F(PushTest, NoticesWithoutDataOrWithUnknownKeysDoNothing) {
     advance(0.1);
     EXPECT_TRUE(bea.dialogs.empty());
     EXPECT_TRUE(bea.toasts.empty());
+}
+
+}  // namespace
+}  // namespace gr::testing
+
+namespace gr::testing {
+namespace {
+
+// A private table of a player's own over the hub, as the table screen builds it.
+struct OwnTable {
+    OwnTable(SocialPlayer& p, inproc::InprocHub& hub) : rooms(hub.roomService(p.ctx().scheduler)) {
+        ClientContext& ctx = p.ctx();
+        ctx.GameConsts.PLAY_MODE = PlayMode::PlayWithFriends;
+        ctx.GameConsts.NUM_OF_PLAYERS = 2;
+        ctx.GameConsts.PVT_TABLE_MODE = PvtTableMode::Create;
+        table = std::make_unique<GameScene>(TableServices{ctx, tree.addLayer("Scene", 0), dialogs, hud, ads, nullptr});
+        panel = std::make_unique<UIGameOverPanel>(*table, tree.addLayer("Screens", 1));
+        table->setResultPanel(panel.get());
+        photon = std::make_unique<PhotonManager>(ctx, *table, *rooms);
+        table->setSession(photon.get());
+        table->start();
+    }
+    SceneTree tree;
+    gr::test::RecordingDialogs dialogs;
+    gr::test::RecordingHud hud;
+    gr::test::ScriptedAds ads;
+    inproc::InprocClient<RoomClient> rooms;
+    std::unique_ptr<GameScene> table;
+    std::unique_ptr<UIGameOverPanel> panel;
+    std::unique_ptr<PhotonManager> photon;
+};
+
+TEST_F(PushTest, JoiningFromAnotherTableLeavesItsRoomFirst) {
+    auto& ann = add("Ann");
+    auto& bea = add("Bea");
+    OwnTable own(bea, hub);
+    advance(2);
+    ASSERT_TRUE(own.photon->inRoom());
+    bea.ctx().Game.SetUIState(UIScreens::InvitePanel);
+    invite(ann, bea, "9876");
+    ASSERT_EQ(bea.dialogs.size(), 1u);
+    bea.answer(true);
+    advance(0.5);
+    EXPECT_FALSE(own.photon->inRoom());
+    EXPECT_TRUE(bea.loading.empty());  // the reload waits for the room to be left
+    advance(1.5);
+    EXPECT_EQ(bea.loading, std::vector<std::string>{bea.text(LKeys::PLEASEWAIT)});
+    advance(1.6);
+    EXPECT_EQ(bea.introLoads, 1);
+    EXPECT_EQ(bea.ctx().GameConsts.PVT_ROOM_CODE, "9876");
 }
 
 }  // namespace
