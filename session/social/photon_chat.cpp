@@ -91,6 +91,11 @@ void PhotonChat::onDisconnected() {
         chatClient_.reset();
         onFriendsChanged.raise();
     });
+    // A lost connection is made again while the player stays signed in, so presence does not stay dead.
+    ctx_.scheduler.cancelInvoke(lifetime_, "reconnect");
+    ctx_.scheduler.invoke(lifetime_, "reconnect", PhotonChatSettings::kReconnectDelay, [this] {
+        if (!chatClient_ && backend_.loggedInToCurrentSession()) InitPhotonChat();
+    });
 }
 
 void PhotonChat::onSubscribed(const std::vector<std::string>& channels, const std::vector<bool>&) {

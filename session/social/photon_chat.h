@@ -29,6 +29,7 @@ struct PlayfabFriendData {
 };
 
 struct PhotonChatSettings {
+    static constexpr double kReconnectDelay = 5.0;
     std::string appVersion = "1";
     // Whether the client shows the menu scene now: the friends channel is joined only there.
     std::function<bool()> inFirstScene = [] { return true; };

@@ -52,6 +52,21 @@ TEST_F(SocialTest, ChatStartsOnceSignedInAndFollowsFriendsPresence) {
     EXPECT_EQ(ann.notifications, std::vector<std::string>{shown("Bea") + " " + ann.text(LKeys::WENTOFFILINE)});
 }
 
+TEST_F(SocialTest, ALostChatConnectionIsMadeAgainAndFriendsComeBackOnline) {
+    auto& ann = add("Ann");
+    auto& bea = add("Bea");
+    befriend(ann, bea);
+    ASSERT_TRUE(ann.chat->isFriendOnline(bea.id()));
+    ann.chatLinks.back()->cut();
+    advance(0.5);
+    EXPECT_EQ(ann.chat->chatClient(), nullptr);
+    EXPECT_FALSE(ann.chat->isFriendOnline(bea.id()));
+    advance(PhotonChatSettings::kReconnectDelay + 1);
+    ASSERT_NE(ann.chat->chatClient(), nullptr);
+    EXPECT_EQ(ann.chat->chatClient()->state(), ChatClientState::Connected);
+    EXPECT_TRUE(ann.chat->isFriendOnline(bea.id()));
+}
+
 TEST_F(SocialTest, APresenceNameIsShownAsTextNotMarkup) {
     auto& ann = add("Ann");
     auto& bea = add("<b>Bea");
