@@ -172,6 +172,8 @@ private:
     // Checks a call and acts on it; own copies come here too.
     void receive(int sender, const RemoteCall& call);
     bool senderMayMove(int sender, const RemoteCall& call, std::string& why) const;
+    // The name of the seat an actor sits in (the local player's own name for the local seat); empty: none.
+    std::string seatName(int actor) const;
     void drop(int sender, const RemoteCall& call, const std::string& why);
     void dispatch(int sender, const RemoteCall& call);
 

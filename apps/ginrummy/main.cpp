@@ -21,6 +21,7 @@
 #include "apps/ginrummy/game/menu_script.h"
 #include "apps/ginrummy/game/online_match.h"
 #include "apps/ginrummy/game/online_services.h"
+#include "apps/ginrummy/game/window_social.h"
 #include "apps/ginrummy/game/scene_input.h"
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
@@ -403,6 +404,7 @@ int main(int argc, char** argv) {
                           gr::WindowPromoSettings{.serverBase = base, .dataFolder = preferencesFile->parent_path()});
         }
         std::optional<gr::SceneSwitcher> scenes;
+        std::optional<gr::WindowSocial> social;
         if (withMenu) {
             if (ads) menuAds.emplace(ads->manager);
             scenes.emplace(gr::SceneSwitcherServices{.context = context,
@@ -417,6 +419,10 @@ int main(int argc, char** argv) {
                                                      .onQuit = closeWindow,
                                                      .makeRoomService = makeRoomService,
                                                      .promo = promo ? &*promo : nullptr});
+            // Friends' presence, requests and push invitations start with the backend's sign-in.
+            if (backend && online)
+                social.emplace(context, backend->manager(), online->services(), *scenes, *http, pictureDecoder);
+            if (social) scenes->setSocial(&social->chat(), &social->push());
             // The boot page first, which loads the menu after its delay.
             scenes->open(gr::WindowScene::Boot);
         } else {
