@@ -219,6 +219,9 @@ private:
     void onSeatAway(int actor);
     void onSeatReturned(int actor);
     void handBackReturnedSeats();
+    // Master: a seat the computer plays for an absent player gives no deal acknowledgement; it counts as given.
+    void countAbsentDealAcks();
+    bool othersAllAbsent() const;
     bool holdWhileRejoining(const RemoteCall& call) const;
     void onTableState(int sender, const RemoteCall& call);
     void onSeatHandedBack(int actor);

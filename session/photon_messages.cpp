@@ -338,6 +338,7 @@ void PhotonManager::setDeck(const std::vector<std::string>& cards) {
     setSurvivalTime(60);
     mGameComp.updateDeck(cards);
     armAckWatchdog();
+    countAbsentDealAcks();
 }
 
 void PhotonManager::setDeckForNextRound(const std::vector<std::string>& cards) {
@@ -351,6 +352,7 @@ void PhotonManager::setDeckForNextRound(const std::vector<std::string>& cards) {
     mGameComp.onDeal(true);
     mGameComp.resetResultScreen();
     armAckWatchdog();
+    countAbsentDealAcks();
 }
 
 }  // namespace gr

@@ -29,7 +29,8 @@ void PhotonManager::subscribeToRejoin() {
 
 bool PhotonManager::tryRejoinAfter(RoomDisconnectCause cause) {
     if (rejoining_) return true;
-    const bool matchOn = gameRunning_ && mIsConnected && !mIsPlayingWithAi && !mGameComp.mIsGameOver;
+    // Between hands (the result panel) counts too: the seat's stake and scores are at the table.
+    const bool matchOn = mIsConnected && mNumOfActivePlayers >= 2 && !mIsPlayingWithAi && !mGameComp.mIsGameOver;
     if (cause != RoomDisconnectCause::ConnectionLost || !matchOn || !link_.canRejoin()) return false;
     log("PhotonManager: the connection broke mid-match; taking the seat back");
     rejoining_ = true;
@@ -74,7 +75,7 @@ bool PhotonManager::holdWhileRejoining(const RemoteCall& call) const {
 
 void PhotonManager::onSeatAway(int actor) {
     Player* p = mGameComp.seatById(actor);
-    if (!p || !gameRunning_ || mGameComp.mIsGameOver) return;
+    if (!p || mNumOfActivePlayers < 2 || mIsPlayingWithAi || mGameComp.mIsGameOver) return;
     returnedSeats_.erase(actor);
     // Every screen plays the seat as a computer seat now: its moves come from the master.
     mGameComp.onTimeoutByOtherPlayer(actor);
@@ -94,6 +95,25 @@ void PhotonManager::onSeatAway(int actor) {
             mGameComp.startPlayAI();
     }
     invokeTurnOver();
+}
+
+void PhotonManager::countAbsentDealAcks() {
+    if (!link_.isMasterClient() || !mIsConnected) return;
+    for (int i = 0; i < mGameComp.numSeats(); ++i) {
+        const Player* p = mGameComp.seat(i);
+        if (p->mSeatID != GameScene::YOU && !p->mIsConnected && link_.seat(p->mID)) dealACK(p->mID);
+    }
+}
+
+bool PhotonManager::othersAllAbsent() const {
+    bool any = false;
+    for (int i = 0; i < mGameComp.numSeats(); ++i) {
+        const Player* p = mGameComp.seat(i);
+        if (p->mSeatID == GameScene::YOU || !link_.seat(p->mID)) continue;
+        if (p->mIsConnected && !returnedSeats_.count(p->mID)) return false;
+        any = true;
+    }
+    return any;
 }
 
 void PhotonManager::onSeatReturned(int actor) {
