@@ -170,3 +170,31 @@ INSTANTIATE_TEST_SUITE_P(Timing, RejoinTiming,
 
 }  // namespace
 }  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+TEST(RejoinTrust, OnlyTheMastersStateIsTakenAndOnlyByTheSeatItNames) {
+    OnlineTable t;
+    t.add("Robin", online(2));
+    t.add("Sam", online(2));
+    ASSERT_TRUE(t.startAndDeal());
+    ASSERT_TRUE(t.advanceTurn());
+    const int m = indexOfMaster(t), o = 1 - m;
+    const std::string before = t[o].handOf(t[o].actor());
+    // The other seat forges a table for the master; the master sends a table naming a seat that is not
+    // the receiver's.
+    t[o].rooms->sendCall(kTableStateMethod, tableStateArgs(captureTableState(*t[o].table, t[m].actor())),
+                         RoomTarget::Others);
+    t[m].rooms->sendCall(kTableStateMethod, tableStateArgs(captureTableState(*t[m].table, t[m].actor())),
+                         RoomTarget::Seat, t[o].actor());
+    t[o].rooms->sendCall(kSeatHandedBackMethod, {t[o].actor()}, RoomTarget::All);
+    t.advance(0.2);
+    EXPECT_EQ(t[m].photon->droppedCalls(), 2) << "a state and a hand-back from a seat that is not the master";
+    EXPECT_EQ(t[o].photon->droppedCalls(), 2) << "a state for another seat, and its own forged hand-back";
+    EXPECT_EQ(t[o].handOf(t[o].actor()), before);
+    expectSameTables(t, "after the refused states");
+}
+
+}  // namespace
+}  // namespace gr::test
