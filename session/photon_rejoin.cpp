@@ -14,6 +14,8 @@ constexpr double kSurvivalSeconds = 60;
 // Tries to come back a little past the survival time: the server's clock decides, and says so.
 constexpr double kRejoinWindow = kSurvivalSeconds + 5;
 constexpr double kRejoinRetry = 1.0;
+// A seat back in the room waits this long for the master's table (it comes at the next turn's start).
+constexpr double kStateWait = 75;
 }  // namespace
 
 void PhotonManager::subscribeToRejoin() {
@@ -56,6 +58,7 @@ void PhotonManager::giveUpRejoin() {
     const bool was = rejoining_ || awaitingState_;
     rejoining_ = awaitingState_ = false;
     ctx_.scheduler.cancelInvoke(lifetime_, "rejoinStep");
+    ctx_.scheduler.cancelInvoke(lifetime_, "stateWait");
     mIsConnected = false;
     if (linkConnected()) link_.disconnect();
     if (was) mGameComp.onConnectionLost();
@@ -66,6 +69,10 @@ void PhotonManager::onRejoined() {
     awaitingState_ = true;
     ctx_.scheduler.cancelInvoke(lifetime_, "rejoinStep");
     log("PhotonManager: back in the seat; waiting for the table");
+    // A master that never sends the table (its match ended meanwhile) leaves this seat as a lost one.
+    ctx_.scheduler.invoke(lifetime_, "stateWait", kStateWait, [this] {
+        if (awaitingState_) giveUpRejoin();
+    });
 }
 
 bool PhotonManager::holdWhileRejoining(const RemoteCall& call) const {
@@ -147,6 +154,7 @@ void PhotonManager::onTableState(int sender, const RemoteCall& call) {
         return;
     }
     awaitingState_ = false;
+    ctx_.scheduler.cancelInvoke(lifetime_, "stateWait");
     mIsConnected = true;
     mIsDealing = mIsWaitingForDealACK = mIsWaitingForACK = false;
     roundEndAnnounced_ = false;
