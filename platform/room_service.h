@@ -180,6 +180,18 @@ public:
     // keep-alive pings after which the client declares the connection lost.
     virtual void setResendLimits(int quickResends, int resendsBeforeDisconnect) = 0;
 
+    // ---- Rejoin after a broken connection
+    // Asks the rooms joined from now on to keep this seat, with its actor number, for the survival time when
+    // the connection breaks (rather than let it go at once), and to hand this client the seat's secret.
+    virtual void setKeepSeat(bool /*on*/) {}
+    // Disconnected after a broken connection in a room that keeps the seat: rejoinRoom() may try.
+    virtual bool canRejoin() const { return false; }
+    // Connects again with the last settings and takes the kept seat back: onConnected, then onRejoinedRoom
+    // (the room and seats readable, as after onJoinedRoom) or onRejoinFailed (the seat is gone: too late,
+    // or the room is no more); onFailedToConnect when the server cannot be reached (the seat stays
+    // claimable). False (nothing sent) when there is no seat to take back or the client is not Disconnected.
+    virtual bool rejoinRoom() { return false; }
+
     // ---- Events (raised on the client's Scheduler thread)
     Event<> onConnected;
     Event<RoomDisconnectCause> onFailedToConnect;      // never connected
@@ -203,6 +215,10 @@ public:
     Event<> onRoomFlagsChanged;                        // open / visible of the current room
     Event<const RemoteCall&> onCall;
     Event<const RoomError&> onError;                   // a refused operation (not master, limits, ...)
+    Event<> onRejoinedRoom;                            // this client is back in its kept seat
+    Event<const RoomError&> onRejoinFailed;            // the kept seat is gone (connected, outside a room)
+    Event<int> onSeatAway;                             // another seat's connection broke; the room keeps it
+    Event<int> onSeatReturned;                         // that seat is played from a new connection again
 };
 
 }  // namespace gr

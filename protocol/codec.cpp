@@ -378,13 +378,14 @@ constexpr const char* kClientNames[] = {
     "JoinRoom",       "LeaveRoom",        "SetNickName",    "SetPlayerProperties", "SetRoomFlags",
     "SetMaster",      "SendCall",         "Ping",           "SetSurvivalTime", "ChatAuthenticate",
     "ChatSubscribe",  "ChatUnsubscribe",  "ChatPublish",    "ChatSendPrivate", "ChatSetStatus",
-    "ChatFollow",     "ChatUnfollow",     "PushRegister",   "PushPost"};
+    "ChatFollow",     "ChatUnfollow",     "PushRegister",   "PushPost",       "RejoinRoom",     "KeepSeat"};
 constexpr const char* kServerNames[] = {
     "Failure",        "Welcome",          "LobbyJoined",    "LobbyLeft",      "RoomList",
     "RoomJoined",     "RoomLeft",         "SeatEntered",    "SeatLeft",       "MasterSwitched",
     "SeatUpdated",    "RoomFlagsChanged", "CallDelivered",  "Pong",           "Disconnected",
     "ChatReady",      "ChatSubscribed",   "ChatUnsubscribed", "ChatChannelMessages", "ChatPrivateMessage",
-    "ChatStatusUpdate", "PushRegistered", "PushPostResult", "PushNotification"};
+    "ChatStatusUpdate", "PushRegistered", "PushPostResult", "PushNotification", "SeatTicket",
+    "SeatAway",       "SeatReturned"};
 static_assert(std::size(kClientNames) == std::variant_size_v<ClientMessage>);
 static_assert(std::size(kServerNames) == std::variant_size_v<ServerMessage>);
 

@@ -46,6 +46,8 @@ inline auto fields(ChatFollow& m) { return std::tie(m.users); }
 inline auto fields(ChatUnfollow& m) { return std::tie(m.users); }
 inline auto fields(PushRegister& m) { return std::tie(m.deviceKey); }
 inline auto fields(PushPost& m) { return std::tie(m.requestId, m.contents, m.data, m.pushIds); }
+inline auto fields(RejoinRoom& m) { return std::tie(m.name, m.actor, m.secret); }
+inline auto fields(KeepSeat& m) { return std::tie(m.on); }
 
 // Server -> client
 inline auto fields(Failure& m) { return std::tie(m.operation, m.code, m.message); }
@@ -72,6 +74,9 @@ inline auto fields(ChatStatusUpdate& m) { return std::tie(m.user, m.status, m.go
 inline auto fields(PushRegistered& m) { return std::tie(m.pushId); }
 inline auto fields(PushPostResult& m) { return std::tie(m.requestId, m.accepted, m.error); }
 inline auto fields(PushNotification& m) { return std::tie(m.contents, m.data, m.queued); }
+inline auto fields(SeatTicket& m) { return std::tie(m.actor, m.secret); }
+inline auto fields(SeatAway& m) { return std::tie(m.actor, m.keptSeconds); }
+inline auto fields(SeatReturned& m) { return std::tie(m.actor); }
 
 // How many values an enum on the wire may take.
 template <typename E>

@@ -265,11 +265,28 @@ struct PushPost {
     friend bool operator==(const PushPost&, const PushPost&) = default;
 };
 
+// ---- Rejoin
+// Takes back a seat whose connection broke while the room still keeps it (within the seat's survival
+// time). The secret is the one the server gave that seat in SeatTicket; the user id alone proves nothing.
+struct RejoinRoom {
+    std::string name;
+    std::int32_t actor = 0;
+    std::string secret;
+    friend bool operator==(const RejoinRoom&, const RejoinRoom&) = default;
+};
+// Asks the rooms this connection joins from now on to keep its seat for its survival time when the
+// connection breaks, and to give it a SeatTicket to come back with. Off by default: a broken connection's
+// seat leaves at once.
+struct KeepSeat {
+    bool on = true;
+    friend bool operator==(const KeepSeat&, const KeepSeat&) = default;
+};
+
 using ClientMessage =
     std::variant<Hello, JoinLobby, LeaveLobby, JoinRandomRoom, CreateRoom, JoinRoom, LeaveRoom, SetNickName,
                  SetPlayerProperties, SetRoomFlags, SetMaster, SendCall, Ping, SetSurvivalTime, ChatAuthenticate,
                  ChatSubscribe, ChatUnsubscribe, ChatPublish, ChatSendPrivate, ChatSetStatus, ChatFollow,
-                 ChatUnfollow, PushRegister, PushPost>;
+                 ChatUnfollow, PushRegister, PushPost, RejoinRoom, KeepSeat>;
 
 // ================= Server -> client
 
@@ -405,11 +422,32 @@ struct PushNotification {
     friend bool operator==(const PushNotification&, const PushNotification&) = default;
 };
 
+// ---- Rejoin
+// To the seat only, right after its RoomJoined (and again after a rejoin, with a fresh secret): what proves
+// later that a new connection owns this seat.
+struct SeatTicket {
+    std::int32_t actor = 0;
+    std::string secret;
+    friend bool operator==(const SeatTicket&, const SeatTicket&) = default;
+};
+// To the other seats: that seat's connection broke and the room keeps it for its survival time (then
+// SeatLeft{Disconnected} follows unless it comes back).
+struct SeatAway {
+    std::int32_t actor = 0;
+    float keptSeconds = 0;
+    friend bool operator==(const SeatAway&, const SeatAway&) = default;
+};
+// To the other seats: the seat kept for its player is played from a new connection again.
+struct SeatReturned {
+    std::int32_t actor = 0;
+    friend bool operator==(const SeatReturned&, const SeatReturned&) = default;
+};
+
 using ServerMessage =
     std::variant<Failure, Welcome, LobbyJoined, LobbyLeft, RoomList, RoomJoined, RoomLeft, SeatEntered, SeatLeft,
                  MasterSwitched, SeatUpdated, RoomFlagsChanged, CallDelivered, Pong, Disconnected, ChatReady,
                  ChatSubscribed, ChatUnsubscribed, ChatChannelMessages, ChatPrivateMessage, ChatStatusUpdate,
-                 PushRegistered, PushPostResult, PushNotification>;
+                 PushRegistered, PushPostResult, PushNotification, SeatTicket, SeatAway, SeatReturned>;
 
 // Short names for logs and errors ("SendCall", "RoomJoined").
 const char* messageName(const ClientMessage& message);

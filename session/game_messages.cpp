@@ -44,6 +44,9 @@ const std::vector<MessageSpec>& catalogue() {
         {"isOpponentActive", {}, S::Master},
         {"onOpponentActive", {}, S::ToMaster},
         {"setDeckForNextRound", {A::TextList}, S::Master},
+        // A seat back from a broken connection: the table as the master has it, for that seat only.
+        {"onTableState", {A::Int, A::Int, A::TextList, A::TextList, A::TextList, A::Int, A::Float, A::Int}, S::Master},
+        {"onSeatHandedBack", {A::Int}, S::Master},
     };
     return specs;
 }

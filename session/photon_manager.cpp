@@ -61,6 +61,7 @@ void PhotonManager::subscribeToRoom() {
     link_.onFailedToConnect.subscribe(lifetime_, [this](RoomDisconnectCause c) { OnFailedToConnect(c); });
     link_.onDisconnected.subscribe(lifetime_, [this](RoomDisconnectCause c) { OnDisconnected(c); });
     link_.onCall.subscribe(lifetime_, [this](const RemoteCall& call) { receive(call.senderActor, call); });
+    subscribeToRejoin();
 }
 
 void PhotonManager::setSurvivalTime(double seconds) {
@@ -349,6 +350,10 @@ void PhotonManager::OnLeftRoom() {
 }
 
 void PhotonManager::OnFailedToConnect(RoomDisconnectCause cause) {
+    if (rejoining_) {
+        rejoinStep();
+        return;
+    }
     log("PhotonManager: could not connect to the room service (" + std::to_string(static_cast<int>(cause)) + ")");
     mIsConnected = false;
     if (mIsPlayingWithAi) {
@@ -361,6 +366,7 @@ void PhotonManager::OnFailedToConnect(RoomDisconnectCause cause) {
 }
 
 void PhotonManager::OnDisconnected(RoomDisconnectCause cause) {
+    if (tryRejoinAfter(cause)) return;
     mIsConnected = false;
     ctx_.scheduler.cancelInvoke(lifetime_, "startWaitTimer");
     if (mIsPlayingWithAi) {

@@ -214,6 +214,23 @@ private:
     void onAckWatchdog();
     double ackWaitLimit() const;
 
+    // Rejoin (photon_rejoin.cpp): this seat's broken connection, the room's kept seats of others, and the
+    // master's hand-back of a returned seat with the table's state at the next turn's start.
+    void subscribeToRejoin();
+    bool tryRejoinAfter(RoomDisconnectCause cause);
+    void rejoinStep();
+    void giveUpRejoin();
+    void onRejoined();
+    void onSeatAway(int actor);
+    void onSeatReturned(int actor);
+    void handBackReturnedSeats();
+    // Master: a seat the computer plays for an absent player gives no deal acknowledgement; it counts as given.
+    void countAbsentDealAcks();
+    bool othersAllAbsent() const;
+    bool holdWhileRejoining(const RemoteCall& call) const;
+    void onTableState(int sender, const RemoteCall& call);
+    void onSeatHandedBack(int actor);
+
     ClientContext& ctx_;
     GameScene& mGameComp;
     RoomService& link_;
@@ -235,6 +252,11 @@ private:
     bool nextRoundStarted_ = false;
     bool pausedNow_ = false;
     bool maxUsersReached_ = false;
+    bool rejoining_ = false;        // this seat's connection broke mid-match; it is trying to come back
+    bool awaitingState_ = false;    // back in the room, waiting for the master's table state
+    double rejoinDeadline_ = 0;
+    std::set<int> returnedSeats_;   // master: seats back from a broken connection, to hand back
+    bool ownDealAcked_ = false;     // this seat's deal finished in this hand
     Subscription flushUpdates_;
     // Declared last: scheduled calls stop before the rest goes.
     Lifetime lifetime_;

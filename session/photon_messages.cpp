@@ -6,6 +6,7 @@
 #include "session/game_messages.h"
 #include "session/photon_manager.h"
 #include "platform/scene/text_markup.h"
+#include "session/table_state.h"
 
 namespace gr {
 
@@ -121,6 +122,8 @@ bool PhotonManager::senderMayMove(int sender, const RemoteCall& call, std::strin
 }
 
 void PhotonManager::receive(int sender, const RemoteCall& call) {
+    // Back in the room but not yet given the table: what happened meanwhile is in the state to come.
+    if (holdWhileRejoining(call)) return;
     const MessageSpec* spec = findMessage(call.method);
     if (!spec) {
         drop(sender, call, "unknown method");
@@ -247,6 +250,10 @@ void PhotonManager::dispatch(int sender, const RemoteCall& call) {
         isOpponentActive();
     } else if (m == "onOpponentActive") {
         onOpponentActive();
+    } else if (m == kTableStateMethod) {
+        onTableState(sender, call);
+    } else if (m == kSeatHandedBackMethod) {
+        onSeatHandedBack(intArg(call, 0));
     } else if (m == "setDeckForNextRound") {
         if (!isOnePack(listArg(call, 0))) return reject("the deck order is not one pack");
         setDeckForNextRound(listArg(call, 0));
@@ -342,6 +349,7 @@ void PhotonManager::onWaitTimeOver() {
 
 void PhotonManager::setDeck(const std::vector<std::string>& cards) {
     if (!mIsConnected) return;
+    ownDealAcked_ = false;
     mIsDealing = mIsWaitingForDealACK = true;
     roundEndAnnounced_ = false;
     meldsReceived_.clear();
@@ -349,9 +357,11 @@ void PhotonManager::setDeck(const std::vector<std::string>& cards) {
     setSurvivalTime(60);
     mGameComp.updateDeck(cards);
     armAckWatchdog();
+    countAbsentDealAcks();
 }
 
 void PhotonManager::setDeckForNextRound(const std::vector<std::string>& cards) {
+    ownDealAcked_ = false;
     mIsDealing = mIsWaitingForDealACK = true;
     roundEndAnnounced_ = false;
     meldsReceived_.clear();
@@ -361,6 +371,7 @@ void PhotonManager::setDeckForNextRound(const std::vector<std::string>& cards) {
     mGameComp.onDeal(true);
     mGameComp.resetResultScreen();
     armAckWatchdog();
+    countAbsentDealAcks();
 }
 
 }  // namespace gr

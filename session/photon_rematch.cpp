@@ -53,6 +53,8 @@ void PhotonManager::startNewMatch() {
     if (roomSeatCount() > 1) {
         ctx_.GameConsts.NUM_OF_PLAYERS = roomSeatCount();
         rpc("isOpponentActive", {}, Target::Others);
+        // Seats the computer plays for absent players answer through the master.
+        if (othersAllAbsent()) onOpponentActive();
         return;
     }
     if (const Player* left = mGameComp.seat(GameScene::LEFT)) {

@@ -13,6 +13,7 @@ constexpr double kSlack = 1e-4;
 }
 
 void PhotonManager::onDealComplete() {
+    ownDealAcked_ = true;
     if (!link_.inRoom()) {
         dealACK(link_.localActorNumber());
         return;
@@ -52,7 +53,9 @@ void PhotonManager::setTurn() {
         const int low = std::min(a->mID, b->mID), high = std::max(a->mID, b->mID);
         nextPlayer = mGameComp.mRound % 2 == 1 ? low : high;
         ctx_.scheduler.invoke(lifetime_, "setNextPlayerTurn", 0.5 - kSlack, [this] {
-            if (link_.isMasterClient()) rpc("setNextPlayerTurn", {nextPlayer}, Target::All);
+            if (!link_.isMasterClient()) return;
+            handBackReturnedSeats();
+            rpc("setNextPlayerTurn", {nextPlayer}, Target::All);
         });
         return;
     }
@@ -62,9 +65,10 @@ void PhotonManager::setTurn() {
         mGameComp.onAllFriendsDeclinedChallenge();
         return;
     }
-    if (connected)
+    if (connected) {
+        handBackReturnedSeats();
         rpc("setNextPlayerTurn", {next}, Target::All);
-    else
+    } else
         setNextPlayerTurn(next);
 }
 

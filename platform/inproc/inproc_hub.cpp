@@ -178,7 +178,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
         entries.erase(it);
         entry.connection->openAtHub = false;
         Outbox out;
-        if (entry.service == Service::Rooms) server::runInline(*entry.peer, entry.peer->close(), out);
+        if (entry.service == Service::Rooms) server::runInline(*entry.peer, entry.peer->close(now()), out);
         if (entry.service == Service::Chat) chat.close(id, out);
         if (entry.service == Service::Push) push.close(id);
         deliver(out);
@@ -225,6 +225,7 @@ struct HubCore : std::enable_shared_from_this<HubCore> {
             if (step.closeConnection) closing.push_back(id);
             server::runInline(*entry.peer, std::move(step), out);
         }
+        for (auto& task : server::keptSeatExpiries(directory, t)) task.room->apply(0, task.request, out);
         deliver(out);
         for (ConnectionId id : closing) closeAtHub(id, true);
         push.expire(t);

@@ -52,6 +52,8 @@ bool RoomClient::connect(const RoomConnectSettings& settings) {
 void RoomClient::disconnect() {
     if (state_ == RoomClientState::Disconnected) return;
     const bool wasInRoom = state_ == RoomClientState::InRoom;
+    claim_.reset();
+    rejoining_ = false;
     // Leaving first lets the others see a seat that left rather than one whose connection broke.
     if (wasInRoom) send(protocol::LeaveRoom{});
     if (transport_) transport_->close();
@@ -109,6 +111,7 @@ bool RoomClient::joinRoom(const std::string& name) {
 
 bool RoomClient::leaveRoom() {
     if (state_ != RoomClientState::InRoom) return false;
+    claim_.reset();
     state_ = RoomClientState::Leaving;
     send(protocol::LeaveRoom{});
     return true;
@@ -255,6 +258,8 @@ void RoomClient::endConnection(RoomDisconnectCause cause) {
     scheduler_.cancelInvoke(lifetime_, "ping");
     const bool wasConnected = welcomed_;
     const bool wasInRoom = state_ == RoomClientState::InRoom || state_ == RoomClientState::Leaving;
+    if (state_ == RoomClientState::Leaving) claim_.reset();
+    rejoining_ = false;
     leaveRoomLocally();
     state_ = RoomClientState::Disconnected;
     welcomed_ = false;
@@ -306,6 +311,12 @@ void RoomClient::enterRoom(const protocol::RoomJoined& joined) {
     localActor_ = joined.localActor;
     master_ = joined.room.masterActor;
     state_ = RoomClientState::InRoom;
+    if (rejoining_) {
+        rejoining_ = false;
+        onRejoinedRoom.raise();
+        return;
+    }
+    claim_.reset();
     const LifetimeWatch alive = lifetime_.watch();
     if (joined.created) onCreatedRoom.raise();
     if (alive.alive()) onJoinedRoom.raise();
@@ -320,7 +331,7 @@ void RoomClient::handleFailure(const protocol::Failure& failure) {
     switch (failure.operation) {
         case protocol::Operation::JoinRandomRoom: joinFailed(onJoinRandomFailed); return;
         case protocol::Operation::CreateRoom: joinFailed(onCreateRoomFailed); return;
-        case protocol::Operation::JoinRoom: joinFailed(onJoinRoomFailed); return;
+        case protocol::Operation::JoinRoom: joinFailed(onJoinRoomFailed); return;  // a rejoin's: handleRejoin
         case protocol::Operation::LeaveRoom:
             if (state_ == RoomClientState::Leaving) {
                 // The server had already let the seat go (a leave racing a departure): we are out.
@@ -338,6 +349,7 @@ void RoomClient::handleFailure(const protocol::Failure& failure) {
 }
 
 void RoomClient::handle(const protocol::ServerMessage& message) {
+    if (handleRejoin(message)) return;
     const bool inRoomNow = state_ == RoomClientState::InRoom;
     std::visit(
         [&](const auto& m) {
@@ -350,7 +362,9 @@ void RoomClient::handle(const protocol::ServerMessage& message) {
                                            [this] { sendPing(); });
                 if (survivalSeconds_ > 0) send(protocol::SetSurvivalTime{static_cast<float>(survivalSeconds_)});
                 if (!localProperties_.empty()) send(protocol::SetPlayerProperties{localProperties_});
-                if (settings_.autoJoinLobby) send(protocol::JoinLobby{});
+                if (keepSeat_) send(protocol::KeepSeat{true});
+                if (rejoining_) helloRejoin();
+                else if (settings_.autoJoinLobby) send(protocol::JoinLobby{});
                 onConnected.raise();
             } else if constexpr (std::is_same_v<M, protocol::Disconnected>) {
                 serverCause_ = m.cause;

@@ -70,6 +70,9 @@ public:
     int ping() const override { return pingMs_; }
     void setBackgroundSurvivalTime(double seconds) override;
     void setResendLimits(int quickResends, int resendsBeforeDisconnect) override;
+    void setKeepSeat(bool on) override;
+    bool canRejoin() const override;
+    bool rejoinRoom() override;
 
 private:
     void transportOpened() override;
@@ -80,6 +83,9 @@ private:
     void handle(const protocol::ServerMessage& message);
     void handleFailure(const protocol::Failure& failure);
     void enterRoom(const protocol::RoomJoined& joined);
+    // Rejoin (room_client_rejoin.cpp): the hello's follow-up, and the rejoin messages; false for others.
+    void helloRejoin();
+    bool handleRejoin(const protocol::ServerMessage& message);
     bool addSeat(const protocol::SeatInfo& info);
     void leaveRoomLocally();
     void endConnection(RoomDisconnectCause cause);
@@ -109,6 +115,15 @@ private:
     double pingSentAt_ = 0;
     int pingMs_ = 0;
     std::optional<protocol::DisconnectCause> serverCause_;
+
+    struct SeatClaim {
+        std::string room;
+        int actor = 0;
+        std::string secret;
+    };
+    bool keepSeat_ = false;
+    std::optional<SeatClaim> claim_;  // the current room's ticket, kept across a broken connection
+    bool rejoining_ = false;
 
     Lifetime lifetime_;  // last: scheduled work dies before the members it uses
 };

@@ -106,9 +106,20 @@ public:
     }
     void onRateLimited() override { tellRateLimited(shared_->peers, *state_->connection); }
     void onServerStopping() override { tellStopping(shared_->peers, *state_->connection); }
-    void onTick() override { run(state_->peer.tick(shared_->clock.now())); }
+    void onTick() override {
+        const double now = shared_->clock.now();
+        run(state_->peer.tick(now));
+        for (RoomTask& due : keptSeatExpiries(shared_->directory, now)) {
+            auto strand = std::static_pointer_cast<Strand>(due.room->host());
+            strand->post([shared = shared_, room = std::move(due.room), request = std::move(due.request)] {
+                Outbox out;
+                room->apply(0, request, out);
+                shared->peers.deliver(out);
+            });
+        }
+    }
     void onClosed() override {
-        run(state_->peer.close());
+        run(state_->peer.close(shared_->clock.now()));
         shared_->peers.remove(state_->connection->id());
     }
 

@@ -38,6 +38,8 @@ protocol::RoomSnapshot Room::snapshot() const {
 RoomOutcome Room::apply(ConnectionId from, const RoomRequest& request, Outbox& out) {
     if (const auto* join = std::get_if<JoinSeat>(&request)) return this->join(from, *join, out);
     if (const auto* leaving = std::get_if<LeaveSeat>(&request)) return leave(from, *leaving, out);
+    if (const auto* back = std::get_if<ReclaimSeat>(&request)) return reclaim(from, *back, out);
+    if (const auto* due = std::get_if<ExpireSeats>(&request)) return expire(*due, out);
 
     SeatState* seat = seatOf(from);
     if (seat == nullptr) {
@@ -92,11 +94,13 @@ RoomOutcome Room::join(ConnectionId from, const JoinSeat& request, Outbox& out) 
     seat.info.nickName = request.nickName;
     seat.info.userId = request.userId;
     seat.info.properties = request.properties;
+    seat.keep = request.keepSeat;
     if (seats_.empty()) master_ = seat.info.actor;
     creatorIn_ = true;
     seats_.push_back(seat);
 
     post(out, from, protocol::RoomJoined{snapshot(), seat.info.actor, request.creator});
+    if (seat.keep) issueTicket(seats_.back(), out);
     for (const auto& kept : kept_) post(out, from, protocol::CallDelivered{kept.sender, kept.method, kept.args});
     toAll(out, protocol::SeatEntered{seat.info}, from);
     publish(request.reserved ? 1 : 0);
@@ -111,24 +115,39 @@ RoomOutcome Room::leave(ConnectionId from, const LeaveSeat& request, Outbox& out
         return {};
     }
     const std::int32_t actor = it->info.actor;
+    if (request.cause == protocol::LeaveCause::Disconnected && request.keepSeconds > 0 && it->keep) {
+        keepSeat(*it, request, out);
+        return {RoomOutcome::Kind::Left, actor};
+    }
+    if (request.cause == protocol::LeaveCause::Left) post(out, from, protocol::RoomLeft{});
+    removeSeat(it, request.cause, out);
+    return {RoomOutcome::Kind::Left, actor};
+}
+
+void Room::removeSeat(std::vector<SeatState>::iterator it, protocol::LeaveCause cause, Outbox& out) {
+    const std::int32_t actor = it->info.actor;
     seats_.erase(it);
     if (options_.cleanupCacheOnLeave)
         std::erase_if(kept_, [&](const KeptCall& k) { return k.sender == actor; });
-    if (request.cause == protocol::LeaveCause::Left) post(out, from, protocol::RoomLeft{});
-    toAll(out, protocol::SeatLeft{actor, request.cause});
+    toAll(out, protocol::SeatLeft{actor, cause});
     if (seats_.empty()) {
         dead_ = true;
         master_ = 0;
         directory_.remove(id_);
     } else {
         if (actor == master_) {
-            // Seats are kept in actor order: the first is the lowest remaining actor number.
+            // Seats are kept in actor order: the first is the lowest remaining actor number; a connected
+            // seat comes before a kept one.
             master_ = seats_.front().info.actor;
+            for (const auto& s : seats_)
+                if (s.connection != 0) {
+                    master_ = s.info.actor;
+                    break;
+                }
             toAll(out, protocol::MasterSwitched{master_, protocol::MasterCause::MasterLeft});
         }
         publish(0);
     }
-    return {RoomOutcome::Kind::Left, actor};
 }
 
 void Room::rename(SeatState& seat, const RenameSeat& request, Outbox& out) {
@@ -174,6 +193,10 @@ void Room::handMaster(const SeatState& seat, const HandMaster& request, Outbox& 
         return;
     }
     if (request.actor == master_) return;
+    if (seatByActor(request.actor)->connection == 0) {
+        refuse(out, seat.connection, Operation::SetMaster, ErrorCode::NoSuchSeat, "that seat's player is away");
+        return;
+    }
     master_ = request.actor;
     toAll(out, protocol::MasterSwitched{master_, protocol::MasterCause::Requested});
 }
@@ -185,11 +208,11 @@ void Room::route(const SeatState& seat, const RouteCall& request, Outbox& out) {
     switch (call.target) {
         case TargetGroup::All:
             for (const auto& s : seats_)
-                if (s.connection != seat.connection || !call.selfCopyDone) deliver(s.connection);
+                if (s.connection != 0 && (s.connection != seat.connection || !call.selfCopyDone)) deliver(s.connection);
             return;
         case TargetGroup::Others:
             for (const auto& s : seats_)
-                if (s.connection != seat.connection) deliver(s.connection);
+                if (s.connection != 0 && s.connection != seat.connection) deliver(s.connection);
             return;
         case TargetGroup::OthersKept:
             if (kept_.size() >= limits_.maxKeptCallsPerRoom) {
@@ -199,14 +222,14 @@ void Room::route(const SeatState& seat, const RouteCall& request, Outbox& out) {
             }
             kept_.push_back({sender, call.method, call.args});
             for (const auto& s : seats_)
-                if (s.connection != seat.connection) deliver(s.connection);
+                if (s.connection != 0 && s.connection != seat.connection) deliver(s.connection);
             return;
         case TargetGroup::Master:
         case TargetGroup::Seat: {
             const std::int32_t target = call.target == TargetGroup::Master ? master_ : call.targetActor;
             const SeatState* to = seatByActor(target);
-            // A call to a seat that has just left is lost, as the seat is.
-            if (to == nullptr) return;
+            // A call to a seat that has just left is lost, as the seat is; so is one to a seat kept away.
+            if (to == nullptr || to->connection == 0) return;
             if (to->connection == seat.connection && call.selfCopyDone) return;
             deliver(to->connection);
             return;
@@ -215,6 +238,7 @@ void Room::route(const SeatState& seat, const RouteCall& request, Outbox& out) {
 }
 
 Room::SeatState* Room::seatOf(ConnectionId connection) {
+    if (connection == 0) return nullptr;
     for (auto& s : seats_)
         if (s.connection == connection) return &s;
     return nullptr;
@@ -228,7 +252,7 @@ Room::SeatState* Room::seatByActor(std::int32_t actor) {
 
 void Room::toAll(Outbox& out, const protocol::ServerMessage& message, ConnectionId except) const {
     for (const auto& s : seats_)
-        if (s.connection != except) post(out, s.connection, message);
+        if (s.connection != 0 && s.connection != except) post(out, s.connection, message);
 }
 
 void Room::publish(int settledReservations) {

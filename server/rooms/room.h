@@ -33,9 +33,23 @@ struct JoinSeat {
     protocol::Operation operation = protocol::Operation::JoinRoom;  // which request to answer on failure
     bool reserved = false;  // a seat was reserved by RoomDirectory::reserveRandom
     bool creator = false;   // the connection that created the room
+    bool keepSeat = false;  // keep the seat for the player when the connection breaks (KeepSeat)
 };
 struct LeaveSeat {
     protocol::LeaveCause cause = protocol::LeaveCause::Left;
+    // A broken connection's seat is kept this long for its player to come back (RejoinRoom); 0: it goes.
+    double keepSeconds = 0;
+    double now = 0;
+};
+// A new connection takes back a kept seat by its actor number and the secret of its SeatTicket.
+struct ReclaimSeat {
+    std::int32_t actor = 0;
+    std::string secret;
+    double now = 0;
+};
+// Kept seats whose time is up leave (Disconnected), as they would have without the keeping.
+struct ExpireSeats {
+    double now = 0;
 };
 struct RenameSeat {
     std::string nickName;
@@ -52,7 +66,8 @@ struct HandMaster {
 struct RouteCall {
     protocol::SendCall call;
 };
-using RoomRequest = std::variant<JoinSeat, LeaveSeat, RenameSeat, UpdateSeat, ChangeFlags, HandMaster, RouteCall>;
+using RoomRequest = std::variant<JoinSeat, LeaveSeat, RenameSeat, UpdateSeat, ChangeFlags, HandMaster, RouteCall,
+                                 ReclaimSeat, ExpireSeats>;
 
 // What the connection learns back (to keep its own bookkeeping).
 struct RoomOutcome {
@@ -78,12 +93,17 @@ public:
     std::size_t seatCount() const { return seats_.size(); }
     std::int32_t masterActor() const { return master_; }
     std::size_t keptCalls() const { return kept_.size(); }
+    // Seats kept for players whose connection broke.
+    std::size_t awaySeats() const;
     protocol::RoomSnapshot snapshot() const;
 
 private:
     struct SeatState {
-        ConnectionId connection = 0;
+        ConnectionId connection = 0;  // 0 while the seat is kept for a player whose connection broke
         protocol::SeatInfo info;
+        std::string secret;           // proves a new connection owns this seat
+        double keptUntil = 0;         // while away
+        bool keep = false;            // its connection asked for the seat to be kept (KeepSeat)
     };
     struct KeptCall {
         std::int32_t sender = 0;
@@ -98,6 +118,15 @@ private:
     void changeFlags(const SeatState& seat, const ChangeFlags& request, Outbox& out);
     void handMaster(const SeatState& seat, const HandMaster& request, Outbox& out);
     void route(const SeatState& seat, const RouteCall& request, Outbox& out);
+    // Rejoin (room_rejoin.cpp)
+    void issueTicket(SeatState& seat, Outbox& out);
+    void keepSeat(SeatState& seat, const LeaveSeat& request, Outbox& out);
+    RoomOutcome reclaim(ConnectionId from, const ReclaimSeat& request, Outbox& out);
+    RoomOutcome expire(const ExpireSeats& request, Outbox& out);
+    // The seat's removal and its notices, shared by a leave and an expiry.
+    void removeSeat(std::vector<SeatState>::iterator it, protocol::LeaveCause cause, Outbox& out);
+    // After the master's seat went away: the lowest seat still connected takes the role.
+    void passMasterFromAway(Outbox& out);
 
     SeatState* seatOf(ConnectionId connection);
     SeatState* seatByActor(std::int32_t actor);

@@ -1,5 +1,7 @@
 #include "server/rooms/room_directory.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "server/rooms/room.h"
@@ -126,6 +128,24 @@ void RoomDirectory::remove(std::uint64_t roomId) {
     names_.erase(NameKey{it->second.version, it->second.name});
     last = std::move(it->second.room);
     entries_.erase(it);
+}
+
+void RoomDirectory::keepUntil(std::uint64_t roomId, double deadline) {
+    std::lock_guard lock(mutex_);
+    keptDeadlines_.emplace(deadline, roomId);
+}
+
+std::vector<std::shared_ptr<Room>> RoomDirectory::dueKeptSeats(double now) {
+    std::vector<std::shared_ptr<Room>> due;
+    std::lock_guard lock(mutex_);
+    while (!keptDeadlines_.empty() && keptDeadlines_.begin()->first <= now) {
+        auto it = entries_.find(keptDeadlines_.begin()->second);
+        keptDeadlines_.erase(keptDeadlines_.begin());
+        if (it != entries_.end() &&
+            std::find(due.begin(), due.end(), it->second.room) == due.end())
+            due.push_back(it->second.room);
+    }
+    return due;
 }
 
 }  // namespace gr::server

@@ -65,6 +65,10 @@ public:
     // ---- Called by rooms
     void publish(std::uint64_t roomId, const RoomState& state, int settledReservations);
     void remove(std::uint64_t roomId);
+    // A room keeps a seat for its player until `deadline`; dueKeptSeats hands each such room out once when
+    // its time has come, to be sent ExpireSeats on its strand (by whichever connection's tick asks first).
+    void keepUntil(std::uint64_t roomId, double deadline);
+    std::vector<std::shared_ptr<Room>> dueKeptSeats(double now);
 
 private:
     struct Entry {
@@ -87,6 +91,7 @@ private:
     std::uint64_t nextId_ = 1;
     std::map<std::uint64_t, Entry> entries_;   // by id: oldest first
     std::map<NameKey, std::uint64_t> names_;
+    std::multimap<double, std::uint64_t> keptDeadlines_;
 };
 
 // Checks a property set against the limits; empty when fine, otherwise why not.

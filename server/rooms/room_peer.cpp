@@ -77,6 +77,11 @@ PeerStep RoomPeer::receive(const protocol::ClientMessage& message, double now) {
                 return step;
             } else if constexpr (std::is_same_v<M, protocol::SetSurvivalTime>) {
                 return setSurvival(m);
+            } else if constexpr (std::is_same_v<M, protocol::RejoinRoom>) {
+                return rejoin(m, now);
+            } else if constexpr (std::is_same_v<M, protocol::KeepSeat>) {
+                keepSeat_ = m.on;
+                return {};
             } else {
                 return refuse(Operation::Other, ErrorCode::InvalidRequest, "not a room message");
             }
@@ -108,7 +113,7 @@ PeerStep RoomPeer::hello(const protocol::Hello& message) {
 PeerStep RoomPeer::enter(std::shared_ptr<Room> room, Operation operation, bool reserved, bool creator) {
     room_ = room;
     PeerStep step;
-    step.task = RoomTask{std::move(room), JoinSeat{userId_, nickName_, properties_, operation, reserved, creator}};
+    step.task = RoomTask{std::move(room), JoinSeat{userId_, nickName_, properties_, operation, reserved, creator, keepSeat_}};
     return step;
 }
 
@@ -188,20 +193,37 @@ void RoomPeer::settle(const std::shared_ptr<Room>& room, const RoomOutcome& outc
 
 PeerStep RoomPeer::tick(double now) {
     if (closed_ || !expired(now)) return {};
-    PeerStep step = close();
+    PeerStep step = close(now);
+    if (step.task) std::get<LeaveSeat>(step.task->request).keepSeconds = 0;  // it had its survival time
     if (step.task) std::get<LeaveSeat>(step.task->request).cause = protocol::LeaveCause::TimedOut;
     post(step.replies, id_, protocol::Disconnected{protocol::DisconnectCause::TimedOut, "silent for too long"});
     step.closeConnection = true;
     return step;
 }
 
-PeerStep RoomPeer::close() {
+PeerStep RoomPeer::close(double now) {
     PeerStep step;
     if (closed_) return step;
     closed_ = true;
-    if (room_) step.task = RoomTask{std::move(room_), LeaveSeat{protocol::LeaveCause::Disconnected}};
+    if (room_) step.task = RoomTask{std::move(room_), LeaveSeat{protocol::LeaveCause::Disconnected, survival_, now}};
     room_.reset();
     return step;
+}
+
+PeerStep RoomPeer::rejoin(const protocol::RejoinRoom& message, double now) {
+    if (room_) return refuse(Operation::JoinRoom, ErrorCode::AlreadyInRoom, "already in a room");
+    auto found = directory_.find(version_, message.name);
+    if (!found.room) return refuse(Operation::JoinRoom, found.error, found.why);
+    room_ = found.room;
+    PeerStep step;
+    step.task = RoomTask{std::move(found.room), ReclaimSeat{message.actor, message.secret, now}};
+    return step;
+}
+
+std::vector<RoomTask> keptSeatExpiries(RoomDirectory& directory, double now) {
+    std::vector<RoomTask> tasks;
+    for (auto& room : directory.dueKeptSeats(now)) tasks.push_back(RoomTask{std::move(room), ExpireSeats{now}});
+    return tasks;
 }
 
 void runInline(RoomPeer& peer, PeerStep step, Outbox& out) {

@@ -14,6 +14,8 @@
 //   4. Every second or so on the connection's strand: step = peer.tick(now); deliver and run as in 2. When
 //      peer.expired(): the reply holds Disconnected{TimedOut}; close the connection after sending it.
 //   5. The connection closed (or was closed): step = peer.close(now) and run it as in 2.
+//   6. On every tick also run each task of keptSeatExpiries(directory, now) (kept_seats.h) on its room's
+//      strand: seats kept for players who did not come back in time leave then.
 //   The directory is shared by all strands; rooms are reached only through the tasks (the room's host()
 //   carries the server's strand for it) and must not outlive the directory.
 #pragma once
@@ -21,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/messages.h"
 #include "server/rooms/outbox.h"
@@ -33,6 +36,9 @@ struct RoomTask {
     std::shared_ptr<Room> room;
     RoomRequest request;
 };
+
+// The rooms whose kept seats are due, each with its ExpireSeats request.
+std::vector<RoomTask> keptSeatExpiries(RoomDirectory& directory, double now);
 
 struct PeerStep {
     Outbox replies;                 // to this connection
@@ -59,8 +65,9 @@ public:
     // The survival check: when the connection has been silent longer than its survival time, the seat
     // leaves (TimedOut) and the connection is told and closed.
     PeerStep tick(double now);
-    // The connection is gone: its seat leaves (Disconnected).
-    PeerStep close();
+    // The connection is gone: its seat leaves (Disconnected), or is kept for the survival time when the
+    // connection broke rather than said goodbye (the player may come back with RejoinRoom).
+    PeerStep close(double now);
 
     bool greeted() const { return greeted_; }
     bool inLobby() const { return inLobby_; }
@@ -79,6 +86,7 @@ private:
     PeerStep setProperties(const protocol::SetPlayerProperties& message);
     PeerStep setNick(const protocol::SetNickName& message);
     PeerStep setSurvival(const protocol::SetSurvivalTime& message);
+    PeerStep rejoin(const protocol::RejoinRoom& message, double now);
     PeerStep enter(std::shared_ptr<Room> room, protocol::Operation operation, bool reserved, bool creator);
     PeerStep toRoom(protocol::Operation operation, RoomRequest request);
     PeerStep refuse(protocol::Operation operation, protocol::ErrorCode code, std::string why) const;
@@ -95,6 +103,7 @@ private:
     protocol::Properties properties_;
     bool inLobby_ = false;
     std::shared_ptr<Room> room_;  // the room it is in or joining
+    bool keepSeat_ = false;
     double survival_;
     double lastHeard_;
     RateLimit messages_;

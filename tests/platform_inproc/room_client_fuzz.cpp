@@ -37,7 +37,7 @@ protocol::SeatInfo seat(Bytes& in) {
 }
 
 protocol::ServerMessage message(Bytes& in) {
-    switch (in.next() % 14) {
+    switch (in.next() % 17) {
         case 0: return protocol::Welcome{"u"};
         case 1: return protocol::LobbyJoined{};
         case 2: {
@@ -56,6 +56,9 @@ protocol::ServerMessage message(Bytes& in) {
         case 10: return protocol::Pong{in.next()};
         case 11: return protocol::RoomFlagsChanged{in.next() % 2 == 0, in.next() % 2 == 0};
         case 12: return protocol::Disconnected{protocol::DisconnectCause(in.next() % 7), "bye"};
+        case 13: return protocol::SeatTicket{in.next() % 5, "secret"};
+        case 14: return protocol::SeatAway{in.next() % 5, 60.5f};
+        case 15: return protocol::SeatReturned{in.next() % 5};
         default: return protocol::RoomList{{{"r", 1, 2, true, {}}}};
     }
 }
@@ -91,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 5: client.sendCall("m", {std::int32_t{1}}, RoomTarget(in.next() % 5), in.next() % 5); break;
             case 6:
-                switch (in.next() % 6) {
+                switch (in.next() % 8) {
+                    case 6: client.rejoinRoom(); break;
+                    case 7: client.setKeepSeat(in.next() % 2 == 0); break;
                     case 0: client.joinRandomRoom({}, 2); break;
                     case 1: client.createRoom("r", {}); break;
                     case 2: client.leaveRoom(); break;

@@ -40,6 +40,8 @@ inline std::vector<ClientMessage> clientSamples() {
         ChatUnfollow{{"PF-3"}},
         PushRegister{"0123456789abcdef0123456789abcdef"},
         PushPost{7, {{"en", "Robin inviting you to play"}}, {{"data", "{ gameMode :2}"}}, {"push-1"}},
+        RejoinRoom{"QZRoom0.016", 2, "00112233445566778899aabbccddeeff"},
+        KeepSeat{true},
     };
 }
 
@@ -72,6 +74,9 @@ inline std::vector<ServerMessage> serverSamples() {
         PushRegistered{"push-1"},
         PushPostResult{7, false, "no such push id"},
         PushNotification{{{"en", "Robin inviting you"}}, {{"data", "{}"}}, true},
+        SeatTicket{2, "00112233445566778899aabbccddeeff"},
+        SeatAway{2, 60.5f},
+        SeatReturned{2},
     };
 }
 

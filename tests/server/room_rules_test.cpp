@@ -129,7 +129,7 @@ TEST(RoomRules, AnExpiredPeerLeavesOnceAndIsToldWhy) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].cause, protocol::LeaveCause::TimedOut);
     EXPECT_FALSE(b.tick(7).task.has_value());
-    EXPECT_FALSE(b.close().task.has_value()) << "the seat is gone already";
+    EXPECT_FALSE(b.close(7).task.has_value()) << "the seat is gone already";
 }
 
 TEST(RoomRules, RoomsOnTheirOwnStrandsNeverOverfill) {

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto it = connections.find(id);
         if (it == connections.end()) return;
         Outbox out;
-        if (it->second.peer) runInline(*it->second.peer, it->second.peer->close(), out);
+        if (it->second.peer) runInline(*it->second.peer, it->second.peer->close(0), out);
         chat.close(id, out);
         push.close(id);
         connections.erase(it);

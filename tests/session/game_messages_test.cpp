@@ -12,11 +12,15 @@
 namespace gr {
 namespace {
 
-TEST(GameMessages, TheCatalogueHoldsTheThirtyMethodsOnce) {
+TEST(GameMessages, TheCatalogueHoldsTheThirtyGameMethodsAndTheTwoOfRejoinOnce) {
     std::set<std::string_view> names;
     for (const MessageSpec& spec : allMessages()) names.insert(spec.method);
-    EXPECT_EQ(allMessages().size(), 30u);
-    EXPECT_EQ(names.size(), 30u);
+    EXPECT_EQ(allMessages().size(), 32u);
+    EXPECT_EQ(names.size(), 32u);
+    for (const char* method : {"onTableState", "onSeatHandedBack"}) {
+        ASSERT_NE(findMessage(method), nullptr) << method;
+        EXPECT_EQ(findMessage(method)->sender, SenderRule::Master) << "only the master's table counts";
+    }
     for (const char* method : {"onPublishBetAmount", "setDeck", "dealACK", "setNextPlayerTurn", "onAckTurnOver",
                                "onRecvRemaininTime", "setDeckForNextRound", "updateAccDecCount"})
         EXPECT_NE(findMessage(method), nullptr) << method;
