@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/window_backend.h"
@@ -15,6 +16,8 @@
 #include "platform/scene/scene_tree.h"
 #include "tests/app/test_client.h"
 #include "ui/intro_screen_ui_controller.h"
+#include "ui/ui_button.h"
+#include "ui/ui_screen.h"
 
 namespace gr::test {
 namespace {
@@ -118,6 +121,41 @@ TEST_F(WindowBackendTest, SignUpShowsTheRecordAndRankAndTheCoinsSurviveARestart)
     ASSERT_EQ(other.client->Game.uiScreen(), UIScreens::MainMenuScreen);
     EXPECT_EQ(other.client->PlayerProfile.playFabID, w.client->PlayerProfile.playFabID);
     EXPECT_EQ(other.text(other.menu().mainMenuCoinsLabel), "1250");
+}
+
+void shownButtons(Node& node, std::vector<Node*>& out) {
+    if (!node.isActive()) return;
+    if (node.getComponent<LumoUiFramework::UIButton>() != nullptr) out.push_back(&node);
+    for (std::size_t i = 0; i < node.childCount(); ++i) shownButtons(node.child(i), out);
+}
+
+// Signed in, the menu shows its online feature buttons in two rows under the lobby's play buttons: each
+// shown button must take the taps at its own corners, or a tap meant for Online reaches Store.
+TEST_F(WindowBackendTest, SignedInEveryShownMenuButtonTakesItsOwnTaps) {
+    Window w(shared);
+    w.afterSplash();
+    w.menu().ChangeLanguage(LanguageCode::en);
+    w.menu().ShowGuestLoginWindow();
+    w.advance(1.5);
+    auto& avatar = w.menu().guestAvatars.at(1);
+    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
+    w.menu().SubmitUserName("Robin");
+    w.advance(3.0);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    ASSERT_TRUE(w.menu().storeButton->activeInHierarchy());
+    std::vector<Node*> buttons;
+    shownButtons(w.menu().GetScreen(UIScreens::MainMenuScreen)->node(), buttons);
+    ASSERT_GE(buttons.size(), 14u) << "header, lobby and both feature rows";
+    for (Node* button : buttons) {
+        SCOPED_TRACE(button->name());
+        const Rect r = button->worldBounds();
+        for (Vec2 corner : {Vec2{r.x + 2, r.y + 2}, Vec2{r.x + r.width - 2, r.y + r.height - 2},
+                            Vec2{r.x + 2, r.y + r.height - 2}, Vec2{r.x + r.width - 2, r.y + 2}}) {
+            const Node* hit = w.tree.hitTest(corner);
+            while (hit != nullptr && hit != button) hit = hit->parent();
+            EXPECT_EQ(hit, button) << "at " << corner.x << "," << corner.y;
+        }
+    }
 }
 
 TEST_F(WindowBackendTest, ASuspendedGameShowsTheRedirectOnceTheBackendIsReady) {
