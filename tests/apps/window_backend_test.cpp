@@ -143,6 +143,12 @@ TEST_F(WindowBackendTest, SignedInEveryShownMenuButtonTakesItsOwnTaps) {
     w.advance(3.0);
     ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
     ASSERT_TRUE(w.menu().storeButton->activeInHierarchy());
+    // Back from another page the buttons pop in again, which sets their own scale.
+    w.menu().ShowSettingsScreen();
+    w.advance(1.5);
+    w.menu().ShowScreen(UIScreens::MainMenuScreen, {}, false);
+    w.advance(2.0);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
     std::vector<Node*> buttons;
     shownButtons(w.menu().GetScreen(UIScreens::MainMenuScreen)->node(), buttons);
     ASSERT_GE(buttons.size(), 14u) << "header, lobby and both feature rows";
