@@ -21,9 +21,12 @@ void buildFriendsWindow(IntroSceneEx& lobby, Node& windowsParent, LumoUiFramewor
     Node& create = layout::button(env, styles, friendsWindow.node(), "CreateRoomButton", Styles::GreenButton,
                                   {-170, -100}, kButton, [&lobby] { lobby.onCreatePrivateRoom(); });
     layout::setLabel(game, create, LKeys::CREATEROOM);
+    // The mode window is built first; its screen is taken now, since out is the builder's own value and
+    // gone by the time of a tap.
+    GameModeScreen* modeScreen = out.modeScreen;
     Node& joinButton = layout::button(env, styles, friendsWindow.node(), "JoinRoomButton", Styles::BlueButton,
-                                      {170, -100}, kButton, [&lobby, &out] {
-                                          out.modeScreen->init(PvtTableMode::Join);
+                                      {170, -100}, kButton, [&lobby, modeScreen] {
+                                          if (modeScreen != nullptr) modeScreen->init(PvtTableMode::Join);
                                           lobby.onJoinPrivateRoom();
                                       });
     layout::setLabel(game, joinButton, LKeys::JOINROOM);

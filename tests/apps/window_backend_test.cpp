@@ -16,8 +16,10 @@
 #include "platform/scene/scene_tree.h"
 #include "tests/app/test_client.h"
 #include "ui/intro_screen_ui_controller.h"
+#include "table/lobby/game_mode_screen.h"
 #include "ui/ui_button.h"
 #include "ui/ui_screen.h"
+#include "ui/ui_window.h"
 
 namespace gr::test {
 namespace {
@@ -162,6 +164,40 @@ TEST_F(WindowBackendTest, SignedInEveryShownMenuButtonTakesItsOwnTaps) {
             EXPECT_EQ(hit, button) << "at " << corner.x << "," << corner.y;
         }
     }
+}
+
+// Join Room by a tap opens the code pad: the join button's handler runs long after the lobby's layout was
+// built and returned.
+TEST_F(WindowBackendTest, JoinRoomByTapsOpensTheCodePad) {
+    Window w(shared);
+    w.afterSplash();
+    w.menu().ChangeLanguage(LanguageCode::en);
+    w.menu().ShowGuestLoginWindow();
+    w.advance(1.5);
+    auto& avatar = w.menu().guestAvatars.at(1);
+    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
+    w.menu().SubmitUserName("Robin");
+    w.advance(3.0);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    auto tapShown = [&w](Node& parent, const char* name) {
+        SCOPED_TRACE(name);
+        Node* node = parent.findDescendant(name);
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(node->activeInHierarchy());
+        const Rect r = node->worldBounds();
+        const Vec2 at{r.x + r.width / 2, r.y + r.height / 2};
+        ASSERT_EQ(w.tree.hitTest(at), node);
+        w.tree.pointerDown(at);
+        w.tree.pointerUp(at);
+        w.advance(1.5);
+    };
+    // The window the stake window's choice opens (reaching it by taps needs a room service).
+    w.menu().ShowWindow(UIWindows::PlayWithFrndsWindow);
+    w.advance(1.5);
+    ASSERT_TRUE(w.menu().GetWindow(UIWindows::PlayWithFrndsWindow)->IsActive());
+    tapShown(w.menu().GetWindow(UIWindows::PlayWithFrndsWindow)->node(), "JoinRoomButton");
+    EXPECT_TRUE(w.menu().GetWindow(UIWindows::GameModeSelWindow)->IsActive());
+    EXPECT_EQ(w.scenes->menu()->lobbyLayout().modeScreen->mPVTmode, PvtTableMode::Join);
 }
 
 TEST_F(WindowBackendTest, ASuspendedGameShowsTheRedirectOnceTheBackendIsReady) {
