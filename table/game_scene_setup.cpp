@@ -23,6 +23,7 @@ std::optional<int> parseInt(const std::string& textValue) {
 
 // Profile places: the local seat bottom left, the opponent top, a third seat at the right.
 constexpr Vec2 kProfilePlaces[GameScene::kMaxSeats] = {{120, 110}, {440, 640}, {1180, 560}};
+constexpr Vec2 kAcrossBetPlace{100, -10};
 }  // namespace
 
 GameScene::GameScene(const TableServices& services)
@@ -39,6 +40,10 @@ GameScene::GameScene(const TableServices& services)
         Node& widget = view_.mProfileCanvas->createChild("Profile" + std::to_string(i));
         widget.setPosition(kProfilePlaces[i]);
         mPlayerProfiles.push_back(std::make_unique<Profile>(scheduler_, widget, i != YOU));
+        // The seat across sits just under the top bar: its stake goes beside the picture, not above it
+        // over the bar's ping.
+        if (i == LEFT)
+            if (Node* bet = widget.findDescendant("mBetAmountFrame")) bet->setPosition(kAcrossBetPlace);
         widget.setActive(false);
         Node& ring = widget.createChild("Timer");
         ring.setSize({120, 8});

@@ -479,15 +479,21 @@ void IntroScreenUIController::arrangeFeatureButtons() {
     std::vector<Node*> shown;
     for (std::size_t i = 0; i < row->childCount(); ++i)
         if (Node& child = row->child(i); child.isActive()) shown.push_back(&child);
-    // Full rows first, the rest centred in the last; a single row takes the lower line.
+    // Full rows first, the rest centred in the last; a single row takes the lower line. Two rows sit
+    // closer and smaller, below the lobby's play buttons and their stake labels, which stand over the
+    // row's upper part. The row itself is scaled: each button owns its own scale for its press and pop-in.
     constexpr std::size_t kPerRow = 5;
-    constexpr float kSpacing = 250, kLineY = 45;
+    constexpr float kSpacing = 250, kLineY = -45;
+    constexpr float kTightScale = 0.8f, kTightTopY = -22, kTightPitch = 64;
     const std::size_t rows = (shown.size() + kPerRow - 1) / kPerRow;
+    const bool tight = rows > 1;
+    const float scale = tight ? kTightScale : 1.0f;
+    row->setScale({scale, scale});
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const std::size_t line = i / kPerRow;
         const std::size_t inLine = line + 1 < rows ? kPerRow : shown.size() - line * kPerRow;
         const float x = (static_cast<float>(i % kPerRow) - static_cast<float>(inLine - 1) / 2) * kSpacing;
-        const float y = kLineY * (2 * static_cast<float>(rows - 1 - line) - 1);
+        const float y = tight ? (kTightTopY - kTightPitch * static_cast<float>(line)) / kTightScale : kLineY;
         shown[i]->setPosition({x, y});
     }
 }

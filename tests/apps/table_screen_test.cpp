@@ -48,6 +48,28 @@ TEST_F(Glue, BackKeyPausesThenThePauseScreensQuitAsksAndLeaves) {
     EXPECT_EQ(leaves, 1);
 }
 
+// Every seat's stake label, once shown, stands below the top bar: the seat across sits just under it, and
+// its stake over the ping label made both unreadable at every online table.
+TEST_F(Glue, EverySeatsStakeStaysClearOfTheTopBar) {
+    run("deal");
+    const Node* bar = tree.layer(kHudLayer)->findDescendant("TopBar");
+    ASSERT_NE(bar, nullptr);
+    float barBottom = bar->worldPosition().y;
+    for (std::size_t i = 0; i < bar->childCount(); ++i) {
+        const Node& item = bar->child(i);
+        if (item.size().y > 0) barBottom = std::min(barBottom, item.worldBounds().y);
+    }
+    constexpr float kHalfLine = 14;  // half the height of the stake's text
+    for (const char* seat : {"Profile0", "Profile1", "Profile2"}) {
+        SCOPED_TRACE(seat);
+        Node* widget = tree.layer(kTableLayer)->findDescendant(seat);
+        ASSERT_NE(widget, nullptr);
+        const Node* bet = widget->findDescendant("mBetAmountFrame");
+        ASSERT_NE(bet, nullptr);
+        EXPECT_LT(bet->worldPosition().y + kHalfLine, barBottom);
+    }
+}
+
 TEST_F(Glue, BackKeyOnTheResultScreenAsksToQuit) {
     run("deal,result");
     EXPECT_EQ(client->Game.uiScreen(), UIScreens::GameOverScreen);

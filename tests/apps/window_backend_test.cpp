@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/window_backend.h"
@@ -15,6 +16,10 @@
 #include "platform/scene/scene_tree.h"
 #include "tests/app/test_client.h"
 #include "ui/intro_screen_ui_controller.h"
+#include "table/lobby/game_mode_screen.h"
+#include "ui/ui_button.h"
+#include "ui/ui_screen.h"
+#include "ui/ui_window.h"
 
 namespace gr::test {
 namespace {
@@ -118,6 +123,81 @@ TEST_F(WindowBackendTest, SignUpShowsTheRecordAndRankAndTheCoinsSurviveARestart)
     ASSERT_EQ(other.client->Game.uiScreen(), UIScreens::MainMenuScreen);
     EXPECT_EQ(other.client->PlayerProfile.playFabID, w.client->PlayerProfile.playFabID);
     EXPECT_EQ(other.text(other.menu().mainMenuCoinsLabel), "1250");
+}
+
+void shownButtons(Node& node, std::vector<Node*>& out) {
+    if (!node.isActive()) return;
+    if (node.getComponent<LumoUiFramework::UIButton>() != nullptr) out.push_back(&node);
+    for (std::size_t i = 0; i < node.childCount(); ++i) shownButtons(node.child(i), out);
+}
+
+// Signed in, the menu shows its online feature buttons in two rows under the lobby's play buttons: each
+// shown button must take the taps at its own corners, or a tap meant for Online reaches Store.
+TEST_F(WindowBackendTest, SignedInEveryShownMenuButtonTakesItsOwnTaps) {
+    Window w(shared);
+    w.afterSplash();
+    w.menu().ChangeLanguage(LanguageCode::en);
+    w.menu().ShowGuestLoginWindow();
+    w.advance(1.5);
+    auto& avatar = w.menu().guestAvatars.at(1);
+    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
+    w.menu().SubmitUserName("Robin");
+    w.advance(3.0);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    ASSERT_TRUE(w.menu().storeButton->activeInHierarchy());
+    // Back from another page the buttons pop in again, which sets their own scale.
+    w.menu().ShowSettingsScreen();
+    w.advance(1.5);
+    w.menu().ShowScreen(UIScreens::MainMenuScreen, {}, false);
+    w.advance(2.0);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    std::vector<Node*> buttons;
+    shownButtons(w.menu().GetScreen(UIScreens::MainMenuScreen)->node(), buttons);
+    ASSERT_GE(buttons.size(), 14u) << "header, lobby and both feature rows";
+    for (Node* button : buttons) {
+        SCOPED_TRACE(button->name());
+        const Rect r = button->worldBounds();
+        for (Vec2 corner : {Vec2{r.x + 2, r.y + 2}, Vec2{r.x + r.width - 2, r.y + r.height - 2},
+                            Vec2{r.x + 2, r.y + r.height - 2}, Vec2{r.x + r.width - 2, r.y + 2}}) {
+            const Node* hit = w.tree.hitTest(corner);
+            while (hit != nullptr && hit != button) hit = hit->parent();
+            EXPECT_EQ(hit, button) << "at " << corner.x << "," << corner.y;
+        }
+    }
+}
+
+// Join Room by a tap opens the code pad: the join button's handler runs long after the lobby's layout was
+// built and returned.
+TEST_F(WindowBackendTest, JoinRoomByTapsOpensTheCodePad) {
+    Window w(shared);
+    w.afterSplash();
+    w.menu().ChangeLanguage(LanguageCode::en);
+    w.menu().ShowGuestLoginWindow();
+    w.advance(1.5);
+    auto& avatar = w.menu().guestAvatars.at(1);
+    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
+    w.menu().SubmitUserName("Robin");
+    w.advance(3.0);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    auto tapShown = [&w](Node& parent, const char* name) {
+        SCOPED_TRACE(name);
+        Node* node = parent.findDescendant(name);
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(node->activeInHierarchy());
+        const Rect r = node->worldBounds();
+        const Vec2 at{r.x + r.width / 2, r.y + r.height / 2};
+        ASSERT_EQ(w.tree.hitTest(at), node);
+        w.tree.pointerDown(at);
+        w.tree.pointerUp(at);
+        w.advance(1.5);
+    };
+    // The window the stake window's choice opens (reaching it by taps needs a room service).
+    w.menu().ShowWindow(UIWindows::PlayWithFrndsWindow);
+    w.advance(1.5);
+    ASSERT_TRUE(w.menu().GetWindow(UIWindows::PlayWithFrndsWindow)->IsActive());
+    tapShown(w.menu().GetWindow(UIWindows::PlayWithFrndsWindow)->node(), "JoinRoomButton");
+    EXPECT_TRUE(w.menu().GetWindow(UIWindows::GameModeSelWindow)->IsActive());
+    EXPECT_EQ(w.scenes->menu()->lobbyLayout().modeScreen->mPVTmode, PvtTableMode::Join);
 }
 
 TEST_F(WindowBackendTest, ASuspendedGameShowsTheRedirectOnceTheBackendIsReady) {

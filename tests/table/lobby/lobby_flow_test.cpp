@@ -5,9 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/scene/text_markup.h"
+#include "platform/sdl/text_layout.h"
 #include "table/hud/layout_nodes.h"
 #include "table/lobby/lobby_stakes.h"
 #include "tests/table/lobby/lobby_fixture.h"
+#include "tests/ui/drawn_text.h"
 #include "ui/ui_button.h"
 
 namespace gr::test {
@@ -195,6 +198,37 @@ TEST_F(LobbyTest, PlayButtonsFollowALanguageChange) {
         const std::string shown = layout::textOf(button->find("Label"));
         EXPECT_EQ(shown, loc(buttons[i].second)) << buttons[i].first;
         EXPECT_NE(shown, english[i]) << buttons[i].first << " still in English";
+    }
+}
+
+// The create-or-join window's sentence is drawn whole, in every language, inside its box: cut to one
+// line it lost the half that says how to join.
+TEST_F(LobbyTest, TheFriendsWindowsMessageIsDrawnWholeInsideItsBox) {
+    menu->ShowWindow(UIWindows::PlayWithFrndsWindow);
+    advance(1.0);
+    const Node* message = parts.friendsWindow->findDescendant("Message");
+    ASSERT_NE(message, nullptr);
+    for (std::string_view lang : {"en", "fr", "de", "es", "it", "pt"}) {
+        SCOPED_TRACE(lang);
+        ASSERT_EQ(env.localization.setLanguage(lang), std::nullopt);
+        advance(0.1);
+        const TextContent& words = *message->text();
+        ASSERT_FALSE(words.text.empty());
+        gr::testing::FixedWidthMeasurer measurer;
+        LayoutRequest request;
+        request.markup = words.text;
+        request.base = baseStyle(words);
+        request.overflow = words.overflow;
+        request.boxWidth = static_cast<int>(message->size().x);
+        request.breakWidth = static_cast<int>(message->size().x);
+        const TextLayout drawn = layoutText(request, measurer);
+        std::string shown;
+        for (const LaidOutLine& line : drawn.lines)
+            for (const LaidOutRun& run : line.runs) shown += run.text;
+        EXPECT_EQ(shown.find("..."), std::string::npos) << "cut: " << shown;
+        const int lineHeight = measurer.metrics(request.base).lineSkip;
+        EXPECT_LE(static_cast<int>(drawn.lines.size()) * lineHeight, static_cast<int>(message->size().y))
+            << drawn.lines.size() << " lines";
     }
 }
 
