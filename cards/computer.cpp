@@ -16,8 +16,10 @@ TakeDecision evaluateTake(Card* inCard, const Player& p) {
     if (inBit && inCard->mRank == inCard->mFaceValue && index.scan(p.mCards) &&
         !(index.mask & bitMask(*inBit))) {
         // Distinct pack cards: the card is in a run of the group exactly when its suit's stretch through
-        // it holds three or more.
-        if (fast::runCover(index.mask | bitMask(*inBit)) & bitMask(*inBit)) return TakeDecision::TakeForSeq;
+        // it holds three or more; the set search runs on bits.
+        const CardMask group = index.mask | bitMask(*inBit);
+        if (fast::runCover(group) & bitMask(*inBit)) return TakeDecision::TakeForSeq;
+        return fast::setSearchTakes(group, *inBit) ? TakeDecision::TakeForSet : TakeDecision::NotUseful;
     } else {
         CardList group = p.mCards;
         group.push_back(inCard);

@@ -1,6 +1,7 @@
 #include "cards/deck.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace gr {
@@ -44,14 +45,21 @@ const PackTable& packTable() {
 }  // namespace
 
 void Deck::createDeck() {
-    mDeck.clear();
     mDeckTopPtr = 0;
-    // The same draws as shuffling the codes themselves, on plain numbers.
+    // ShuffleList's draws on the codes' pack places, on a fixed array: a deal makes no lists.
     const PackTable& pack = packTable();
-    const std::vector<int> order = ShuffleList(pack.order, mRandom);
-    mDeck.reserve(order.size());
-    for (int i : order) mDeck.push_back(pack.codes[static_cast<std::size_t>(i)]);
-    mPackIndex.assign(order.begin(), order.end());
+    std::array<int, kPackSize> left;
+    std::copy(pack.order.begin(), pack.order.end(), left.begin());
+    mDeck.resize(kPackSize);
+    mPackIndex.resize(kPackSize);
+    for (int size = kPackSize, drawn = 0; size > 0; --size, ++drawn) {
+        int index = mRandom(0, size);
+        if (index < 0 || index >= size) index = 0;
+        const int card = left[static_cast<std::size_t>(index)];
+        std::copy(left.begin() + index + 1, left.begin() + size, left.begin() + index);
+        mDeck[static_cast<std::size_t>(drawn)] = pack.codes[static_cast<std::size_t>(card)];
+        mPackIndex[static_cast<std::size_t>(drawn)] = card;
+    }
 }
 
 bool Deck::setDeck(const std::vector<std::string>& deck) {

@@ -180,6 +180,31 @@ int setsInPlace(Card** cards, int& count, Card** found, int* ends) {
     return groups;
 }
 
+// For distinct cards a card's group is every card of its rank still in the array (the suits all differ).
+// Erasing a group shifts the next card under the loop's index, which then skips it; a rank whose first card
+// is skipped is gathered from its next one, and a rank all of whose cards are skipped is never taken; so
+// the walk is simulated as it stands rather than asking only whether the rank is held three times.
+bool setSearchTakes(CardMask cards, int bit) {
+    const CardMask ofRank = allSuits(1u << (bit % kRankCount));
+    if (fast::bitCount(cards & ofRank) < 3) return false;
+    std::array<std::uint8_t, kPackCards> list;
+    int count = 0;
+    for (CardMask left = cards; left; left &= left - 1)
+        list[static_cast<size_t>(count++)] = static_cast<std::uint8_t>(std::countr_zero(left));
+    for (int i = 0; i < count; ++i) {
+        const CardMask group = cards & allSuits(1u << (list[static_cast<size_t>(i)] % kRankCount));
+        if (bitCount(group) < 3) continue;
+        if (group & bitMask(bit)) return true;
+        cards &= ~group;
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            if (cards & bitMask(list[static_cast<size_t>(k)])) list[static_cast<size_t>(kept++)] = list[static_cast<size_t>(k)];
+        }
+        count = kept;
+    }
+    return false;
+}
+
 // For distinct cards the neighbours of a chain's last card are the cards of its suit one or two ranks
 // away, and the list meets a suit's cards in ascending rank; so a chain walks its suit's lane upwards.
 int halfSequenceBits(std::uint8_t* list, int& count, std::uint8_t* found) {

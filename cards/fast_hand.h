@@ -82,6 +82,10 @@ void sortBySuitThenRank(Card** cards, int count);
 int halfSequencesInPlace(Card** cards, int& count, Card** found, int* ends);
 int setsInPlace(Card** cards, int& count, Card** found, int* ends);
 
+// Whether setsInPlace, run on the cards of `cards` sorted by suit then rank (that is, in bit order), puts
+// the card of `bit` in a set.
+bool setSearchTakes(CardMask cards, int bit);
+
 // The half-sequence search for distinct pack cards, on bits: `list` holds the cards in ascending rank
 // order (`count` of them) and is left holding those of no half sequence; the half sequences' cards go to
 // `found` one after another. Returns how many cards went to `found`. Gives what halfSequencesInPlace gives

@@ -78,6 +78,10 @@ void SceneRenderer::draw(const SceneTree& tree) {
 
     SDL_RenderSetClipRect(&renderer_, nullptr);
     clipping_ = false;
+    dropUnusedTextures();
+}
+
+void SceneRenderer::dropUnusedTextures() {
     std::erase_if(shapes_,
                   [this](const auto& entry) { return frame_ - entry.second.lastUsed > kTextKeepFrames; });
     std::erase_if(texts_,
@@ -101,6 +105,9 @@ void SceneRenderer::drawArea(const SceneTree& tree, const PixelBox& area,
     area_.reset();
     SDL_RenderSetClipRect(&renderer_, nullptr);
     clipping_ = false;
+    // A window that mostly redraws parts would otherwise keep every text it ever showed (scores, coin
+    // amounts, countdowns). A text still shown but outside the changed parts is made again when needed.
+    dropUnusedTextures();
 }
 
 PixelBox SceneRenderer::clipBox(const Rect& canvasClip) const {

@@ -109,6 +109,8 @@ private:
     void drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color, bool flipU,
                   bool opaque = false);
     void applyClip(const DrawItem& item);
+    // Lets go of the text and shape textures no draw has used for kTextKeepFrames frames.
+    void dropUnusedTextures();
     void clearArea(const PixelBox* area);
     PixelBox clipBox(const Rect& canvasClip) const;
     struct PictureTexture {

@@ -24,11 +24,16 @@ int mixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
+bool usableSound(int sampleRate, int channels, const std::vector<std::int16_t>& samples) {
+    return (channels == 1 || channels == 2) && sampleRate >= 8000 && sampleRate <= 192000 && !samples.empty() &&
+           samples.size() % static_cast<std::size_t>(channels) == 0 && samples.size() < (1u << 30);
+}
+
+// Frames of the silent loop a streamed music channel repeats: about a tenth of a second.
+constexpr std::size_t kCarrierFrames = 4096;
+
 std::vector<std::uint8_t> wavOf(int sampleRate, int channels, const std::vector<std::int16_t>& samples) {
-    const bool usable = (channels == 1 || channels == 2) && sampleRate >= 8000 && sampleRate <= 192000 &&
-                        !samples.empty() && samples.size() % static_cast<std::size_t>(channels) == 0 &&
-                        samples.size() < (1u << 30);
-    if (!usable) return {};
+    if (!usableSound(sampleRate, channels, samples)) return {};
     const auto channelCount = static_cast<std::uint32_t>(channels);
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -58,6 +63,22 @@ std::vector<std::uint8_t> wavBytes(const PcmSound& sound) {
 
 std::vector<std::uint8_t> wavBytes(const SoundClip& clip) {
     return wavOf(clip.sampleRate, clip.channels, clip.samples);
+}
+
+void copyLoopFrames(const std::int16_t* loop, std::size_t loopFrames, int loopChannels, std::size_t& position,
+                    std::int16_t* out, std::size_t outFrames, int outChannels) {
+    if (loopFrames == 0) return;
+    const auto width = static_cast<std::size_t>(outChannels);
+    position %= loopFrames;
+    for (std::size_t f = 0; f < outFrames; ++f) {
+        std::int16_t* frame = out + f * width;
+        if (loopChannels == 1) {
+            std::fill(frame, frame + width, loop[position]);
+        } else {
+            std::copy(loop + position * width, loop + (position + 1) * width, frame);
+        }
+        if (++position == loopFrames) position = 0;
+    }
 }
 
 void SdlAudio::ChunkFree::operator()(Mix_Chunk* chunk) const {
@@ -128,16 +149,43 @@ bool SdlAudio::hasEffect(std::string_view name) const {
 }
 
 bool SdlAudio::setMusic(const PcmSound& loop) {
-    const std::vector<std::uint8_t> wav = wavBytes(loop);
-    if (wav.empty()) return false;
-    if (open_) {
-        ChunkPtr chunk = load(wav);
-        if (!chunk) return false;
-        Mix_HaltChannel(kMusicChannel);
-        music_ = std::move(chunk);
-    }
+    if (!takeMusic(loop)) return false;
     updateMusic();
     return true;
+}
+
+bool SdlAudio::takeMusic(PcmSound loop) {
+    if (!usableSound(loop.sampleRate, loop.channels, loop.samples)) return false;
+    if (!open_) return true;
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    const bool streamable = Mix_QuerySpec(&rate, &format, &channels) != 0 && format == AUDIO_S16SYS &&
+                            rate == loop.sampleRate && (channels == 1 || channels == 2) &&
+                            (loop.channels == 1 || loop.channels == channels);
+    ChunkPtr chunk;
+    if (streamable) {
+        chunk = load(wavOf(rate, channels, std::vector<std::int16_t>(kCarrierFrames * static_cast<std::size_t>(channels))));
+    } else {
+        chunk = load(wavBytes(loop));
+    }
+    if (!chunk) return false;
+    // The mixer reads the old loop until its channel stops; the halt also drops the stream on it.
+    Mix_HaltChannel(kMusicChannel);
+    music_ = std::move(chunk);
+    musicLoop_ = streamable ? std::move(loop.samples) : std::vector<std::int16_t>();
+    musicLoopChannels_ = loop.channels;
+    deviceChannels_ = channels;
+    return true;
+}
+
+void SdlAudio::streamMusic(int, void* stream, int length, void* self) {
+    auto& audio = *static_cast<SdlAudio*>(self);
+    const auto width = static_cast<std::size_t>(audio.deviceChannels_);
+    const std::size_t frames = static_cast<std::size_t>(length) / (2 * width);
+    const std::size_t loopFrames = audio.musicLoop_.size() / static_cast<std::size_t>(audio.musicLoopChannels_);
+    copyLoopFrames(audio.musicLoop_.data(), loopFrames, audio.musicLoopChannels_, audio.musicPosition_,
+                   static_cast<std::int16_t*>(stream), frames, audio.deviceChannels_);
 }
 
 void SdlAudio::setLoader(SoundLoader loader, std::string musicName) {
@@ -214,6 +262,7 @@ void SdlAudio::setMusicClip(std::string_view clip) {
     asked_.erase(musicName_);
     if (open_) Mix_HaltChannel(kMusicChannel);
     music_.reset();
+    musicLoop_ = {};
     updateMusic();
 }
 
@@ -235,10 +284,11 @@ void SdlAudio::resumeMusic() {
 void SdlAudio::fetchMusic() {
     if (musicName_.empty() || (source_ == nullptr && !loader_) || !asked_.insert(musicName_).second) return;
     if (source_ != nullptr) {
-        if (const SoundClip* found = source_->load(musicName_)) music_ = load(wavBytes(*found));
+        if (const SoundClip* found = source_->load(musicName_))
+            takeMusic(PcmSound{found->sampleRate, found->channels, found->samples});
     }
     if (!music_ && loader_) {
-        if (auto loop = loader_(musicName_)) music_ = load(wavBytes(*loop));
+        if (auto loop = loader_(musicName_)) takeMusic(std::move(*loop));
     }
     if (!music_) logger_.log("No music named " + musicName_);
 }
@@ -252,7 +302,17 @@ void SdlAudio::updateMusic() {
         return;
     }
     Mix_Volume(kMusicChannel, mixVolume(musicVolume_));
-    if (Mix_Playing(kMusicChannel) == 0) Mix_PlayChannel(kMusicChannel, music_.get(), -1);
+    if (Mix_Playing(kMusicChannel) == 0) {
+        // A channel that stops loses its stream, so each start from the top registers it again, before
+        // the mixer can first read the channel.
+        const bool streamed = !musicLoop_.empty();
+        if (streamed) {
+            musicPosition_ = 0;
+            Mix_RegisterEffect(kMusicChannel, &SdlAudio::streamMusic, nullptr, this);
+        }
+        if (Mix_PlayChannel(kMusicChannel, music_.get(), -1) < 0 && streamed)
+            Mix_UnregisterAllEffects(kMusicChannel);
+    }
     // A paused channel still counts as playing, so it keeps its place until resumed.
     if (musicPaused_)
         Mix_Pause(kMusicChannel);

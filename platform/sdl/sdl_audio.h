@@ -34,6 +34,13 @@ struct PcmSound {
 std::vector<std::uint8_t> wavBytes(const PcmSound& sound);
 std::vector<std::uint8_t> wavBytes(const SoundClip& clip);
 
+// Copies `outFrames` frames of a looping sound into `out` (interleaved, `outChannels` a frame), starting
+// at frame `position` of the loop and wrapping at its end; a one-channel loop sounds on every output
+// channel. `position` is left at the frame after the last one copied. The loop holds `loopFrames` frames
+// of `loopChannels` (1, or the same as `outChannels`).
+void copyLoopFrames(const std::int16_t* loop, std::size_t loopFrames, int loopChannels, std::size_t& position,
+                    std::int16_t* out, std::size_t outFrames, int outChannels);
+
 // The sound of a resource name, made or loaded on request; nothing when there is no such sound.
 using SoundLoader = std::function<std::optional<PcmSound>(std::string_view name)>;
 
@@ -103,7 +110,11 @@ private:
     // Starts a chunk on a free effect channel (the oldest gives way); the channel, or -1.
     int startEffect(Mix_Chunk* chunk, float volume);
     void fetchMusic();
+    // Takes a loop: played from its own samples where the device's format allows (the mixer's converted
+    // copy of a half-minute loop would hold twice to four times as much), else as a mixer chunk.
+    bool takeMusic(PcmSound loop);
     void updateMusic();
+    static void streamMusic(int channel, void* stream, int length, void* self);
 
     Logger& logger_;
     bool subsystem_ = false;
@@ -120,7 +131,13 @@ private:
     SoundLoader loader_;
     SoundSource* source_ = nullptr;
     std::string musicName_;
+    // The loop's chunk; while the loop is streamed, a short silent loop the music channel repeats, its
+    // sound written over by streamMusic from musicLoop_.
     ChunkPtr music_;
+    std::vector<std::int16_t> musicLoop_;
+    int musicLoopChannels_ = 1;
+    int deviceChannels_ = 2;
+    std::size_t musicPosition_ = 0;  // read and moved by the mixer's thread only while the channel plays
     // The channel and chunk of the last replaceEffect, while it may still play there.
     int ownChannel_ = -1;
     const Mix_Chunk* ownChunk_ = nullptr;

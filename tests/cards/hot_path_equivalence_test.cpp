@@ -526,13 +526,22 @@ TEST_P(HotPathEquivalence, SeatEvaluationsMatchTheListScanningVersions) {
                     Card* c = p.getCardToDiscard();
                     return outcomeOf(p, cards, 0, c);
                 });
-            Card* upcard = cards.pack(static_cast<int>(rng() % kPackCards));
-            compareOn(
-                seat, cards, "evaluateTake",
-                [&](Player& p) {
-                    return outcomeOf(p, cards, static_cast<int>(reference::evaluateTake(upcard, p)));
-                },
-                [&](Player& p) { return outcomeOf(p, cards, static_cast<int>(evaluateTake(upcard, p))); });
+            // Any card of the pack, then cards of a rank the hand holds (in any suit, the hand's own card
+            // included), where a set through the upcard is likely.
+            for (int pick = 0; pick < 6; ++pick) {
+                int bit = static_cast<int>(rng() % kPackCards);
+                if (pick > 0 && !seat.mCards.empty()) {
+                    if (auto held = bitOf(*seat.mCards[rng() % seat.mCards.size()]))
+                        bit = cardBit(static_cast<int>(rng() % kSuitCount), rankOfBit(*held));
+                }
+                Card* upcard = cards.pack(bit);
+                compareOn(
+                    seat, cards, "evaluateTake",
+                    [&](Player& p) {
+                        return outcomeOf(p, cards, static_cast<int>(reference::evaluateTake(upcard, p)));
+                    },
+                    [&](Player& p) { return outcomeOf(p, cards, static_cast<int>(evaluateTake(upcard, p))); });
+            }
             if (testing::Test::HasFatalFailure()) return;
         }
     }

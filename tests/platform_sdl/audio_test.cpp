@@ -255,8 +255,58 @@ TEST_F(AudioTest, UnusableSoundsAreRefused) {
         EXPECT_TRUE(wavBytes(sound).empty());
         EXPECT_TRUE(wavBytes(clipOf("FX/Bad", sound)).empty());
         EXPECT_FALSE(audio.addEffect("FX/Bad", sound));
+        EXPECT_FALSE(audio.setMusic(sound));
     }
     EXPECT_FALSE(audio.hasEffect("FX/Bad"));
+}
+
+// A loop at the device's rate is played from its own samples, any other through the mixer's converted
+// copy; both must start, stop and give way to a new loop alike (pausing is checked above: the mixer marks a
+// pause by the clock's milliseconds, so one in the first millisecond after the device opens does not stick).
+TEST_F(AudioTest, MusicPlaysWhetherStreamedOrConverted) {
+    for (const PcmSound& loop : {tone(1, 1, 44100), tone(1, 2, 44100), tone(1, 1, 22050), tone(1, 2, 48000)}) {
+        SCOPED_TRACE(std::to_string(loop.channels) + " channels at " + std::to_string(loop.sampleRate));
+        SdlAudio audio(logger_);
+        ASSERT_TRUE(audio.deviceOpen());
+        audio.setMusicEnabled(true);
+        ASSERT_TRUE(audio.setMusic(loop));
+        EXPECT_TRUE(audio.musicPlaying());
+        ASSERT_TRUE(audio.setMusic(tone(1, 1, 44100)));
+        EXPECT_TRUE(audio.musicPlaying()) << "a loop replaced while it plays starts again";
+        audio.setMusicEnabled(false);
+        EXPECT_FALSE(audio.musicPlaying());
+        audio.setMusicEnabled(true);
+        EXPECT_TRUE(audio.musicPlaying());
+    }
+}
+
+TEST(CopyLoopFramesTest, FillsTheStreamAcrossTheLoopsSeam) {
+    const std::vector<std::int16_t> mono{1, 2, 3};
+    const std::vector<std::int16_t> stereo{1, -1, 2, -2, 3, -3};
+    struct Case {
+        const char* name;
+        const std::vector<std::int16_t>& loop;
+        int loopChannels;
+        int outChannels;
+        std::size_t start;
+        std::size_t frames;
+        std::vector<std::int16_t> expected;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"mono on one channel", mono, 1, 1, 0, 2, {1, 2}, 2},
+        {"mono on both channels, over the seam", mono, 1, 2, 2, 3, {3, 3, 1, 1, 2, 2}, 2},
+        {"stereo as it is, over the seam twice", stereo, 2, 2, 1, 7, {2, -2, 3, -3, 1, -1, 2, -2, 3, -3, 1, -1, 2, -2}, 2},
+        {"a position past the end wraps first", mono, 1, 1, 7, 2, {2, 3}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int16_t> out(c.frames * static_cast<std::size_t>(c.outChannels), 99);
+        std::size_t position = c.start;
+        const std::size_t loopFrames = c.loop.size() / static_cast<std::size_t>(c.loopChannels);
+        copyLoopFrames(c.loop.data(), loopFrames, c.loopChannels, position, out.data(), c.frames, c.outChannels);
+        EXPECT_EQ(out, c.expected) << c.name;
+        EXPECT_EQ(position, c.end) << c.name;
+    }
 }
 
 TEST(WavBytesTest, HeaderDescribesTheSamples) {

@@ -164,5 +164,31 @@ TEST_F(CanvasScalingTest, TexturesAreMadeOncePerPictureAndTextAndLetGoWhenUnused
     EXPECT_EQ(pictures_.requests(), 1);
 }
 
+// Frames that redraw only what changed must let go of texts too: a counter that changes every frame while
+// the rest stands still keeps only the texts of the last kTextKeepFrames frames, plus the still label.
+TEST_F(CanvasScalingTest, PartialRedrawsLetGoOfUnusedTexts) {
+    Node& title = layer_->createChild("title");
+    title.setSize({300, 40});
+    title.setPosition({0, 200});
+    TextContent still;
+    still.text = "Coins";
+    title.setContent(still);
+    Node& counter = layer_->createChild("counter");
+    counter.setSize({200, 40});
+    TextContent text;
+    text.text = "0";
+    counter.setContent(text);
+
+    SoftwareRenderer renderer(640, 360, pictures_, FontLocator::fromEnvironment(), options_);
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    const int frames = 3 * static_cast<int>(SceneRenderer::kTextKeepFrames);
+    for (int i = 0; i < frames; ++i) {
+        counter.text()->text = std::to_string(i);
+        renderer.renderChanges(tree_);
+    }
+    EXPECT_LE(renderer.scene()->textTextureCount(), SceneRenderer::kTextKeepFrames + 2);
+    EXPECT_GE(renderer.scene()->textTextureCount(), 2u) << "the texts still shown are kept";
+}
+
 }  // namespace
 }  // namespace gr
