@@ -30,6 +30,7 @@ struct Backend {
     static server::net::ServerSettings withoutBackend() {
         server::net::ServerSettings settings = server::net::EmbeddedServer::loopbackSettings(0);
         settings.backend.reset();
+        settings.identity = server::net::UserIdentity::NamedByClient;
         return settings;
     }
 
