@@ -97,6 +97,8 @@ void PhotonManager::initPhoton() {
                          ? ctx_.PlayerProfile.playFabID
                          : "guest-" + std::to_string(ctx_.random.range(0, 999999999));
     connect.autoJoinLobby = true;
+    // A server with a backend takes the player's id from the ticket, not from userId.
+    connect.sessionTicket = ctx_.PlayerProfile.sessionTicket();
     maxUsersReached_ = false;
     link_.connect(connect);
 }
