@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,32 @@ using server::net::testing::ClientPump;
 using server::net::testing::signIn;
 using server::net::testing::SignedIn;
 
+// The server's log lines, written from its threads.
+class LockedLog final : public Logger {
+public:
+    bool contains(const std::string& fragment) {
+        std::lock_guard lock(mutex_);
+        for (const std::string& line : lines_)
+            if (line.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+
+protected:
+    void writeLine(std::string_view line) override {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(line);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
 class TicketAuth : public ::testing::Test {
 protected:
     void start(ServerSettings settings) {
-        server_ = std::make_unique<EmbeddedServer>(std::move(settings), nullptr);
+        settings.net.logConnections = true;
+        server_ = std::make_unique<EmbeddedServer>(std::move(settings), &log_);
         ASSERT_EQ(server_->start(), std::nullopt);
         address_ = ws::ServerAddress{"127.0.0.1", server_->port()};
     }
@@ -33,6 +56,7 @@ protected:
         return *schedulers_.back();
     }
 
+    LockedLog log_;  // outlives the server
     std::unique_ptr<EmbeddedServer> server_;
     ws::ServerAddress address_;
     std::vector<std::unique_ptr<Scheduler>> schedulers_;
@@ -100,6 +124,8 @@ TEST_F(TicketAuth, EachClientIsTheOwnerOfItsTicketWhateverIdItNames) {
     auto pushB = ws::makePushService(sb, address_);
     pushB->initialize(PushInitSettings{"push", "device-key-of-bob-000001", bob.ticket});
     ASSERT_TRUE(pump_.until([&] { return !pushB->pushSubscriptionId().empty(); }));
+    EXPECT_FALSE(log_.contains(alice.ticket));
+    EXPECT_FALSE(log_.contains(bob.ticket));
 }
 
 struct Refusal {
@@ -147,6 +173,11 @@ TEST_P(TicketRefusal, IsRefusedWithAReasonOnEveryService) {
     // The server closes every refused connection; the device never got a push id.
     ASSERT_TRUE(pump_.until([&] { return server_->app().net().counters().openConnections == 0; }));
     EXPECT_TRUE(push->pushSubscriptionId().empty());
+    // The close lines give the reason and never the ticket.
+    EXPECT_TRUE(pump_.until([&] { return log_.contains(r.reason); }));
+    if (!ticket.empty()) {
+        EXPECT_FALSE(log_.contains(ticket));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tickets, TicketRefusal,
