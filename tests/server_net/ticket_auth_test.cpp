@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "client_pump.h"
+#include "raw_ws_client.h"
 #include "platform/ws/ws_services.h"
+#include "protocol/codec.h"
 #include "server/net/server_app.h"
 #include "sign_in.h"
 
@@ -168,11 +170,28 @@ TEST_P(TicketRefusal, IsRefusedWithAReasonOnEveryService) {
     }
     EXPECT_EQ(chat->state(), ChatClientState::Disconnected);
 
-    auto push = ws::makePushService(s, address_);
-    push->initialize(PushInitSettings{"push", "device-key-of-refused-01", ticket});
-    // The server closes every refused connection; the device never got a push id.
+    // A push device's registration, spoken raw: the reason, then the close.
+    auto raw = server::net::testing::RawWsClient::open(server_->port(), "/push");
+    ASSERT_TRUE(raw);
+    raw->sendBinary(protocol::encode(protocol::ClientMessage{protocol::PushRegister{"device-key-of-refused-01", ticket}}));
+    using server::net::testing::Received;
+    Received told = raw->nextMessageOrEnd();
+    ASSERT_EQ(told.kind, Received::Kind::Message);
+    auto decoded = protocol::decodeServerMessage(told.payload);
+    ASSERT_TRUE(decoded);
+    const auto* failure = std::get_if<protocol::Failure>(&decoded.value());
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->operation, protocol::Operation::PushRegister);
+    EXPECT_EQ(failure->code, protocol::ErrorCode::NotAuthenticated);
+    ASSERT_EQ(raw->nextMessageOrEnd().kind, Received::Kind::Message);  // Disconnected
+    Received closing = raw->nextMessageOrEnd();
+    ASSERT_EQ(closing.kind, Received::Kind::Close);
+    EXPECT_EQ(closing.code, 1008);
+    EXPECT_NE(closing.reason.find(r.reason), std::string::npos) << closing.reason;
+    raw.reset();
+
+    // The server closes every refused connection.
     ASSERT_TRUE(pump_.until([&] { return server_->app().net().counters().openConnections == 0; }));
-    EXPECT_TRUE(push->pushSubscriptionId().empty());
     // The close lines give the reason and never the ticket.
     EXPECT_TRUE(pump_.until([&] { return log_.contains(r.reason); }));
     if (!ticket.empty()) {
