@@ -29,6 +29,8 @@ class PlayerProfile {
     // The backend client attaches itself when it starts and detaches (nullptr) when it goes; not owned.
     void attachBackend(PlayerRecordBackend* backend) { backend_ = backend; }
     PlayerRecordBackend* backend() const { return backend_; }
+    // What the server connections present to say who the player is (empty when not signed in).
+    std::string sessionTicket() const { return backend_ != nullptr ? backend_->sessionTicket() : std::string(); }
 
     // The build plays online and the network is reachable. With no backend attached the record is offline.
     bool isOnline() const;

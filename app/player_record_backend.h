@@ -3,6 +3,7 @@
 // implements it; with none attached the record lives in the local store only.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace gr {
@@ -13,6 +14,9 @@ class PlayerRecordBackend {
 
     // True after a successful sign-in in this run.
     virtual bool loggedInToCurrentSession() const = 0;
+    // The session ticket the server connections present (empty: not signed in, and a server with a
+    // backend refuses them). A secret: never logged or shown.
+    virtual std::string sessionTicket() const { return {}; }
 
     // Whether the backend currency object exists (it is made at sign-in), and its balance.
     virtual bool hasCurrency() const = 0;

@@ -22,6 +22,7 @@ class HttpBackendClient final : public BackendClient {
     void LoginWithCustomID(const std::string& customId, bool createAccount,
                            BackendCallback<BackendLogin> done) override;
     bool hasSession() const override { return !ticket_.empty(); }
+    std::string sessionTicket() const override { return ticket_; }
     void UpdateUserData(const std::string& key, const std::string& value, UserDataPermission permission,
                         BackendCallback<BackendDone> done) override;
     void GetUserData(const std::string& playFabId, const std::vector<std::string>& keys,

@@ -104,6 +104,7 @@ class PlayFabManager final : public LumoUiFramework::MenuBackend, public PlayerR
     // --- Sign-in ---
     void Login(LoginType loginType) override;
     bool loggedInToCurrentSession() const override { return loggedInToCurrentSession_; }
+    std::string sessionTicket() const override { return client_.sessionTicket(); }
     // The common error handler of sign-in.
     void OnPlayfabError(const BackendError& error);
     // The reason text logged for a failed sign-in.

@@ -136,6 +136,9 @@ class BackendClient {
                                    BackendCallback<BackendLogin> done) = 0;
     // Whether a sign-in of this client succeeded and its ticket is held.
     virtual bool hasSession() const = 0;
+    // The held ticket (empty without a session), which the game's server connections present to say who
+    // the player is. A secret: never logged or shown.
+    virtual std::string sessionTicket() const { return {}; }
 
     // The calls below need the session; without one they answer NotAuthenticated.
     virtual void UpdateUserData(const std::string& key, const std::string& value,

@@ -24,8 +24,9 @@ inline constexpr int kChatStatusOnline = 2;
 enum class ChatClientState { Disconnected, Connecting, Connected };
 
 struct ChatAuthValues {
-    std::string userId;  // named by the client until the backend's session ticket replaces it
+    std::string userId;  // believed only by a rooms-alone server
     protocol::TextMap parameters;  // named values, e.g. "username"
+    std::string sessionTicket{};  // the backend's sign-in ticket; a server with a backend takes the user id from it
 };
 
 struct ChatConnectSettings {

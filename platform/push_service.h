@@ -32,6 +32,7 @@ struct PushRequest {
 struct PushInitSettings {
     std::string appId;      // the push application; one application per server
     std::string deviceKey;  // this device's own secret (kept in its preferences); the same key keeps its push id
+    std::string sessionTicket{};  // the backend's sign-in ticket; a server with a backend requires a valid one
 };
 
 class PushService {

@@ -55,13 +55,16 @@ enum class RoomDisconnectCause {
     ProtocolError,     // the server found our bytes malformed (a bug; logged)
     ReplacedElsewhere, // the same user id connected again
     ServerShutdown,
+    NotAuthenticated,  // the server refused the session ticket (missing, unknown or expired)
 };
 
 struct RoomConnectSettings {
     std::string appVersion;     // the version string: players of different versions never meet
-    std::string userId;         // named by the client until the backend's session ticket replaces it
+    std::string userId;         // believed only by a rooms-alone server
     std::string nickName;
     bool autoJoinLobby = true;  // join the default lobby right after connecting (and after leaving a room)
+    // The backend's sign-in ticket; a server with a backend takes the user id from it.
+    std::string sessionTicket{};
 };
 
 struct RoomError {

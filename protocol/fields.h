@@ -22,7 +22,7 @@ inline auto fields(RoomListing& m) {
 }
 
 // Client -> server
-inline auto fields(Hello& m) { return std::tie(m.revision, m.appVersion, m.userId, m.nickName); }
+inline auto fields(Hello& m) { return std::tie(m.revision, m.appVersion, m.userId, m.nickName, m.sessionTicket); }
 inline auto fields(JoinLobby&) { return std::tie(); }
 inline auto fields(LeaveLobby&) { return std::tie(); }
 inline auto fields(JoinRandomRoom& m) { return std::tie(m.expected, m.maxSeats); }
@@ -36,7 +36,7 @@ inline auto fields(SetMaster& m) { return std::tie(m.actor); }
 inline auto fields(SendCall& m) { return std::tie(m.method, m.target, m.targetActor, m.args, m.selfCopyDone); }
 inline auto fields(Ping& m) { return std::tie(m.token); }
 inline auto fields(SetSurvivalTime& m) { return std::tie(m.seconds); }
-inline auto fields(ChatAuthenticate& m) { return std::tie(m.appVersion, m.userId, m.parameters); }
+inline auto fields(ChatAuthenticate& m) { return std::tie(m.appVersion, m.userId, m.parameters, m.sessionTicket); }
 inline auto fields(ChatSubscribe& m) { return std::tie(m.channels); }
 inline auto fields(ChatUnsubscribe& m) { return std::tie(m.channels); }
 inline auto fields(ChatPublish& m) { return std::tie(m.channel, m.message); }
@@ -44,7 +44,7 @@ inline auto fields(ChatSendPrivate& m) { return std::tie(m.to, m.message); }
 inline auto fields(ChatSetStatus& m) { return std::tie(m.status, m.hasMessage, m.message); }
 inline auto fields(ChatFollow& m) { return std::tie(m.users); }
 inline auto fields(ChatUnfollow& m) { return std::tie(m.users); }
-inline auto fields(PushRegister& m) { return std::tie(m.deviceKey); }
+inline auto fields(PushRegister& m) { return std::tie(m.deviceKey, m.sessionTicket); }
 inline auto fields(PushPost& m) { return std::tie(m.requestId, m.contents, m.data, m.pushIds); }
 inline auto fields(RejoinRoom& m) { return std::tie(m.name, m.actor, m.secret); }
 inline auto fields(KeepSeat& m) { return std::tie(m.on); }
@@ -86,7 +86,7 @@ template <> constexpr unsigned enumCount<Operation>() { return kOperationCount; 
 template <> constexpr unsigned enumCount<ErrorCode>() { return kErrorCodeCount; }
 template <> constexpr unsigned enumCount<LeaveCause>() { return 3; }
 template <> constexpr unsigned enumCount<MasterCause>() { return 2; }
-template <> constexpr unsigned enumCount<DisconnectCause>() { return 7; }
+template <> constexpr unsigned enumCount<DisconnectCause>() { return 8; }
 template <> constexpr unsigned enumCount<FlagChange>() { return 3; }
 
 }  // namespace gr::protocol::wire

@@ -14,7 +14,7 @@
 namespace gr::protocol {
 
 // Bumped when a message changes shape; a server refuses clients of another protocol revision.
-inline constexpr std::uint32_t kProtocolRevision = 1;
+inline constexpr std::uint32_t kProtocolRevision = 2;
 
 using TextMap = std::map<std::string, std::string, std::less<>>;
 
@@ -65,8 +65,9 @@ enum class ErrorCode : std::uint8_t {
     RateLimited,         // too many messages per second
     VersionMismatch,
     Other,
+    NotAuthenticated,    // the session ticket is missing, unknown or expired (after Other: wire values stay)
 };
-inline constexpr std::uint8_t kErrorCodeCount = static_cast<std::uint8_t>(ErrorCode::Other) + 1;
+inline constexpr std::uint8_t kErrorCodeCount = static_cast<std::uint8_t>(ErrorCode::NotAuthenticated) + 1;
 
 // Why a seat left a room.
 enum class LeaveCause : std::uint8_t {
@@ -87,6 +88,7 @@ enum class DisconnectCause : std::uint8_t {
     VersionMismatch,     // another protocol revision
     ReplacedElsewhere,   // the same user connected again
     ServerShutdown,
+    NotAuthenticated,    // the session ticket is missing, unknown or expired
 };
 
 // ---- Shared records
@@ -134,12 +136,14 @@ struct RoomListing {
 
 // ---- Rooms
 // The first message of a room connection. `appVersion` is the game's version string: players of different
-// version strings never meet. Until the backend hands out session tickets the client names its user id here.
+// version strings never meet. A server with a backend takes the user id from the session ticket (the
+// player's account id) and ignores `userId`; a rooms-alone server believes `userId`.
 struct Hello {
     std::uint32_t revision = kProtocolRevision;
     std::string appVersion;
     std::string userId;
     std::string nickName;
+    std::string sessionTicket{};  // a secret: never logged, never sent back
     friend bool operator==(const Hello&, const Hello&) = default;
 };
 struct JoinLobby {
@@ -210,11 +214,12 @@ struct SetSurvivalTime {
 };
 
 // ---- Chat
-// The first chat message of a connection. Until session tickets exist the client names its user id.
+// The first chat message of a connection. The user id comes from the session ticket as for Hello.
 struct ChatAuthenticate {
     std::string appVersion;
     std::string userId;
     TextMap parameters;
+    std::string sessionTicket{};
     friend bool operator==(const ChatAuthenticate&, const ChatAuthenticate&) = default;
 };
 struct ChatSubscribe {
@@ -253,8 +258,10 @@ struct ChatUnfollow {
 // ---- Push
 // A device registers with its own secret key (made once on the device and kept there); the same key gets the
 // same push id back, and with it the notifications queued while the device was away.
+// With a backend only a signed-in player (a valid session ticket) may register a device.
 struct PushRegister {
     std::string deviceKey;
+    std::string sessionTicket{};
     friend bool operator==(const PushRegister&, const PushRegister&) = default;
 };
 struct PushPost {

@@ -93,11 +93,13 @@ void PhotonManager::initPhoton() {
     RoomConnectSettings connect;
     connect.appVersion = settings_.isTesting ? settings_.TEST_VERSION : std::string(LIVE_VERSION);
     connect.nickName = ctx_.PlayerProfile.playerName();
-    // Until the backend names the player, each table's connection has an id of its own.
+    // A server without a backend believes this id; unsigned, each table's connection has one of its own.
     connect.userId = !ctx_.PlayerProfile.playFabID.empty()
                          ? ctx_.PlayerProfile.playFabID
                          : "guest-" + std::to_string(ctx_.random.range(0, 999999999));
     connect.autoJoinLobby = true;
+    // A server with a backend takes the player's id from the ticket, not from userId.
+    connect.sessionTicket = ctx_.PlayerProfile.sessionTicket();
     maxUsersReached_ = false;
     link_.connect(connect);
 }

@@ -72,7 +72,7 @@ struct ServerProcess {
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         std::string core = std::to_string(o.serverCore);
         std::vector<std::string> args = {"taskset", "-c", core, o.serverBinary, "--listen", "127.0.0.1:0",
-                                         "--threads", std::to_string(o.serverThreads), "--quiet"};
+                                         "--threads", std::to_string(o.serverThreads), "--quiet", "--rooms-only"};
         if (o.serverNice != 0) args.insert(args.begin(), {"nice", "-n", std::to_string(o.serverNice)});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -20,7 +20,7 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
                  "                       [--db FILE | --postgres CONNINFO] [--title-data FILE] [--files DIR]\n"
-                 "                       [--help]\n"
+                 "                       [--rooms-only] [--help]\n"
                  "\n"
                  "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
                  "  --threads N            worker threads (default: one per hardware thread)\n"
@@ -37,6 +37,9 @@ void printUsage(std::FILE* out) {
                  "  --sign-in-rate N       backend sign-ins a second per address, bursts of 4N (default 5)\n"
                  "  --files DIR            the folder served under /files/ (default: the sample set built in)\n"
                  "  --backend-workers N    threads that wait on the backend's store (default 32)\n"
+                 "  --rooms-only           no backend: the room, chat and push services believe the user id\n"
+                 "                         each client names (for testing and measuring the rooms alone;\n"
+                 "                         otherwise a user id comes from the client's session ticket)\n"
                  "  --help                 print this text and exit\n"
                  "\n"
                  "WebSocket services: /rooms, /chat, /push. HTTP: /status, /backend/ and the mounted services.\n",
@@ -71,6 +74,8 @@ int main(int argc, char** argv) {
     settings.net.maxConnections = raiseFileLimit();
     settings.backend = gr::server::backend::BackendSettings{};
     std::optional<std::string> dbFile;
+    bool roomsOnly = false;
+    bool backendOption = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -146,7 +151,10 @@ int main(int argc, char** argv) {
                 http.signInRate = static_cast<double>(*n);
                 http.signInBurst = 4.0 * static_cast<double>(*n);
             }
+        } else if (arg == "--rooms-only") {
+            roomsOnly = true;
         } else if (arg == "--db" || arg == "--postgres" || arg == "--title-data") {
+            backendOption = true;
             const char* option = argv[i];
             auto v = value();
             if (!v || v->empty()) {
@@ -166,11 +174,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (dbFile && !settings.backend->postgres.empty()) {
+    if (roomsOnly && backendOption) {
+        std::fprintf(stderr, "ginrummy-server: --rooms-only runs no backend: drop --db, --postgres, --title-data\n");
+        return 2;
+    }
+    if (roomsOnly) {
+        settings.backend.reset();
+        settings.identity = gr::server::net::UserIdentity::NamedByClient;
+    } else if (dbFile && !settings.backend->postgres.empty()) {
         std::fprintf(stderr, "ginrummy-server: give --db or --postgres, not both\n");
         return 2;
     }
-    if (settings.backend->postgres.empty()) {
+    if (settings.backend && settings.backend->postgres.empty()) {
         if (!dbFile) {
             const auto file = gr::server::backend::defaultDatabaseFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
             if (!file) {

@@ -77,7 +77,8 @@ void ChatClient::setState(ChatClientState state) {
 
 void ChatClient::transportOpened() {
     transport_->send(protocol::encode(
-        protocol::ChatAuthenticate{settings_.appVersion, settings_.auth.userId, settings_.auth.parameters}));
+        protocol::ChatAuthenticate{settings_.appVersion, settings_.auth.userId, settings_.auth.parameters,
+                                   settings_.auth.sessionTicket}));
 }
 
 void ChatClient::end() {

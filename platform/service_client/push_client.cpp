@@ -58,7 +58,7 @@ void PushClient::postNotification(const PushRequest& request, std::function<void
 
 void PushClient::transportOpened() {
     open_ = true;
-    transport_->send(protocol::encode(protocol::PushRegister{settings_.deviceKey}));
+    transport_->send(protocol::encode(protocol::PushRegister{settings_.deviceKey, settings_.sessionTicket}));
     scheduler_.invokeRepeating(lifetime_, "ping", kPushPingInterval, kPushPingInterval, [this] { sendPing(); });
 }
 

@@ -19,6 +19,7 @@ RoomDisconnectCause fromServer(protocol::DisconnectCause cause) {
         case protocol::DisconnectCause::VersionMismatch: return RoomDisconnectCause::VersionMismatch;
         case protocol::DisconnectCause::ReplacedElsewhere: return RoomDisconnectCause::ReplacedElsewhere;
         case protocol::DisconnectCause::ServerShutdown: return RoomDisconnectCause::ServerShutdown;
+        case protocol::DisconnectCause::NotAuthenticated: return RoomDisconnectCause::NotAuthenticated;
     }
     return RoomDisconnectCause::ConnectionLost;
 }
@@ -230,7 +231,8 @@ void RoomClient::send(const protocol::ClientMessage& message) {
 // ---------------------------------------------------------------- from the transport
 
 void RoomClient::transportOpened() {
-    send(protocol::Hello{protocol::kProtocolRevision, settings_.appVersion, settings_.userId, settings_.nickName});
+    send(protocol::Hello{protocol::kProtocolRevision, settings_.appVersion, settings_.userId, settings_.nickName,
+                         settings_.sessionTicket});
 }
 
 void RoomClient::transportFrame(std::string_view frame) {

@@ -43,7 +43,7 @@ Result<std::shared_ptr<BackendSite>> BackendSite::open(const BackendSettings& se
     site->settings_ = settings;
     site->log_ = std::move(log);
     site->service_ =
-        std::make_shared<BackendService>(storage.value(), site->clock_, std::move(title).value());
+        std::make_shared<BackendService>(storage.value(), site->clock_, std::move(title).value(), settings.limits);
     BackendHttpConfig http = settings.http;
     if (!http.log) http.log = site->log_;
     site->handler_ = std::make_shared<BackendHttpHandler>(site->service_, site->clock_, http);

@@ -18,6 +18,7 @@ struct BackendSettings {
     int postgresConnections = 8;
     std::string titleDataFile;  // empty: the shipped defaults
     BackendHttpConfig http;
+    BackendLimits limits;  // e.g. how long a session ticket lasts
 };
 
 class BackendSite {

@@ -1,4 +1,4 @@
-// The chat service's rules without I/O: authentication by user id (until session tickets), channels
+// The chat service's rules without I/O: authentication by the user id the server vouches for, channels
 // (subscribe, publish, leave), the online status of followed users and private messages. The sender of
 // every channel and private message is stamped from the connection's authenticated user id.
 //

@@ -50,10 +50,32 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
       chat_(std::make_shared<ChatRules>(settings_.chat)),
       push_(std::make_shared<PushRules>(securePushId, settings_.push)) {
     const std::size_t maxMessage = settings_.net.maxMessageBytes;
+    if (settings_.backend) {
+        auto site = backend::BackendSite::open(*settings_.backend, [&log](const std::string& line) { log.log(line); });
+        if (site) {
+            backend_ = site.value();
+            // Beside a backend, an id a client names is never believed.
+            if (settings_.identity == UserIdentity::SessionTicket)
+                tickets_ = std::make_shared<BackendTicketCheck>(backend_, backend_->service());
+            else
+                backendError_ = "a server with a backend takes user ids from session tickets only";
+        } else {
+            backendError_ = "backend: " + site.error().message;
+        }
+    } else if (settings_.identity == UserIdentity::SessionTicket) {
+        backendError_ = "no backend to check session tickets (a rooms-alone server says NamedByClient)";
+    }
+    // With tickets, each service sees a connection as the ticket's owner (ticket_gate.h).
+    auto mount = [&](const char* path, ServiceKind kind, std::shared_ptr<WsService> service) {
+        if (tickets_)
+            service = std::make_shared<TicketGatedService>(kind, std::move(service), tickets_,
+                                                           TicketGatedService::Limits{.maxMessageBytes = maxMessage});
+        net_.addWebSocket(path, std::move(service));
+    };
     rooms_ = std::make_shared<RoomEndpoint>(net_, settings_.rooms, maxMessage);
-    net_.addWebSocket("/rooms", rooms_);
+    mount("/rooms", ServiceKind::Rooms, rooms_);
     auto chat = chat_;
-    net_.addWebSocket("/chat", std::make_shared<SharedRulesEndpoint>(
+    mount("/chat", ServiceKind::Chat, std::make_shared<SharedRulesEndpoint>(
                                    net_,
                                    SharedRulesEndpoint::Rules{
                                        [chat](ConnectionId c, const protocol::ClientMessage& m, double now,
@@ -62,7 +84,7 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
                                        {}},
                                    maxMessage));
     auto push = push_;
-    net_.addWebSocket("/push", std::make_shared<SharedRulesEndpoint>(
+    mount("/push", ServiceKind::Push, std::make_shared<SharedRulesEndpoint>(
                                    net_,
                                    SharedRulesEndpoint::Rules{
                                        [push](ConnectionId c, const protocol::ClientMessage& m, double now,
@@ -71,15 +93,7 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
                                        [push](double now) { push->expire(now); }},
                                    maxMessage));
     mountHttpServices(*router_, settings_, net_, log_);
-    if (settings_.backend) {
-        auto site = backend::BackendSite::open(*settings_.backend, [&log](const std::string& line) { log.log(line); });
-        if (site) {
-            backend_ = site.value();
-            router_->route("/backend/", backend_->handler());
-        } else {
-            backendError_ = "backend: " + site.error().message;
-        }
-    }
+    if (backend_) router_->route("/backend/", backend_->handler());
     net_.setHttpHandler(router_);
 }
 
@@ -90,7 +104,11 @@ std::optional<std::string> ServerApp::start() {
     return net_.start();
 }
 
-void ServerApp::stop() { net_.stop(); }
+void ServerApp::stop() {
+    net_.stop();
+    // Checks still queued answer into closed connections; none may outlive the store.
+    if (tickets_) tickets_->stop();
+}
 
 ServerSettings EmbeddedServer::loopbackSettings(std::uint16_t port) {
     ServerSettings settings;
@@ -101,6 +119,13 @@ ServerSettings EmbeddedServer::loopbackSettings(std::uint16_t port) {
     // A window's own server serves the windows of one machine, within the window's file limit.
     settings.net.maxConnections = 1000;
     settings.backend = backend::BackendSettings{};
+    return settings;
+}
+
+ServerSettings EmbeddedServer::roomsAloneSettings(std::uint16_t port) {
+    ServerSettings settings = loopbackSettings(port);
+    settings.backend.reset();
+    settings.identity = UserIdentity::NamedByClient;
     return settings;
 }
 

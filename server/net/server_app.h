@@ -13,6 +13,7 @@
 #include "server/chat/chat_rules.h"
 #include "server/http_handler.h"
 #include "server/net/net_server.h"
+#include "server/net/ticket_gate.h"
 #include "server/push/push_rules.h"
 #include "server/rooms/room_limits.h"
 
@@ -25,6 +26,9 @@ struct ServerSettings {
     PushLimits push;
     // The game backend under "/backend/"; none when not set.
     std::optional<backend::BackendSettings> backend;
+    // Where connections' user ids come from: the backend's session tickets (the server then needs a backend),
+    // or, for a rooms-alone server without one, the id each client names.
+    UserIdentity identity = UserIdentity::SessionTicket;
     // The folder served under "/files/"; empty: the sample set compiled into the program.
     std::string filesFolder;
 };
@@ -62,6 +66,7 @@ private:
     std::shared_ptr<PushRules> push_;
     std::shared_ptr<RoomEndpoint> rooms_;
     std::shared_ptr<backend::BackendSite> backend_;
+    std::shared_ptr<BackendTicketCheck> tickets_;  // with the backend; stopped before the store goes
     std::optional<std::string> backendError_;  // why the backend did not open; start() reports it
 };
 
@@ -79,6 +84,8 @@ public:
     // What the game window's server uses: loopback, two threads, no connection log lines.
     // Its backend keeps everything in memory unless settings.backend->sqlitePath names a file.
     static ServerSettings loopbackSettings(std::uint16_t port);
+    // The same without a backend, believing the user ids clients name: for tests of the rooms alone.
+    static ServerSettings roomsAloneSettings(std::uint16_t port);
     ~EmbeddedServer();
     // The error text when the port cannot be bound (another server holds it).
     std::optional<std::string> start();

@@ -10,6 +10,7 @@
 #include "backend/custom_id.h"
 #include "backend/http_backend_client.h"
 #include "platform/curl/curl_http_client.h"
+#include "platform/ws/ws_services.h"
 #include "server/backend/backend_http_handler.h"
 #include "server/backend/storage.h"
 #include "server/net/server_app.h"
@@ -30,6 +31,7 @@ struct Backend {
     static server::net::ServerSettings withoutBackend() {
         server::net::ServerSettings settings = server::net::EmbeddedServer::loopbackSettings(0);
         settings.backend.reset();
+        settings.identity = server::net::UserIdentity::NamedByClient;
         return settings;
     }
 
@@ -169,6 +171,27 @@ TEST(BackendEndToEnd, AStoppedServerLeavesASignedInDeviceOnItsLocalRecord) {
     ASSERT_TRUE(a.runUntil([&] { return !a.m.setups.empty(); }));
     EXPECT_EQ(a.m.setups, std::vector<bool>{false});
     EXPECT_EQ(a.context().PlayerProfile.totalCoins(), 1000);
+}
+
+// A signed-in window's server connections present its ticket; the server, with its own backend, seats the
+// player as that account whatever id the connection names.
+TEST(BackendEndToEnd, ASignedInWindowIsSeatedAsItsAccount) {
+    server::net::EmbeddedServer server{server::net::EmbeddedServer::loopbackSettings(0), nullptr};
+    ASSERT_FALSE(server.start().has_value());
+    WindowClient a("http://127.0.0.1:" + std::to_string(server.port()));
+    a.m.signedUp("Robin", 4);
+    ASSERT_TRUE(signIn(a));
+    const std::string ticket = a.context().PlayerProfile.sessionTicket();
+    ASSERT_FALSE(ticket.empty());
+    ASSERT_FALSE(a.context().PlayerProfile.playFabID.empty());
+
+    auto room = ws::makeRoomService(a.context().scheduler, ws::ServerAddress{"127.0.0.1", server.port()});
+    Lifetime life;
+    room->onJoinedLobby.subscribe(life, [&] { room->createRoom("robin", RoomOptions{}); });
+    room->connect(RoomConnectSettings{"v4.1", "someone-else", "Robin", true, ticket});
+    ASSERT_TRUE(a.runUntil([&] { return room->inRoom(); }));
+    ASSERT_EQ(room->seats().size(), 1u);
+    EXPECT_EQ(room->seats()[0].userId, a.context().PlayerProfile.playFabID);
 }
 
 }  // namespace

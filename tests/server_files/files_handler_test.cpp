@@ -180,6 +180,7 @@ TEST_F(FolderTest, AServerGivenAFolderServesIt) {
     settings.net.threads = 1;
     settings.net.logConnections = false;
     settings.filesFolder = (root / "served").string();
+    settings.identity = net::UserIdentity::NamedByClient;
     RecordingLogger log;
     net::ServerApp app(settings, log);
     ASSERT_EQ(app.start(), std::nullopt);

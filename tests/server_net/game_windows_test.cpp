@@ -9,6 +9,7 @@
 
 #include "apps/ginrummy/game/online_services.h"
 #include "client_pump.h"
+#include "sign_in.h"
 
 namespace gr {
 namespace {
@@ -43,14 +44,19 @@ TEST(GameWindows, TheSecondWindowUsesTheFirstWindowsServerAndTheirPlayersMeet) {
         options.lobbyProperties = {"RT"};
         a->createRoom("QZRoom0.0166", options);
     });
-    a->connect(RoomConnectSettings{"v4.1", "window-a", "A", true});
+    // The window's server has a backend: each player is who its session ticket says.
+    const auto alice = server::net::testing::signIn(port, "window-a");
+    const auto bob = server::net::testing::signIn(port, "window-b");
+    a->connect(RoomConnectSettings{"v4.1", "window-a", "A", true, alice.ticket});
     ASSERT_TRUE(pump.until([&] { return a->inRoom(); }));
     b->onJoinedLobby.subscribe(life, [&] { b->joinRandomRoom({{"RT", std::string("knock")}}, 2); });
-    b->connect(RoomConnectSettings{"v4.1", "window-b", "B", true});
+    b->connect(RoomConnectSettings{"v4.1", "window-b", "B", true, bob.ticket});
     ASSERT_TRUE(pump.until([&] { return b->inRoom() && a->seats().size() == 2; }));
     EXPECT_EQ(aFailed, 1);
     EXPECT_EQ(b->currentRoom()->name, "QZRoom0.0166");
-    EXPECT_EQ(b->seats().size(), 2u);
+    ASSERT_EQ(b->seats().size(), 2u);
+    EXPECT_EQ(b->seats()[0].userId, alice.playerId);
+    EXPECT_EQ(b->seats()[1].userId, bob.playerId);
 }
 
 TEST(GameWindows, APortHeldByAnotherProgramIsReportedNotUsed) {

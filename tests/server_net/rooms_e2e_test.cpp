@@ -65,7 +65,7 @@ struct Player {
 // Run with one server thread (where work for other strands runs at once) and with several.
 class RoomsEndToEnd : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { startServer(EmbeddedServer::loopbackSettings(0)); }
+    void SetUp() override { startServer(EmbeddedServer::roomsAloneSettings(0)); }
     void startServer(ServerSettings settings) {
         settings.net.threads = GetParam();
         server_ = std::make_unique<EmbeddedServer>(std::move(settings), nullptr);
@@ -213,7 +213,7 @@ TEST_P(RoomsEndToEnd, LeavingHandsTheMasterOnAndDropsTheLeaversKeptCalls) {
 }
 
 TEST_P(RoomsEndToEnd, CallsOverTheRoomRateAreRefusedWithAClearError) {
-    ServerSettings settings = EmbeddedServer::loopbackSettings(0);
+    ServerSettings settings = EmbeddedServer::roomsAloneSettings(0);
     settings.rooms.callsPerSecond = 5;  // a burst of 10
     startServer(settings);
     Player& a = inLobby("a");
@@ -232,7 +232,7 @@ TEST_P(RoomsEndToEnd, CallsOverTheRoomRateAreRefusedWithAClearError) {
 }
 
 TEST_P(RoomsEndToEnd, AFullServerTellsTheNextClientSo) {
-    ServerSettings settings = EmbeddedServer::loopbackSettings(0);
+    ServerSettings settings = EmbeddedServer::roomsAloneSettings(0);
     settings.net.maxConnections = 1;
     startServer(settings);
     Player& a = inLobby("a");
@@ -294,7 +294,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args = {GR_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--threads", "2"};
+        std::vector<std::string> args = {GR_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--threads", "2",
+                                         "--rooms-only"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
