@@ -48,7 +48,8 @@ void OneSignalManager::Init() {
         store.save();
     }
     client_->setRequiresPrivacyConsent(false);
-    client_->initialize({settings_.appID, key});
+    // A server with a backend registers a device only with a valid sign-in ticket.
+    client_->initialize({settings_.appID, key, ctx_.PlayerProfile.sessionTicket()});
     client_->clearAllNotifications();
     client_->setPushEnabled(true);
     LifetimeWatch alive = lifetime_.watch();

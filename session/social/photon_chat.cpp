@@ -70,6 +70,8 @@ void PhotonChat::InitPhotonChat() {
     connect.auth.userId = id;
     connect.auth.parameters["username"] = ctx_.PlayerProfile.playerName();
     connect.auth.parameters["Token"] = id;
+    // A server with a backend takes the user id from the sign-in ticket, not from the id named above.
+    connect.auth.sessionTicket = ctx_.PlayerProfile.sessionTicket();
     if (!c.connect(connect)) {
         log("PhotonChat connect refused");
         clientSubs_.clear();
