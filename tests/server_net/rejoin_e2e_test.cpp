@@ -42,7 +42,7 @@ void say(RawWsClient& raw, protocol::ClientMessage message) { raw.sendBinary(pro
 class RejoinEndToEnd : public ::testing::TestWithParam<int> {};
 
 TEST_P(RejoinEndToEnd, ASeatWhoseConnectionDiedIsTakenBackOnANewOne) {
-    ServerSettings settings = EmbeddedServer::loopbackSettings(0);
+    ServerSettings settings = EmbeddedServer::roomsAloneSettings(0);
     settings.net.threads = GetParam();
     EmbeddedServer server(std::move(settings), nullptr);
     ASSERT_FALSE(server.start());

@@ -46,7 +46,9 @@ public:
             char listen[] = "--listen";
             char address[] = "127.0.0.1:0";
             char quiet[] = "--quiet";
-            char* argv[] = {program.data(), listen, address, quiet, nullptr};
+            // These windowless seats sign in to no backend: the rooms name their players.
+            char roomsOnly[] = "--rooms-only";
+            char* argv[] = {program.data(), listen, address, quiet, roomsOnly, nullptr};
             execv(program.c_str(), argv);
             _exit(127);
         }
