@@ -242,14 +242,14 @@ struct BotClient::Impl {
         consts.MATCH_POINT = settings.matchPoints;
         record = {};
         refundsSeen = 0;
-        table = std::make_unique<BotTable>(*ctx, *manager, settings.server);
+        table = std::make_unique<BotTable>(*ctx, *manager, settings.roomServer.value_or(settings.server));
         progress = table->table->onTableMove().subscribe([this](const TableMove&) { lastProgress = now; });
         calls = table->photon->onCallAcceptedEvent().subscribe([this](int, const RemoteCall&) { lastProgress = now; });
         tableStart = lastProgress = now;
         chaos = Chaos::None;
         if (settings.chaos && std::uniform_real_distribution<double>(0, 1)(random) < settings.chaosShare) {
             chaos = static_cast<Chaos>(std::uniform_int_distribution<int>(1, 7)(random));
-            chaosAt = now + std::uniform_real_distribution<double>(3.0, 90.0)(random);
+            chaosAt = now + std::uniform_real_distribution<double>(3.0, 40.0)(random);
         }
         chaosDone = false;
         record.chaos = chaos;
@@ -299,7 +299,9 @@ struct BotClient::Impl {
         chaosDone = true;
         ++owner.counts_.chaosDone;
         switch (chaos) {
-            case Chaos::DropSocket: table->rooms->disconnect(); break;
+            case Chaos::DropSocket:
+                if (settings.cutConnection) settings.cutConnection();
+                break;
             case Chaos::Background20:
             case Chaos::Background90:
                 table->player.reset();
@@ -340,6 +342,7 @@ struct BotClient::Impl {
 
     void endTable() {
         record.seconds = now - tableStart;
+        record.startedAt = tableStart;
         if (record.finished) ++owner.counts_.matchesFinished;
         if (record.withComputer) ++owner.counts_.fallbacks;
         if (record.refunds > 0) ++owner.counts_.refunds;

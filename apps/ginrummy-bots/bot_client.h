@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -20,7 +21,7 @@ namespace gr::bots {
 // What a chaos client does once at a table (at a seeded moment).
 enum class Chaos {
     None,
-    DropSocket,       // the room connection goes without a goodbye from the session
+    DropSocket,       // the room connection breaks: both ends reset, no goodbye from either side
     Background20,     // the application goes to the background for 20 s
     Background90,     // ... for 90 s: past the server's survival time, so the server cuts it
     StopAcking,       // the client hangs for 45 s with no pause notice: no acknowledgements, no pings
@@ -32,6 +33,10 @@ const char* chaosName(Chaos chaos);
 
 struct BotSettings {
     ws::ServerAddress server;
+    // Where this client's room connections go (a relay port of its own under chaos); none: the server.
+    std::optional<ws::ServerAddress> roomServer;
+    // Breaks this client's room connections as a network would (resets both ends); none without chaos.
+    std::function<void()> cutConnection;
     int stake = 100;
     int matchPoints = 100;
     bool chaos = false;
@@ -56,7 +61,8 @@ struct TableRecord {
     bool finished = false;      // the match reached its match points on this screen
     bool hung = false;          // waited longer than the hang limit
     Chaos chaos = Chaos::None;
-    double seconds = 0;  // from the table's start to its end
+    double seconds = 0;    // from the table's start to its end
+    double startedAt = 0;  // on the run's clock
 };
 
 struct BotCounts {

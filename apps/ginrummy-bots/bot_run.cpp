@@ -11,6 +11,7 @@
 #include <ostream>
 #include <thread>
 
+#include "apps/ginrummy-bots/chaos_relay.h"
 #include "server/net/server_app.h"
 
 namespace gr::bots {
@@ -82,6 +83,14 @@ RunSummary runBots(const RunSettings& settings) {
     bot.chaos = settings.chaos;
 
     const int clients = settings.tables * 2;
+    std::unique_ptr<ChaosRelay> relay;
+    if (settings.chaos) {
+        relay = std::make_unique<ChaosRelay>(address.port, clients);
+        if (relay->error()) {
+            summary.setupError = *relay->error();
+            return summary;
+        }
+    }
     const int threads = std::clamp(settings.threads, 1, std::max(1, clients));
     summary.clients = clients;
     std::vector<std::vector<std::unique_ptr<BotClient>>> shards(static_cast<std::size_t>(threads));
@@ -93,8 +102,14 @@ RunSummary runBots(const RunSettings& settings) {
     for (int d = 0; d < threads; ++d) {
         drivers.emplace_back([&, d] {
             auto& mine = shards[static_cast<std::size_t>(d)];
-            for (int i = d; i < clients; i += threads)
-                mine.push_back(std::make_unique<BotClient>(bot, i, settings.seed * 1000003 + static_cast<std::uint64_t>(i)));
+            for (int i = d; i < clients; i += threads) {
+                BotSettings own = bot;
+                if (relay) {
+                    own.roomServer = ws::ServerAddress{"127.0.0.1", relay->port(i)};
+                    own.cutConnection = [&relay, i] { relay->cut(i); };
+                }
+                mine.push_back(std::make_unique<BotClient>(own, i, settings.seed * 1000003 + static_cast<std::uint64_t>(i)));
+            }
             std::vector<int> localPings;
             double last = secondsSince(start);
             bool stopped = false;
@@ -164,6 +179,8 @@ RunSummary runBots(const RunSettings& settings) {
     summary.pingP99 = percentile(pings, 0.99);
     // The clients go (and with them their sockets and threads) before the store is read.
     shards.clear();
+    if (relay) summary.connectionsCut = relay->cuts();
+    relay.reset();
 
     std::shared_ptr<server::backend::Storage> storage;
     if (!settings.postgres.empty()) {
@@ -197,6 +214,7 @@ void printSummary(std::ostream& out, const RunSettings& settings, const RunSumma
         << "fallbacks " << c.fallbacks << "\n"
         << "refunds " << c.refunds << "\n"
         << "chaos_events " << c.chaosDone << "\n"
+        << "connections_cut " << s.connectionsCut << "\n"
         << "tables_hanging " << c.hung << "\n"
         << "longest_table " << static_cast<int>(s.longestTable) << " s\n"
         << "clients_out_of_coins " << c.broke << "\n"

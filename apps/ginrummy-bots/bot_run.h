@@ -38,6 +38,7 @@ struct RunSummary {
     int clients = 0;
     std::int64_t coinsIn = 0, coinsOut = 0;  // stakes taken; pots and refunds paid
     int acknowledgedChanges = 0;
+    int connectionsCut = 0;  // connections reset by the chaos relay
     int pingP50 = 0, pingP99 = 0;  // room connection round trips, ms
     double longestTable = 0;       // seconds, from a table's start to its end
     int unfinishedAtStop = 0;      // clients still draining when the drain time ran out

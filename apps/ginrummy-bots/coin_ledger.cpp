@@ -1,5 +1,6 @@
 #include "apps/ginrummy-bots/coin_ledger.h"
 
+#include <algorithm>
 #include <map>
 
 namespace gr::bots {
@@ -10,6 +11,17 @@ constexpr std::string_view kCoins = "CN";
 void note(LedgerReport& report, std::string line) {
     if (report.problems.size() < 30) report.problems.push_back(std::move(line));
 }
+// Each seat's part, for the report line.
+std::string describe(const std::vector<const TableRecord*>& seats) {
+    std::string out;
+    for (const TableRecord* t : seats)
+        out += " [stake " + std::to_string(t->stake) + " pot " + std::to_string(t->pots) + " refund " +
+               std::to_string(t->refunds) + (t->withComputer ? " computer" : "") + (t->finished ? " finished" : "") +
+               " chaos " + chaosName(t->chaos) + " from " + std::to_string(static_cast<int>(t->startedAt)) +
+               " s for " + std::to_string(static_cast<int>(t->seconds)) + " s]";
+    return out;
+}
+
 }  // namespace
 
 LedgerReport checkLedger(server::backend::Storage& storage, const std::vector<AccountUse>& accounts, int stake) {
@@ -39,11 +51,12 @@ LedgerReport checkLedger(server::backend::Storage& storage, const std::vector<Ac
         });
     }
 
-    // Rooms by name; a name used again after both seats left starts a new room.
+    // Rooms by name; the same name at a later time (after every seat had left) is another room.
     struct Room {
         std::vector<const TableRecord*> seats;
+        double endsAt = 0;
     };
-    std::map<std::string, std::vector<Room>> rooms;
+    std::map<std::string, std::vector<const TableRecord*>> byName;
     for (const AccountUse& account : accounts)
         for (const TableRecord& t : account.tables) {
             report.stakes += t.stake;
@@ -59,10 +72,21 @@ LedgerReport checkLedger(server::backend::Storage& storage, const std::vector<Ac
                 }
                 continue;
             }
-            auto& list = rooms[t.room];
-            if (list.empty() || static_cast<int>(list.back().seats.size()) >= t.seats) list.push_back({});
-            list.back().seats.push_back(&t);
+            byName[t.room].push_back(&t);
         }
+    std::map<std::string, std::vector<Room>> rooms;
+    for (auto& [name, records] : byName) {
+        std::sort(records.begin(), records.end(),
+                  [](const TableRecord* a, const TableRecord* b) { return a->startedAt < b->startedAt; });
+        auto& list = rooms[name];
+        for (const TableRecord* t : records) {
+            if (list.empty() || static_cast<int>(list.back().seats.size()) >= t->seats ||
+                t->startedAt > list.back().endsAt)
+                list.push_back({});
+            list.back().seats.push_back(t);
+            list.back().endsAt = std::max(list.back().endsAt, t->startedAt + t->seconds);
+        }
+    }
     for (const auto& [name, list] : rooms)
         for (const Room& room : list) {
             std::int64_t stakes = 0, paid = 0;
@@ -83,7 +107,7 @@ LedgerReport checkLedger(server::backend::Storage& storage, const std::vector<Ac
                 if (share != 0) {
                     ++report.roomRuleBreaks;
                     note(report, "room " + name + ": stakes " + std::to_string(stakes) + " but paid " +
-                                     std::to_string(paid));
+                                     std::to_string(paid) + ";" + describe(room.seats));
                 }
             } else {
                 ++report.roomsWithComputer;
@@ -92,7 +116,7 @@ LedgerReport checkLedger(server::backend::Storage& storage, const std::vector<Ac
                     ++report.roomRuleBreaks;
                     note(report, "room " + name + ": stakes " + std::to_string(stakes) + ", paid " +
                                      std::to_string(paid) + " with " + std::to_string(people) + " of " +
-                                     std::to_string(seats) + " seats played by people");
+                                     std::to_string(seats) + " seats played by people;" + describe(room.seats));
                 }
             }
         }

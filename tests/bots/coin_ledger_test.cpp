@@ -101,8 +101,9 @@ TEST_P(RoomRule, StakesPotsAndRefundsOfARoom) {
     EXPECT_EQ(r.roomRuleBreaks > 0, GetParam().breaks) << (r.problems.empty() ? "" : r.problems[0]);
 }
 
-TableRecord seat(int stake, int pots, int refunds, bool computer, bool finished, const char* room = "r") {
-    return {room, stake, pots, refunds, 2, computer, finished, false, Chaos::None, 10};
+TableRecord seat(int stake, int pots, int refunds, bool computer, bool finished, const char* room = "r",
+               double startedAt = 0) {
+    return {room, stake, pots, refunds, 2, computer, finished, false, Chaos::None, 10, startedAt};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A seat left mid-match; the other went on against the computer and won both stakes.
         RoomCase{"aLeaverStakeWonByTheOther", {seat(100, 200, 0, true, true), seat(100, 0, 0, false, false)}, false},
         RoomCase{"bothPaidAfterALeaver", {seat(100, 200, 0, true, true), seat(100, 100, 0, false, false)}, true},
-        RoomCase{"tableWithoutARoomPaysTooMuch", {seat(100, 300, 0, true, true, "")}, true}),
+        RoomCase{"tableWithoutARoomPaysTooMuch", {seat(100, 300, 0, true, true, "")}, true},
+        // Room names come from the clock and repeat: a later room of the same name is another room.
+        RoomCase{"aNameUsedAgainLater",
+                 {seat(100, 200, 0, true, true, "r", 0), seat(100, 200, 0, false, true, "r", 100),
+                  seat(100, 0, 0, false, true, "r", 101)},
+                 false}),
     [](const ::testing::TestParamInfo<RoomCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
