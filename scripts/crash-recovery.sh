@@ -93,7 +93,7 @@ run_store() {
   wait "$server_pid" 2>/dev/null || true
   server_pid=
   echo "$name: kills_survived $survived"
-  grep -E "^(matches_finished|fallbacks|tables_hanging|coin_mismatches|lost_coin_changes|acknowledged_coin_changes|acknowledged_changes_lost|ledger_mismatches|room_rule_breaks|problem|result)" \
+  grep -E "^(tables_played|matches_finished|fallbacks|refunds|sign_in_failures|tables_hanging|coin_mismatches|lost_coin_changes|acknowledged_coin_changes|acknowledged_changes_lost|ledger_mismatches|room_rule_breaks|problem|result)" \
     "$work/$name.summary" | sed "s/^/$name: /"
   return $rc
 }
