@@ -243,8 +243,19 @@ struct BotClient::Impl {
         record = {};
         refundsSeen = 0;
         table = std::make_unique<BotTable>(*ctx, *manager, settings.roomServer.value_or(settings.server));
-        progress = table->table->onTableMove().subscribe([this](const TableMove&) { lastProgress = now; });
-        calls = table->photon->onCallAcceptedEvent().subscribe([this](int, const RemoteCall&) { lastProgress = now; });
+        progress = table->table->onTableMove().subscribe([this](const TableMove& move) {
+            lastProgress = now;
+            // Position 0 is this screen's own seat.
+            if (settings.moves && move.kind == TableMoveKind::Discard && move.position == 0 && !record.room.empty())
+                settings.moves->sent(record.room + "/" + move.card);
+        });
+        calls = table->photon->onCallAcceptedEvent().subscribe([this](int sender, const RemoteCall& call) {
+            lastProgress = now;
+            if (!settings.moves || call.method != "onCardDiscardedByOtherPlayer" || call.args.size() < 2) return;
+            if (sender == table->rooms->localActorNumber() || record.room.empty()) return;
+            if (const auto* card = std::get_if<std::string>(&call.args[1]))
+                if (auto s = settings.moves->arrived(record.room + "/" + *card)) moveLatencies.push_back(*s * 1000.0);
+        });
         tableStart = lastProgress = now;
         chaos = Chaos::None;
         if (settings.chaos && std::uniform_real_distribution<double>(0, 1)(random) < settings.chaosShare) {
@@ -419,6 +430,7 @@ struct BotClient::Impl {
     TableRecord record;
     int refundsSeen = 0, lostSeen = 0;
     std::vector<int> pings;
+    std::vector<double> moveLatencies;
 };
 
 BotClient::BotClient(const BotSettings& settings, int index, std::uint64_t seed)
@@ -454,6 +466,25 @@ const std::vector<AckedChange>& BotClient::acked() const {
 
 int BotClient::balance() const {
     return impl_->manager->currencyBalance();
+}
+
+std::vector<double> BotClient::takeMoveLatencies() {
+    return std::exchange(impl_->moveLatencies, {});
+}
+
+void MoveClock::sent(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    sent_[key].push_back(std::chrono::steady_clock::now());
+}
+
+std::optional<double> MoveClock::arrived(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = sent_.find(key);
+    if (it == sent_.end() || it->second.empty()) return std::nullopt;
+    const auto at = it->second.front();
+    it->second.pop_front();
+    if (it->second.empty()) sent_.erase(it);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count();
 }
 
 std::vector<int> BotClient::takePings() {

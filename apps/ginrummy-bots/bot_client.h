@@ -5,7 +5,11 @@
 // checks its coins on the backend before the next table. It is stepped by one driver thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,12 +35,27 @@ enum class Chaos {
 };
 const char* chaosName(Chaos chaos);
 
+// Move latency across clients of one process: a discard's send time on the mover's screen, matched with its
+// arrival on the other screen of the same room (same steady clock).
+class MoveClock {
+public:
+    void sent(const std::string& key);
+    // Seconds since the oldest unmatched send of key; none when there was none.
+    std::optional<double> arrived(const std::string& key);
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> sent_;
+};
+
 struct BotSettings {
     ws::ServerAddress server;
     // Where this client's room connections go (a relay port of its own under chaos); none: the server.
     std::optional<ws::ServerAddress> roomServer;
     // Breaks this client's room connections as a network would (resets both ends); none without chaos.
     std::function<void()> cutConnection;
+    // Shared by every client of the run, for the move latency; none: not measured.
+    std::shared_ptr<MoveClock> moves;
     int stake = 100;
     int matchPoints = 100;
     bool chaos = false;
@@ -99,6 +118,8 @@ public:
     std::optional<int> checkedBalance() const { return checkedBalance_; }
     // Round trips of the room connection in milliseconds, sampled every few seconds at a table.
     std::vector<int> takePings();
+    // Move latencies seen here, in milliseconds.
+    std::vector<double> takeMoveLatencies();
     // Lines saying what broke, for the summary.
     const std::vector<std::string>& problems() const { return problems_; }
 

@@ -37,8 +37,9 @@ struct TempFolder {
     std::string path;
 };
 
-int percentile(std::vector<int> values, double p) {
-    if (values.empty()) return 0;
+template <class T>
+T percentile(std::vector<T> values, double p) {
+    if (values.empty()) return T{};
     std::sort(values.begin(), values.end());
     const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
     return values[at];
@@ -81,6 +82,7 @@ RunSummary runBots(const RunSettings& settings) {
     bot.stake = settings.stake;
     bot.matchPoints = settings.matchPoints;
     bot.chaos = settings.chaos;
+    bot.moves = std::make_shared<MoveClock>();
 
     const int clients = settings.tables * 2;
     std::unique_ptr<ChaosRelay> relay;
@@ -96,6 +98,7 @@ RunSummary runBots(const RunSettings& settings) {
     std::vector<std::vector<std::unique_ptr<BotClient>>> shards(static_cast<std::size_t>(threads));
     std::mutex merge;
     std::vector<int> pings;
+    std::vector<double> latencies;
     std::atomic<int> undrained{0};
     const auto start = Steady::now();
     std::vector<std::thread> drivers;
@@ -111,6 +114,7 @@ RunSummary runBots(const RunSettings& settings) {
                 mine.push_back(std::make_unique<BotClient>(own, i, settings.seed * 1000003 + static_cast<std::uint64_t>(i)));
             }
             std::vector<int> localPings;
+            std::vector<double> localLatencies;
             double last = secondsSince(start);
             bool stopped = false;
             auto nextFrame = Steady::now();
@@ -128,6 +132,8 @@ RunSummary runBots(const RunSettings& settings) {
                     if (stopped && !b->done()) allDone = false;
                     auto p = b->takePings();
                     localPings.insert(localPings.end(), p.begin(), p.end());
+                    auto m = b->takeMoveLatencies();
+                    localLatencies.insert(localLatencies.end(), m.begin(), m.end());
                 }
                 if (allDone) break;
                 if (stopped && now > settings.seconds + settings.drainSeconds) {
@@ -143,6 +149,7 @@ RunSummary runBots(const RunSettings& settings) {
             }
             std::lock_guard lock(merge);
             pings.insert(pings.end(), localPings.begin(), localPings.end());
+            latencies.insert(latencies.end(), localLatencies.begin(), localLatencies.end());
         });
     }
     for (auto& t : drivers) t.join();
@@ -177,6 +184,9 @@ RunSummary runBots(const RunSettings& settings) {
         }
     summary.pingP50 = percentile(pings, 0.50);
     summary.pingP99 = percentile(pings, 0.99);
+    summary.moves = static_cast<int>(latencies.size());
+    summary.moveP50 = percentile(latencies, 0.50);
+    summary.moveP99 = percentile(latencies, 0.99);
     // The clients go (and with them their sockets and threads) before the store is read.
     shards.clear();
     if (relay) summary.connectionsCut = relay->cuts();
@@ -223,6 +233,9 @@ void printSummary(std::ostream& out, const RunSettings& settings, const RunSumma
         << "coin_mismatches " << c.coinMismatches << "\n"
         << "lost_coin_changes " << c.lostCoinChanges << "\n"
         << "acknowledged_coin_changes " << s.acknowledgedChanges << "\n"
+        << "moves_timed " << s.moves << "\n"
+        << "move_latency_p50 " << s.moveP50 << " ms\n"
+        << "move_latency_p99 " << s.moveP99 << " ms\n"
         << "room_ping_p50 " << s.pingP50 << " ms\n"
         << "room_ping_p99 " << s.pingP99 << " ms\n"
         << "errors " << c.errors << "\n"

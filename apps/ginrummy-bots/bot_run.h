@@ -39,7 +39,11 @@ struct RunSummary {
     std::int64_t coinsIn = 0, coinsOut = 0;  // stakes taken; pots and refunds paid
     int acknowledgedChanges = 0;
     int connectionsCut = 0;  // connections reset by the chaos relay
-    int pingP50 = 0, pingP99 = 0;  // room connection round trips, ms
+    int pingP50 = 0, pingP99 = 0;  // room connection round trips as the client measures them, ms
+    // A discard from the mover's screen to the other screen of its room: the session, the room client,
+    // the server and the receiving client's frame (clients step every 20 ms), ms.
+    int moves = 0;
+    double moveP50 = 0, moveP99 = 0;
     double longestTable = 0;       // seconds, from a table's start to its end
     int unfinishedAtStop = 0;      // clients still draining when the drain time ran out
     std::vector<std::string> problems;
