@@ -229,6 +229,9 @@ private:
     bool nextRoundStarted_ = false;
     bool pausedNow_ = false;
     bool maxUsersReached_ = false;
+    // Room creations refused in a row (a name already taken); after kCreateRoomAttempts the table gives up.
+    static constexpr int kCreateRoomAttempts = 5;
+    int createRoomFailures_ = 0;
     Subscription flushUpdates_;
     // Declared last: scheduled calls stop before the rest goes.
     Lifetime lifetime_;

@@ -62,8 +62,16 @@ public:
 private:
     void answerLater(DialogCallback callback) {
         if (!callback) return;
-        scheduler_.invokeDelayed(owner_, 1.0, [callback] { callback(true, false); });
+        scheduler_.invokeDelayed(owner_, 1.0, [this, callback] {
+            ++answered;
+            callback(true, false);
+        });
     }
+
+public:
+    int answered = 0;
+
+private:
     Scheduler& scheduler_;
     Lifetime& owner_;
 };
@@ -295,7 +303,13 @@ struct BotClient::Impl {
         if (now - lastProgress > settings.hangLimit) {
             record.hung = true;
             problem(std::string("table waited ") + std::to_string(static_cast<int>(now - lastProgress)) +
-                    " s with nothing happening (room " + record.room + ", chaos " + chaosName(chaos) + ")");
+                    " s with nothing happening (room " + record.room + ", chaos " + chaosName(chaos) +
+                    ", link state " + std::to_string(static_cast<int>(table->rooms->state())) + ", session " +
+                    (table->photon->isConnected() ? "connected" : "not connected") + ", phase " +
+                    std::to_string(static_cast<int>(scene.phase())) + ", seats " +
+                    std::to_string(table->rooms->seats().size()) + ", computer " +
+                    (table->photon->isPlayingWithAi() ? "yes" : "no") + ", dialogs answered " +
+                    std::to_string(table->dialogs.answered) + ", at " + std::to_string(static_cast<int>(now)) + " s)");
             endTable();
         }
     }
