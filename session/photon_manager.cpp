@@ -155,9 +155,11 @@ void PhotonManager::chooseRoom() {
 }
 
 void PhotonManager::OnJoinRandomFailed() {
-    // The room name only needs to be new; the frame's duration gives it a varying tail.
+    // The room name only needs to be new; the frame's duration gives it a varying tail. Many players on
+    // the same frame rate pick the same name, so a name already taken is followed by a random one.
     const double frame = std::max(ctx_.scheduler.deltaTime(), 0.0);
     std::string name = "QZRoom" + std::to_string(frame);
+    if (createRoomFailures_ > 0) name += "-" + std::to_string(ctx_.random.range(0, 999999999));
     createRoom(name, false);
 }
 
@@ -184,10 +186,22 @@ void PhotonManager::OnJoinRoomFailed() {
     if (ctx_.GameConsts.PLAY_MODE == PlayMode::PlayWithFriends) mGameComp.onJoinPrivateRoomFalied();
 }
 
-void PhotonManager::OnCreateRoomFailed() {}
+void PhotonManager::OnCreateRoomFailed() {
+    // The name was taken by another player (names come from the clock): look for a room again (the other
+    // player's may be it) rather than wait in the lobby for good; a service that keeps refusing is a lost
+    // connection.
+    if (++createRoomFailures_ > kCreateRoomAttempts) {
+        mGameComp.onConnectionLost();
+        return;
+    }
+    ctx_.scheduler.invoke(lifetime_, "chooseRoom", 0.1 * createRoomFailures_, [this] {
+        if (link_.inLobby()) chooseRoom();
+    });
+}
 
 void PhotonManager::OnJoinedRoom() {
     GameConsts& consts = ctx_.GameConsts;
+    createRoomFailures_ = 0;
     link_.setNickName(ctx_.PlayerProfile.playerName());
     link_.setLocalProperties({{"isRealPlayer", true},
                               {"pfid", ctx_.PlayerProfile.playFabID},

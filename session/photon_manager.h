@@ -257,6 +257,9 @@ private:
     double rejoinDeadline_ = 0;
     std::set<int> returnedSeats_;   // master: seats back from a broken connection, to hand back
     bool ownDealAcked_ = false;     // this seat's deal finished in this hand
+    // Room creations refused in a row (a name already taken); after kCreateRoomAttempts the table gives up.
+    static constexpr int kCreateRoomAttempts = 5;
+    int createRoomFailures_ = 0;
     Subscription flushUpdates_;
     // Declared last: scheduled calls stop before the rest goes.
     Lifetime lifetime_;
