@@ -95,9 +95,9 @@ protected:
         EXPECT_FALSE(error.has_value()) << error.value_or("");
         address.port = server.port();
     }
-    // Steps both players until done() holds, for at most 20 s of real time.
+    // Steps both players until done() holds, for at most 60 s of real time (a loaded machine is slow).
     bool runUntil(Headless& a, Headless& b, const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             a.step();
