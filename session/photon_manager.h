@@ -113,6 +113,9 @@ public:
     Event<const std::string&>& onPrivateRoomCreatedEvent() { return roomCreatedEvent_; }
     // Raised for every call acted on (sender, call), own copies included; the transcripts read it.
     Event<int, const RemoteCall&>& onCallAcceptedEvent() { return acceptedEvent_; }
+    // Raised for every call this seat sends (method, arguments, target, target seat), before its own copy
+    // runs.
+    Event<const std::string&, const std::vector<RoomValue>&, RoomTarget, int>& onCallSentEvent() { return sentEvent_; }
     // Calls dropped as unknown, malformed, from the wrong sender or not legal now.
     int droppedCalls() const { return droppedCalls_; }
     // Times a silent seat was ruled timed out by the bounded acknowledgement wait.
@@ -169,6 +172,8 @@ private:
     // Checks a call and acts on it; own copies come here too.
     void receive(int sender, const RemoteCall& call);
     bool senderMayMove(int sender, const RemoteCall& call, std::string& why) const;
+    // The name of the seat an actor sits in (the local player's own name for the local seat); empty: none.
+    std::string seatName(int actor) const;
     void drop(int sender, const RemoteCall& call, const std::string& why);
     void dispatch(int sender, const RemoteCall& call);
 
@@ -218,6 +223,7 @@ private:
     Event<const std::string&, const std::string&, int> joinedEvent_;
     Event<const std::string&> roomCreatedEvent_;
     Event<int, const RemoteCall&> acceptedEvent_;
+    Event<const std::string&, const std::vector<RoomValue>&, RoomTarget, int> sentEvent_;
     std::set<int> dealAckFrom_;
     std::set<int> turnAckFrom_;
     std::set<std::string> loggedDrops_;

@@ -5,6 +5,7 @@
 
 #include "session/game_messages.h"
 #include "session/photon_manager.h"
+#include "platform/scene/text_markup.h"
 
 namespace gr {
 
@@ -35,6 +36,7 @@ const std::vector<std::string>& listArg(const RemoteCall& call, size_t i) {
 
 void PhotonManager::rpc(const char* method, std::vector<RoomValue> args, Target target, int actor) {
     if (!link_.inRoom()) return;
+    sentEvent_.raise(method, args, target, actor);
     link_.sendCall(method, std::move(args), target, actor);
 }
 
@@ -217,10 +219,15 @@ void PhotonManager::dispatch(int sender, const RemoteCall& call) {
     } else if (m == "onOtherPlayerPaused") {
         onOtherPlayerPaused(intArg(call, 0), boolArg(call, 1));
     } else if (m == "onPublishChatMessage") {
+        // The line is shown under the name of the seat the server says sent it, whatever the call claims.
+        const std::string name = seatName(sender);
+        if (name.empty()) return reject("from no seat with a name");
         ctx_.playSound(AudioClips::MessagePing, 1);
-        ctx_.Game.onMessageRecievedEvent.raise(textArg(call, 0), textArg(call, 1));
+        ctx_.Game.onMessageRecievedEvent.raise(name, textArg(call, 1));
     } else if (m == "onNotifyFriendAdded") {
-        ctx_.Game.onGameNotificationEvent.raise(textArg(call, 0) + " added you as friend!");
+        const std::string name = seatName(sender);
+        if (name.empty()) return reject("from no seat with a name");
+        ctx_.Game.onGameNotificationEvent.raise(escapeMarkup(name) + " added you as friend!");
     } else if (m == "onRequestOthersForRematch") {
         onRequestOthersForRematch(intArg(call, 0), textArg(call, 1));
     } else if (m == "onPlayAgain") {
@@ -244,6 +251,18 @@ void PhotonManager::dispatch(int sender, const RemoteCall& call) {
         if (!isOnePack(listArg(call, 0))) return reject("the deck order is not one pack");
         setDeckForNextRound(listArg(call, 0));
     }
+}
+
+std::string PhotonManager::seatName(int actor) const {
+    if (actor == link_.localActorNumber()) return ctx_.PlayerProfile.playerName();
+    if (const Player* p = mGameComp.seatById(actor); p != nullptr && !p->mName.empty()) return p->mName;
+    for (const RoomSeat& seat : link_.seats()) {
+        if (seat.actorNumber != actor) continue;
+        if (auto it = seat.properties.find("name"); it != seat.properties.end())
+            if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
+        return seat.nickName;
+    }
+    return {};
 }
 
 // ---- Senders

@@ -29,8 +29,18 @@ Profile::Profile(Scheduler& scheduler, Node& root, bool hasAddFriendButton)
     Node& status = root.createChild("mPlayerStatusFrame");
     textNode(status, "mPlayerStatusText", {0, 0});
     status.setActive(false);
+    // Under the name and the turn ring, on a dark badge: clear of the avatar's face and readable on felt.
     Node& winType = root.createChild("mWinTypeFrame");
-    textNode(winType, "mWinType", {0, 0});
+    winType.setPosition({0, -118});
+    winType.setSize({120, 34});
+    winType.setContent(RectangleContent{Color{0, 0, 0, 0.65f}, 17});
+    Node& winText = textNode(winType, "mWinType", {0, 0});
+    winText.setSize({112, 34});
+    TextContent& look = *winText.text();
+    look.font = "DejaVuSans-Bold";
+    look.fontSize = 22;
+    look.color = Color{1, 0.85f, 0.3f, 1};
+    look.hAlign = HAlign::Center;
     winType.setActive(false);
     root.createChild("mTurnIndicator").setActive(false);
     for (const char* anim : {"mWinAnim", "mGinAnim", "mBigGinAnim", "mUndercutAnim"})

@@ -50,7 +50,8 @@ UIGameOverPanel::UIGameOverPanel(ResultPanelHost& host, Node& parent)
     mNewGameNoticeText = &textNode(*root_, "NewGameNoticeText", {0, -250}, 28);
     mNewGameNoticeText->text()->color = Color::white();
     mNewGameBtn = &root_->createChild("NewGameBtn");
-    mNewGameBtn->setPosition({0, -300});
+    // Above the bottom of the screen, where the banner ad lies.
+    mNewGameBtn->setPosition({0, -230});
     mNewGameBtn->setSize({260, 70});
     mNewGameBtn->setContent(PictureContent{"ui/button_green", {}, Color::white()});
     mNewGameBtn->setRaycastTarget(true);

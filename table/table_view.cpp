@@ -56,9 +56,11 @@ void TableView::build(Node& parent) {
     mPassButton->setRaycastTarget(true);
     label(*mPassButton, "mPassText", {0, 0}).text()->text = "PASS";
     mPassButton->setActive(false);
-    mKnockButton = &at(*root, "mKnockButton", {1000, 320}, {200, 60});
+    // Wide enough for "Klopfen mit #10"; longer words are fitted to the label's box.
+    mKnockButton = &at(*root, "mKnockButton", {975, 330}, {240, 64});
     mKnockButton->setRaycastTarget(true);
     mKnockForText = &label(*mKnockButton, "mKnockForText", {0, 0});
+    mKnockForText->setSize({220, 56});
     mKnockButton->setActive(false);
     mOppntDeadWoodSumObj = &at(*root, "mOppntDeadWoodSumObj", {150, 250});
     mKnockSumCounterText = &label(*mOppntDeadWoodSumObj, "mKnockSumCounterText", {0, 0});

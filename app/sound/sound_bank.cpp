@@ -40,4 +40,8 @@ const SoundClip* SoundNames::load(std::string_view resource) {
     return &named_.emplace(clip.name, std::move(clip)).first->second;
 }
 
+void SoundBank::forget(std::string_view resource) {
+    if (auto it = made_.find(resource); it != made_.end()) made_.erase(it);
+}
+
 }  // namespace gr

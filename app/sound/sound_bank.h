@@ -22,6 +22,9 @@ public:
     explicit SoundBank(std::string musicClip);
 
     const SoundClip* load(std::string_view resource) override;
+    // Lets go of a clip's samples once an output holds its own copy (a later load makes it again); the
+    // music loop is the largest.
+    void forget(std::string_view resource);
 
     // The effect a resource name stands for: "FX/" followed by a member name exactly as written ("FX/Slide"
     // and "FX/slide" are two clips).

@@ -12,6 +12,8 @@
 #include "cards/scoring.h"
 
 namespace gr::bench {
+// The memory figures (memory_bench.cpp), printed before any other figure's inputs exist.
+void printMemoryFigures();
 namespace {
 
 // Enough prepared inputs that the loop does not replay a handful of hands from the branch predictor.
@@ -134,6 +136,10 @@ void registerAll(Inputs& in) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Skipped when a filter picks other figures.
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all" || filter == "." || filter.find("memory") != std::string::npos)
+        gr::bench::printMemoryFigures();
     gr::bench::Inputs inputs;
     gr::bench::registerAll(inputs);
     gr::bench::LineReporter reporter;

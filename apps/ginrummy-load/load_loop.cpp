@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,8 +43,8 @@ std::int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kStart).count();
 }
 
-Loop::Loop(sockaddr_in server, Behavior& behavior, int firstCore, int cores)
-    : server_(server), behavior_(behavior), firstCore_(firstCore), cores_(cores) {
+Loop::Loop(sockaddr_in server, Behavior& behavior, int firstCore, int cores, int nice)
+    : server_(server), behavior_(behavior), firstCore_(firstCore), cores_(cores), nice_(nice) {
     epoll_ = epoll_create1(0);
     wake_ = eventfd(0, EFD_NONBLOCK);
     epoll_event e{};
@@ -209,6 +210,7 @@ void Loop::run() {
         for (int c = firstCore_; c < firstCore_ + cores_; ++c) CPU_SET(c, &set);
         sched_setaffinity(0, sizeof set, &set);
     }
+    if (nice_ != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice_);
     epoll_event events[256];
     std::int64_t lastTick = 0;
     while (running_) {

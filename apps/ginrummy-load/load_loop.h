@@ -59,7 +59,7 @@ class Loop {
 public:
     // The loop's thread runs on the cores firstCore .. firstCore + cores - 1 (all of them, so the system can
     // move it off a core that is busy with something else).
-    Loop(sockaddr_in server, Behavior& behavior, int firstCore, int cores);
+    Loop(sockaddr_in server, Behavior& behavior, int firstCore, int cores, int nice = 0);
     ~Loop();
     // Starts connecting; the connection opens (or ends) as the loop runs.
     Connection& add(int index);
@@ -86,6 +86,7 @@ private:
     Behavior& behavior_;
     int firstCore_;
     int cores_;
+    int nice_;
     int epoll_ = -1;
     int wake_ = -1;
     std::vector<std::unique_ptr<Connection>> connections_;

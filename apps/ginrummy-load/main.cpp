@@ -39,7 +39,9 @@ constexpr std::int64_t kPingEveryUs = 4'000'000;  // inside the server's default
 struct Options {
     std::string serverBinary;
     int serverCore = 0;
-    int serverNice = 0;  // below 0 gives the server's core to it first on a busy machine (needs the right)
+    int serverNice = 0;
+    int clientNice = 0;
+    int serverThreads = 1;  // below 0 gives the server's core to it first on a busy machine (needs the right)
     int firstClientCore = 1;
     int clientCores = -1;  // -1: every core after the first client core
     int clientThreads = 6;
@@ -70,7 +72,7 @@ struct ServerProcess {
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         std::string core = std::to_string(o.serverCore);
         std::vector<std::string> args = {"taskset", "-c", core, o.serverBinary, "--listen", "127.0.0.1:0",
-                                         "--threads", "1", "--quiet"};
+                                         "--threads", std::to_string(o.serverThreads), "--quiet"};
         if (o.serverNice != 0) args.insert(args.begin(), {"nice", "-n", std::to_string(o.serverNice)});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -312,7 +314,7 @@ struct Lanes {
     std::vector<std::unique_ptr<Loop>> loops;
     Lanes(sockaddr_in server, Behavior& behavior, const Options& o, int connections) {
         for (int i = 0; i < o.clientThreads; ++i)
-            loops.push_back(std::make_unique<Loop>(server, behavior, o.firstClientCore, o.clientCores));
+            loops.push_back(std::make_unique<Loop>(server, behavior, o.firstClientCore, o.clientCores, o.clientNice));
         for (int i = 0; i < connections; ++i) {
             Loop& loop = *loops[static_cast<std::size_t>(i % o.clientThreads)];
             loop.add(i).lane = i % o.clientThreads;
@@ -454,7 +456,8 @@ void joinFigures(sockaddr_in address, const Options& o) {
 
 void printUsage(std::FILE* out) {
     std::fputs(
-        "usage: ginrummy-load [--server-binary PATH] [--server-core N] [--server-nice N]\n"
+        "usage: ginrummy-load [--server-binary PATH] [--server-core N] [--server-threads N] [--server-nice N]\n"
+        "                     [--client-nice N]\n"
         "                     [--client-cores FIRST:COUNT]\n"
         "                     [--client-threads N] [--latency-at CALLS_PER_SECOND]...\n"
         "                     [--seconds S] [--pairs N] [--idle N] [--join-pairs N] [--window N] [--help]\n"
@@ -484,6 +487,10 @@ int main(int argc, char** argv) {
                 return 0;
             } else if (arg == "--server-binary") {
                 o.serverBinary = next();
+            } else if (arg == "--server-threads") {
+                o.serverThreads = std::clamp(std::stoi(next()), 1, 64);
+            } else if (arg == "--client-nice") {
+                o.clientNice = std::clamp(std::stoi(next()), -20, 19);
             } else if (arg == "--server-nice") {
                 o.serverNice = std::clamp(std::stoi(next()), -20, 19);
             } else if (arg == "--server-core") {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include "app/context.h"
 #include "app/sound/client_sound.h"
@@ -18,7 +19,9 @@
 #include "apps/ginrummy/game/interface_pictures.h"
 #include "apps/ginrummy/game/menu_screen.h"
 #include "apps/ginrummy/game/menu_script.h"
+#include "apps/ginrummy/game/online_match.h"
 #include "apps/ginrummy/game/online_services.h"
+#include "apps/ginrummy/game/window_social.h"
 #include "apps/ginrummy/game/scene_input.h"
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
@@ -62,7 +65,8 @@ void printUsage(std::FILE* out) {
     std::fputs(
         "usage: ginrummy [--table | --menu] [--preferences FILE] [--seed N] [--size WxH] [--frames N] "
         "[--headless]\n"
-        "                [--no-ads] [--screenshot FILE [--script STEPS]] [--server HOST:PORT] [--help]\n"
+        "                [--no-ads] [--screenshot FILE [--script STEPS]] [--server HOST:PORT]\n"
+        "                [--published-version N] [--opponent NAME] [--help]\n"
         "\n"
         "  --table             open the offline table against the computer (the default for a\n"
         "                      screenshot or a headless run); leaving it closes the window. Like the\n"
@@ -84,6 +88,10 @@ void printUsage(std::FILE* out) {
         "                      drawn after 240 frames):\n"
         "                      wait:SECONDS, signup:NAME, tap:NODE, window:NAME, screen:NAME, back,\n"
         "                      housead (the house-ad check the backend sign-in runs)\n"
+        "  --published-version N  the game version the room service admits, until the game backend\n"
+        "                      publishes it: a build below it asks for an update before online play\n"
+        "  --opponent NAME     (scripted runs) online play in this process: a room service of its own\n"
+        "                      with a second, windowless player named NAME looking for a table\n"
         "  --server HOST:PORT  play online on that ginrummy-server. Without it the window plays on the\n"
         "                      one at 127.0.0.1:47800, started in this window when none runs there\n"
         "                      yet, so a second window finds the first one's rooms; the menu signs in\n"
@@ -148,6 +156,8 @@ int main(int argc, char** argv) {
     bool scriptGiven = false;
     std::optional<bool> menuChosen;
     std::optional<gr::ws::ServerAddress> serverAddress;
+    std::optional<std::string> opponent;
+    std::optional<int> publishedVersion;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -186,6 +196,15 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "ginrummy: --server needs HOST:PORT\n");
                 return 2;
             }
+        } else if (arg == "--published-version" && i + 1 < argc) {
+            const auto value = parseWhole(argv[++i]);
+            if (!value || *value > 1000000) {
+                std::fprintf(stderr, "ginrummy: --published-version needs a whole number\n");
+                return 2;
+            }
+            publishedVersion = static_cast<int>(*value);
+        } else if (arg == "--opponent" && i + 1 < argc) {
+            opponent = argv[++i];
         } else if (arg == "--headless") {
             headless = true;
         } else if (arg == "--no-ads") {
@@ -289,6 +308,16 @@ int main(int argc, char** argv) {
                                    .randomSeed = seed ? *seed : gr::Random::freshSeed(),
                                    .displaySize = displaySize,
                                    .gameSkins = std::nullopt});
+        // The published version comes from the backend's title data once it signs in; this is its stand-in.
+        if (publishedVersion) context.Game.photonRemoteGameVersion = *publishedVersion;
+        // A scripted online run of its own: the room service and the second player live in this process.
+        std::optional<gr::InProcessOpponent> inProcessOpponent;
+        if (opponent && !windowed) inProcessOpponent.emplace(context.scheduler, *opponent, context.random.range(1, 1 << 30));
+        gr::RoomServiceFactory makeRoomService = nullptr;
+        if (inProcessOpponent)
+            makeRoomService = inProcessOpponent->factory();
+        else if (online)
+            makeRoomService = online->services().makeRoomService;
         if (!withMenu) {
             // The table opened here skips the lobby, whose play button asks for its minimum balance
             // first; without that check the stake would take the balance below zero. Checked before the
@@ -315,7 +344,10 @@ int main(int argc, char** argv) {
                 [&sound](std::string_view name) -> std::optional<gr::PcmSound> {
                     const gr::SoundClip* clip = sound.bank.load(name);
                     if (clip == nullptr) return std::nullopt;
-                    return gr::PcmSound{clip->sampleRate, clip->channels, clip->samples};
+                    gr::PcmSound pcm{clip->sampleRate, clip->channels, clip->samples};
+                    // The device keeps its own converted copy; the bank need not hold the samples too.
+                    sound.bank.forget(name);
+                    return pcm;
                 },
                 sound.bank.musicClip());
         }
@@ -372,6 +404,7 @@ int main(int argc, char** argv) {
                           gr::WindowPromoSettings{.serverBase = base, .dataFolder = preferencesFile->parent_path()});
         }
         std::optional<gr::SceneSwitcher> scenes;
+        std::optional<gr::WindowSocial> social;
         if (withMenu) {
             if (ads) menuAds.emplace(ads->manager);
             scenes.emplace(gr::SceneSwitcherServices{.context = context,
@@ -384,9 +417,12 @@ int main(int argc, char** argv) {
                                                      .sound = &sound.SoundManager,
                                                      .backend = backend ? &*backend : nullptr,
                                                      .onQuit = closeWindow,
-                                                     .makeRoomService = online ? online->services().makeRoomService
-                                                                               : nullptr,
+                                                     .makeRoomService = makeRoomService,
                                                      .promo = promo ? &*promo : nullptr});
+            // Friends' presence, requests and push invitations start with the backend's sign-in.
+            if (backend && online)
+                social.emplace(context, backend->manager(), online->services(), *scenes, *http, pictureDecoder);
+            if (social) scenes->setSocial(&social->chat(), &social->push());
             // The boot page first, which loads the menu after its delay.
             scenes->open(gr::WindowScene::Boot);
         } else {
@@ -427,7 +463,11 @@ int main(int argc, char** argv) {
             gr::MainLoopOptions loop;
             loop.maxFrames = frames;
             // The music loop is synthesised when it first plays; the window shows before that.
-            loop.afterFirstFrame = [&sound] { sound.SoundManager.Start(); };
+            loop.afterFirstFrame = [&sound] {
+                sound.SoundManager.Start();
+                // Making the art and the music loop leaves large freed blocks on the heap: give them back.
+                malloc_trim(0);
+            };
             const gr::MainLoopStats stats = runMainLoop(*window, context.scheduler, clock, loop);
             if (frames && stats.firstFrameSeconds)
                 std::printf("frames %llu, drawn %llu (%llu whole), first frame %.1f ms after start\n",

@@ -147,6 +147,7 @@ bool GameWindow::pollEvents() {
     bool open = true;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        ++eventsHandled_;
         switch (event.type) {
             case SDL_QUIT:
                 open = false;

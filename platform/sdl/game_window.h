@@ -57,6 +57,8 @@ public:
     Vec2 windowSize() const;
     bool vsync() const;
     std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // Events taken from the system so far (input, window changes).
+    std::uint64_t eventsHandled() const { return eventsHandled_; }
     // Frames drawn whole; the others redrew only the pixels that changed.
     std::uint64_t wholeDraws() const { return wholeDraws_; }
     InputRouter& input();
@@ -83,6 +85,7 @@ private:
     int callsSinceDraw_ = 0;
     std::uint64_t framesDrawn_ = 0;
     std::uint64_t wholeDraws_ = 0;
+    std::uint64_t eventsHandled_ = 0;
     bool paused_ = false;
 };
 

@@ -16,6 +16,11 @@ namespace gr {
 struct MainLoopOptions {
     std::optional<std::uint64_t> maxFrames;  // stop after this many frames (scripted runs)
     double frameTime = 1.0 / 60.0;
+    // A window at rest, with no input and no frame drawn whole for `restAfter` seconds (only a small
+    // looping animation changing), wakes at this pace: half the work of keeping still, every pose of a
+    // clip of up to 30 frames a second still shown. Any input or larger change brings the full pace back.
+    double restFrameTime = 1.0 / 30.0;
+    double restAfter = 1.0;
     // Runs once, right after the first frame is shown: start-up work that need not delay the window.
     std::function<void()> afterFirstFrame;
 };

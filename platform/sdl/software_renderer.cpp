@@ -96,6 +96,10 @@ std::optional<PixelBox> SoftwareRenderer::renderChanges(const SceneTree& tree) {
     return change.area ? std::optional<PixelBox>(change.area->intersected(target)) : std::nullopt;
 }
 
+PixelBox SoftwareRenderer::drawnBox(const DrawItem& item) {
+    return ok() ? parts_->scene->itemBounds(item) : PixelBox{};
+}
+
 Image SoftwareRenderer::image() const {
     Image image;
     if (!ok()) return image;

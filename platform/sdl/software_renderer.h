@@ -31,6 +31,9 @@ public:
     // Draws again only what changed since the last render (everything the first time, or when items came,
     // went or changed places), as the window does. Returns the box drawn, nothing after a whole draw.
     std::optional<PixelBox> renderChanges(const SceneTree& tree);
+    // Where an item of the tree lands on the target with the real fonts (texts as laid out), at the fit of
+    // the last render.
+    PixelBox drawnBox(const DrawItem& item);
     // The last frame as straight RGBA, rows top to bottom.
     Image image() const;
     // Writes the last frame as a PNG file; false (with error()) when it cannot be written.

@@ -18,7 +18,8 @@ namespace {
 class OwnCluster {
 public:
     std::string start() {
-        state_ = (std::filesystem::temp_directory_path() / ("gr-pg-" + std::to_string(getpid()) + ".state")).string();
+        state_ = (std::filesystem::temp_directory_path() / ("gr-pg-" + std::to_string(getpid()) + ".state"))
+                     .string();
         const std::string command =
             std::string(GR_PG_CLUSTER_SCRIPT) + " start " + state_ + " --owner " + std::to_string(getpid());
         if (std::system(command.c_str()) != 0) return {};

@@ -19,9 +19,9 @@ using nlohmann::json;
 class RealServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "gr-server-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = fs::absolute(pattern);
+        std::string pattern = (fs::temp_directory_path() / "gr-server-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -149,6 +149,12 @@ TEST_F(RealServer, KeepsTheRecordInPostgres) {
     ASSERT_TRUE(again.ready());
     const std::string ticket = signIn(again.port(), "pg-player");
     EXPECT_EQ(httpPost(again.port(), "/backend/currency/get", "{}", ticket).body["balances"]["CN"], 900);
+}
+
+TEST_F(RealServer, AnUnreachableDatabaseStopsTheStart) {
+    ServerProcess server(
+        {"--postgres", "host=" + (dir / "no-server-here").string() + " dbname=none connect_timeout=2"});
+    EXPECT_FALSE(server.ready());
 }
 
 TEST_F(RealServer, AnUnreadableTitleDataFileStopsTheStart) {

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 class SqliteFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "gr-backend-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = fs::absolute(pattern);
+        std::string pattern = (fs::temp_directory_path() / "gr-backend-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
         path = (dir / "backend.db").string();
     }
     void TearDown() override { fs::remove_all(dir); }

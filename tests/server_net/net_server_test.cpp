@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -94,13 +95,16 @@ protected:
         EXPECT_TRUE(client);
         return std::move(*client);
     }
-    // Waits for the server's own count of open connections (it is updated on the server's threads).
-    bool openConnectionsBecome(std::size_t n) {
+    // Waits for what the server's threads update (counts, the service's sessions), within a bound.
+    static bool eventually(const std::function<bool()>& holds) {
         for (int i = 0; i < 2500; ++i) {
-            if (server_->counters().openConnections == n) return true;
+            if (holds()) return true;
             std::this_thread::sleep_for(2ms);
         }
         return false;
+    }
+    bool openConnectionsBecome(std::size_t n) {
+        return eventually([&] { return server_->counters().openConnections == n; });
     }
 
     LockedLog log_;
@@ -265,7 +269,8 @@ TEST_F(NetServerTest, ConnectionsOverTheLimitAreRefusedUntilOneCloses) {
     plain->write("GET /status HTTP/1.1\r\n\r\n");
     EXPECT_EQ(plain->readAll(2s).rfind("HTTP/1.1 503", 0), 0u);
     EXPECT_EQ(server_->counters().refusedConnections, 2u);
-    EXPECT_EQ(echo_->opened, 2);
+    // The client hears its 101 a moment before the server opens the session.
+    EXPECT_TRUE(eventually([&] { return echo_->opened == 2; }));
 
     // The ones inside are untouched; once one leaves there is room again.
     second.sendBinary("fine");

@@ -133,3 +133,112 @@ INSTANTIATE_TEST_SUITE_P(Codes, PrivateJoinFails,
 
 }  // namespace
 }  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+// The opener of each round, from the calls a seat heard: the first turn after each deal.
+std::vector<int> openers(const OnlineSeat& s) {
+    std::vector<int> out;
+    bool dealt = false;
+    for (const AcceptedCall& c : s.calls) {
+        if (c.call.method == "setDeck" || c.call.method == "setDeckForNextRound") dealt = true;
+        if (c.call.method == "setNextPlayerTurn" && dealt) {
+            out.push_back(std::get<std::int32_t>(c.call.args[0]));
+            dealt = false;
+        }
+    }
+    return out;
+}
+
+TEST(PrivateTable, SeatsTwoAndThreeAfterTheFirstLeftOpenByParity) {
+    OnlineTable t;
+    OnlineSeat& host = t.add("Host", creator());
+    host.start();
+    t.advance(2);
+    const std::string code = host.photon->mRoomCode;
+    OnlineSeat& second = t.add("Second", joiner(code));
+    second.start();
+    t.advance(1);
+    host.leave();  // before the start decision
+    t.advance(4);
+    ASSERT_TRUE(second.photon->isMasterClient()) << "the role moved to the seat left";
+    EXPECT_EQ(second.count("setDeck"), 0);
+    OnlineSeat& third = t.add("Third", joiner(code));
+    third.start();
+    ASSERT_TRUE(t.advanceUntil([&] { return third.count("setDeckForNextRound") == 1 && openers(third).size() == 2; }, 900));
+    EXPECT_EQ(second.actor(), 2);
+    EXPECT_EQ(third.actor(), 3);
+    EXPECT_EQ(openers(third), (std::vector<int>{2, 3})) << "the lower ID in odd rounds, the higher in even ones";
+    EXPECT_EQ(openers(second), openers(third));
+}
+
+}  // namespace
+}  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+TEST(RoomLifecycle, ThePingIsReportedEveryFiveSecondsWhileConnected) {
+    OnlineTable t;
+    OnlineSeat& a = t.add("A", online(2));
+    std::vector<double> at;
+    Subscription ping = a.photon->onPhotonPingBroadcastEvent().subscribe(
+        [&](int ms) {
+            EXPECT_GE(ms, 0);
+            at.push_back(a.clock.sinceStart());
+        });
+    t.advance(3);
+    EXPECT_TRUE(at.empty()) << "nothing before the connection";
+    a.start();
+    t.advance(12.5);
+    ASSERT_GE(at.size(), 2u);
+    for (size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i] - at[i - 1], 5.0, 0.05);
+}
+
+TEST(RoomLifecycle, ALocalGameInTheSessionSeatsComputersWithOrdinaryNames) {
+    OnlineTable t;
+    SeatOptions offline = online(3);
+    offline.mode = PlayMode::Offline;
+    offline.play = false;
+    OnlineSeat& a = t.add("Robin", offline);
+    a.table->initPlayers();
+    a.photon->init();
+    EXPECT_TRUE(a.photon->isPlayingWithAi());
+    EXPECT_FALSE(a.photon->isConnected());
+    EXPECT_EQ(a.photon->numOfFakePlayers, 3);
+    EXPECT_EQ(a.photon->mNumOfActivePlayers, 3);
+    const std::vector<std::string> names(std::begin(PhotonManager::kDummyNames), std::end(PhotonManager::kDummyNames));
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_NE(std::find(names.begin(), names.end(), a.table->seat(i)->mName), names.end()) << a.table->seat(i)->mName;
+        EXPECT_EQ(a.table->seat(i)->mID, i + 1);
+        EXPECT_EQ(a.table->seat(i)->mBetAmount, 100);
+        EXPECT_TRUE(a.table->seat(i)->mIsAI);
+    }
+    EXPECT_EQ(a.table->seat(0)->mName, "Robin") << "the local seat keeps its own profile";
+    ASSERT_TRUE(t.advanceUntil([&] { return a.table->phase() == TablePhase::FirstPick; }, 10)) << "the deal starts";
+}
+
+}  // namespace
+}  // namespace gr::test
+
+namespace gr::test {
+namespace {
+
+TEST(RoomLifecycle, TheClientNamesItsNewestSessionController) {
+    OnlineTable t;
+    OnlineSeat& a = t.add("A", online(2));
+    PhotonManager* first = a.photon.get();
+    EXPECT_EQ(a.client->GameManager.photonManager, first);
+    auto second = std::make_unique<PhotonManager>(*a.client.context, *a.table, *a.rooms);
+    EXPECT_EQ(a.client->GameManager.photonManager, second.get()) << "a new table's controller is the one named";
+    a.table->setSession(second.get());
+    a.photon.reset();
+    EXPECT_EQ(a.client->GameManager.photonManager, second.get()) << "the older one going leaves the newer named";
+    second.reset();
+    EXPECT_EQ(a.client->GameManager.photonManager, nullptr);
+    a.table->setSession(nullptr);
+}
+
+}  // namespace
+}  // namespace gr::test

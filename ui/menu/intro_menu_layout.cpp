@@ -486,11 +486,11 @@ IntroMenu BuildIntroMenu(Node& root, UIEnvironment& env, MenuServices services, 
                                  LKeys::SPINANDWIN, [&w] { w.TurnWheelButtonClick(); });
     // A paid turn shows its price beside the words.
     if (Node* l = w.PaidTurnButton->find("Label")) {
-        l->setPosition({-45, 0});
-        l->setSize({200, 80});
+        l->setPosition({-50, 0});
+        l->setSize({190, 80});
     }
-    b.picture(*w.PaidTurnButton, "CostIcon", {72, 0}, {34, 34}, "icon/coin");
-    w.PaidTurnCostText = &b.text(*w.PaidTurnButton, "Cost", {114, 0}, {60, 40}, "", 24);
+    b.picture(*w.PaidTurnButton, "CostIcon", {68, 0}, {34, 34}, "icon/coin");
+    w.PaidTurnCostText = &b.text(*w.PaidTurnButton, "Cost", {118, 0}, {56, 40}, "", 24);
     // The wheel's video pays through the free-coins flow: the same dialog and the same reward.
     w.playRewardVideo = [&c] { c.ShowRewardAd(); };
     daily.addComponent<WheelHolder>(std::move(wheel));

@@ -120,6 +120,12 @@ void MenuScreen::addFreeChipsAnimation(Node& mainMenu) {
     Node& chips = button->createChild("FreeChipsAnimation");
     chips.setPosition({-button->size().x / 2 - 16, 0});
     chips.setScale({0.7f, 0.7f});
+    // The label keeps to the part of the button the chips leave free (German "Gratis-Münzen" fills it).
+    constexpr float kChipsReach = 96 * 0.7f / 2 - 16 + 6;  // the chips' half width past the edge, a gap
+    if (Node* label = button->find("Label")) {
+        label->setPosition({label->position().x + kChipsReach / 2, label->position().y});
+        label->setSize({label->size().x - kChipsReach, label->size().y});
+    }
     auto& player = chips.addComponent<LumoUiFramework::FlashPlayer>(ctx_.scheduler);
     player.setClip(styles_->flashClip(LumoUiFramework::Styles::FreeChipsAnimation));
     menu_.controller->freeChipsAnimation = &player;

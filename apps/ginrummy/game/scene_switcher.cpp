@@ -105,7 +105,15 @@ void SceneSwitcher::open(WindowScene scene) {
                                     .onLeave = [this] { request(WindowScene::Menu); },
                                     .persistentOwner = &persistent_,
                                     .makeRoomService = services_.makeRoomService,
-                                    .photonSettings = services_.photonSettings});
+                                    .photonSettings = services_.photonSettings,
+                                    .chat = services_.chat,
+                                    .push = services_.push,
+                                    .share = [this](const ShareText& share) {
+                                        // No share sheet on the desktop: the text goes to the clipboard.
+                                        if (services_.clipboard == nullptr || !table_) return;
+                                        if (services_.clipboard->SetText(share.text))
+                                            table_->dialogBox().ShowToastMessage(share.title, 2.0);
+                                    }});
             table_->start();
             break;
         case WindowScene::None:
@@ -152,18 +160,22 @@ void SceneSwitcher::onBackKey() {
 
 void SceneSwitcher::typeText(const std::string& text) {
     if (menu_ && !pending_) menu_->typeText(text);
+    if (table_ && !pending_) table_->typeText(text);
 }
 
 void SceneSwitcher::backspace() {
     if (menu_ && !pending_) menu_->backspace();
+    if (table_ && !pending_) table_->backspace();
 }
 
 void SceneSwitcher::submit() {
     if (menu_ && !pending_) menu_->submit();
+    if (table_ && !pending_) table_->submit();
 }
 
 bool SceneSwitcher::wantsText() const {
-    return menu_ && !pending_ && menu_->focusedField() != nullptr;
+    if (pending_) return false;
+    return (menu_ && menu_->focusedField() != nullptr) || (table_ && table_->wantsText());
 }
 
 }  // namespace gr

@@ -60,6 +60,9 @@ struct SceneSwitcherServices {
     std::function<std::unique_ptr<RoomService>(Scheduler&)> makeRoomService = nullptr;
     PhotonSettings photonSettings = {};
     WindowPromo* promo = nullptr;
+    // The run's chat connection and push invitations, for the tables' invite panels.
+    PhotonChat* chat = nullptr;
+    OneSignalManager* push = nullptr;
 };
 
 class SceneSwitcher final : public SceneLoader, public LumoUiFramework::SceneLoader {
@@ -97,6 +100,11 @@ public:
     BootScreen* boot() const { return boot_.get(); }
     MenuScreen* menu() const { return menu_.get(); }
     TableScreen* table() const { return table_.get(); }
+    // The social layer is made after the switcher (it shows itself through the switcher's scenes).
+    void setSocial(PhotonChat* chat, OneSignalManager* push) {
+        services_.chat = chat;
+        services_.push = push;
+    }
     // How many scenes have been built.
     int scenesBuilt() const { return built_; }
 

@@ -1,7 +1,9 @@
 #include "apps/ginrummy/game/table_dressing.h"
 
 #include "platform/scene/node.h"
+#include "platform/scheduler.h"
 #include "table/table_view.h"
+#include "ui/ui_text.h"
 
 namespace gr {
 
@@ -19,7 +21,7 @@ void styleText(Node* node, float size, Color color, bool bold = true) {
 
 }  // namespace
 
-void dressTable(TableView& view) {
+void dressTable(TableView& view, Scheduler& scheduler) {
     styleText(view.mCounterText, 22, Color::white());
     styleText(view.mKnockSumCounterText, 26, Color{1, 0.9f, 0.4f, 1});
     styleText(view.mSpreadHereText, 26, Color::white());
@@ -31,6 +33,11 @@ void dressTable(TableView& view) {
     if (view.mKnockButton != nullptr) {
         view.mKnockButton->setContent(PictureContent{"ui/button_green", "", Color::white()});
         styleText(view.mKnockForText, 26, Color::white());
+        // "Knock for #10" and its longer words elsewhere stay inside the button.
+        if (view.mKnockForText != nullptr && view.mKnockForText->text() != nullptr) {
+            view.mKnockForText->text()->overflow = TextOverflow::Ellipsis;
+            view.mKnockForText->addComponent<LumoUiFramework::UITextFit>(scheduler, 8.0f);
+        }
     }
     for (Node* glow : {view.mDeckGlowAnim, view.mDiscardPileGlowAnim})
         if (glow != nullptr) glow->setContent(PictureContent{"card/glow", "", Color::white()});

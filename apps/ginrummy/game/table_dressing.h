@@ -5,7 +5,9 @@
 namespace gr {
 
 struct TableView;
+class Scheduler;
 
-void dressTable(TableView& view);
+// The scheduler fits the knock button's label to the button each frame.
+void dressTable(TableView& view, Scheduler& scheduler);
 
 }  // namespace gr

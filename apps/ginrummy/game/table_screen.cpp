@@ -5,7 +5,10 @@
 
 #include "apps/ginrummy/game/table_dressing.h"
 #include "platform/scene/node.h"
+#include "platform/scene/text_markup.h"
 #include "table/hud/layout_nodes.h"
+#include "ui/menu/ui_input_field.h"
+#include "ui/ui_window.h"
 #include "ui/ui_data.h"
 
 namespace gr {
@@ -23,7 +26,10 @@ TableScreen::TableScreen(const TableScreenServices& services)
       env_(LumoUiFramework::UIEnvironment::forClient(services.context)),
       styles_(LumoUiFramework::makeBuiltInUIData()),
       makeRoomService_(services.makeRoomService),
-      photonSettings_(services.photonSettings) {
+      photonSettings_(services.photonSettings),
+      socialChat_(services.chat),
+      push_(services.push),
+      share_(services.share) {
     env_.ads = services.uiAds;
     env_.quitApplication = [this] { leave(); };
     // Without a room service the table plays on this machine: no room, no stake held by a backend.
@@ -59,6 +65,11 @@ void TableScreen::buildTable() {
     hudServices.ads = givenAds_;
     hudServices.sound = sound_;
     hudServices.persistentOwner = persistentOwner_;
+    // Chat lines go to every seat through the session; the window's nodes come with the layout.
+    chat_ = std::make_unique<UIChatPopup>(ctx_, UIChatPopup::View{}, [this](const std::string& payload) {
+        if (photon_) photon_->SendMessageToRoomChat(ctx_.PlayerProfile.playerName(), payload);
+    });
+    hudServices.chat = chat_.get();
     if (backend_ != nullptr) {
         hudServices.backend = &backend_->hud();
         hudServices.achievements = &backend_->hud();
@@ -66,11 +77,12 @@ void TableScreen::buildTable() {
     hud_ = &hudNode.addComponent<GameSceneUIController>(hudServices);
     layout_ = buildHudLayout(*hud_, ctx_, env_, *styles_);
     addResultQuitButton();
+    buildChatWindow();
 
     table_ = std::make_unique<GameScene>(
         TableServices{ctx_, *tree_.layer(kTableLayer), *dialogs_, *hud_, *ads_,
                       backend_ != nullptr ? &backend_->table() : nullptr});
-    dressTable(table_->view());
+    dressTable(table_->view(), ctx_.scheduler);
     panel_ = std::make_unique<UIGameOverPanel>(*table_, *layout_.resultRoot);
     table_->setResultPanel(panel_.get());
     hud_->setTable(table_.get());
@@ -80,6 +92,17 @@ void TableScreen::buildTable() {
         photon_ = std::make_unique<PhotonManager>(ctx_, *table_, *rooms_, photonSettings_);
         table_->setSession(photon_.get());
         hud_->setSession(photon_.get());
+        if (backend_ != nullptr) {
+            roomCreated_ = photon_->onPrivateRoomCreatedEvent().subscribe([this](const std::string&) {
+                showInvitePanel();
+            });
+            playerJoined_ = photon_->onPlayerJoinedEvent().subscribe(
+                [this](const std::string& name, const std::string&, int avatar) {
+                    if (!invitePanel_) return;
+                    invitePanel_->onFriendJoined(1, name, avatar);
+                    drawInvitePanel();
+                });
+        }
     }
     if (layout_.handActions != nullptr) layout_.handActions->setTable(table_.get());
     // Every match that ends at this table goes into the device's history.
@@ -105,6 +128,111 @@ void TableScreen::addResultQuitButton() {
     layout::setLabel(*resultQuit_, ctx_.Game.GetLocTxt(LKeys::QUIT));
 }
 
+void TableScreen::buildChatWindow() {
+    if (layout_.chatRoot == nullptr) return;
+    Node& root = *layout_.chatRoot;
+    Node& transcript = layout::text(env_, *styles_, root, "ChatTranscript", LumoUiFramework::Styles::BodyText,
+                                    {0, 40}, {700, 380});
+    Node& input = layout::text(env_, *styles_, root, "ChatInput", LumoUiFramework::Styles::BodyText, {-90, -200},
+                               {520, 56});
+    chatInput_ = &input.addComponent<LumoUiFramework::UIInputField>();
+    chatInput_->characterLimit = 80;
+    UIChatPopup* chat = chat_.get();
+    layout::button(env_, *styles_, root, "SendButton", LumoUiFramework::Styles::GreenButton, {270, -200},
+                   {150, 64}, [chat] { chat->SubmitInput(); });
+    GameSceneUIController* hud = hud_;
+    UIChatPopup::View view;
+    view.chatWindowMessageLabel = &transcript;
+    view.inputField = chatInput_;
+    view.messageNotificationIcon = hud_->mChatNotification;
+    view.showingChatWindow = [hud] {
+        auto* w = hud->GetWindow(UIWindows::ChatWindow);
+        return w != nullptr && w->IsActive();
+    };
+    chat_->setView(std::move(view));
+}
+
+void TableScreen::showInvitePanel() {
+    if (backend_ == nullptr || layout_.inviteRoot == nullptr) return;
+    PanelDialogs dialogs;
+    friendsPanel_ = std::make_unique<UIFriendsPanel>(ctx_, backend_->manager(), dialogs, socialChat_, push_);
+    invitePanel_ = std::make_unique<InvitePanel>(ctx_, *friendsPanel_);
+    friendsChanged_ = friendsPanel_->onChanged.subscribe([this] { drawInvitePanel(); });
+    hud_->showScreen(UIScreens::InvitePanel, [this] {
+        // The panel shows the code itself; the waiting overlay would cover it.
+        dialogBox_->HideLoadingScreen();
+        LifetimeWatch alive = lifetime_.watch();
+        backend_->manager().GetFriendsList([this, alive](bool ok, const std::vector<BackendFriend>& friends) {
+            if (!alive.alive() || !ok || !invitePanel_) return;
+            invitePanel_->showInvitePanel(ctx_.GameConsts.PVT_ROOM_CODE, ctx_.PlayerProfile.playerName(),
+                                          ctx_.PlayerPreference.avatarIndex(), friends);
+            drawInvitePanel();
+        });
+    });
+}
+
+void TableScreen::drawInvitePanel() {
+    if (!invitePanel_ || layout_.inviteRoot == nullptr) return;
+    Node& root = *layout_.inviteRoot;
+    root.destroyChildren();
+    using LumoUiFramework::Styles::BodyText;
+    layout::text(env_, *styles_, root, "RoomCode", BodyText, {640, 640}, {600, 50},
+                 ctx_.Game.GetLocTxt(LKeys::ROOMCODE2) + " " + escapeMarkup(invitePanel_->roomCodeText()));
+    for (int i = 0; i < InvitePanel::kMaxSlots; ++i) {
+        const auto& slot = invitePanel_->slot(i);
+        if (!slot.shown) continue;
+        layout::text(env_, *styles_, root, "Slot" + std::to_string(i), BodyText, {340.0f + 300.0f * i, 560},
+                     {280, 44}, slot.playerName.empty() ? std::string("...") : escapeMarkup(slot.playerName));
+    }
+    if (share_) {
+        Node& b = layout::button(env_, *styles_, root, "ShareButton", LumoUiFramework::Styles::GreenButton,
+                                 {1080, 640}, {180, 56}, [this] {
+                                     share_(inviteShareText(ctx_.Game, backend_->manager().shareMessage(),
+                                                            ctx_.GameConsts.PVT_ROOM_CODE));
+                                 });
+        layout::setLabel(b, ctx_.Game.GetLocTxt(LKeys::SHARE));
+    }
+    if (invitePanel_->noFriendsOverlayShown()) {
+        layout::text(env_, *styles_, root, "NoFriends", BodyText, {640, 400}, {700, 50},
+                     ctx_.Game.GetLocTxt(LKeys::NOFRIENDS));
+        return;
+    }
+    const auto& rows = friendsPanel_->rows();
+    for (std::size_t i = 0; i < rows.size() && i < 6; ++i) {
+        const float y = 480.0f - 64.0f * static_cast<float>(i);
+        const std::string mark = rows[i].online ? ctx_.Game.GetLocTxt(LKeys::ONLINE) : ctx_.Game.GetLocTxt(LKeys::OFFLINE);
+        layout::text(env_, *styles_, root, "Friend" + std::to_string(i), BodyText, {520, y}, {480, 50},
+                     escapeMarkup(rows[i].nameLabel) + "  (" + mark + ")");
+        if (!rows[i].challengeButtonShown) continue;
+        UIFriendsPanel* panel = friendsPanel_.get();
+        Node& b = layout::button(env_, *styles_, root, "Challenge" + std::to_string(i),
+                                 LumoUiFramework::Styles::GreenButton, {880, y}, {180, 56},
+                                 [this, panel, i] {
+                                     // Redrawn on the next frame, not under the button's own handler.
+                                     ctx_.scheduler.invokeDelayed(lifetime_, 0, [panel, i] { panel->ChallengeFriend(i); });
+                                 });
+        layout::setLabel(b, rows[i].challengeButtonText);
+    }
+}
+
+bool TableScreen::wantsText() const {
+    if (chatInput_ == nullptr || hud_ == nullptr) return false;
+    auto* w = hud_->GetWindow(UIWindows::ChatWindow);
+    return w != nullptr && w->IsActive();
+}
+
+void TableScreen::typeText(const std::string& text) {
+    if (wantsText()) chatInput_->InsertText(text);
+}
+
+void TableScreen::backspace() {
+    if (wantsText()) chatInput_->Backspace();
+}
+
+void TableScreen::submit() {
+    if (wantsText()) chat_->SubmitInput();
+}
+
 void TableScreen::tearDownTable() {
     // The panel and the HUD watch the table's lifetime; the table goes first, then its screen layer.
     panel_.reset();
@@ -119,6 +247,13 @@ void TableScreen::tearDownTable() {
     if (Node* hudLayer = tree_.layer(kHudLayer)) hudLayer->destroyChildren();
     if (Node* tableLayer = tree_.layer(kTableLayer)) tableLayer->destroyChildren();
     hud_ = nullptr;
+    chatInput_ = nullptr;
+    chat_.reset();
+    roomCreated_.reset();
+    playerJoined_.reset();
+    friendsChanged_.reset();
+    invitePanel_.reset();
+    friendsPanel_.reset();
     layout_ = {};
 }
 

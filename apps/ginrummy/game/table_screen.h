@@ -18,7 +18,11 @@
 #include "platform/scene/scene_tree.h"
 #include "table/game_scene.h"
 #include "table/match_recorder.h"
+#include "table/headless_ports.h"
 #include "table/hud/game_scene_ui_controller.h"
+#include "table/hud/room_code_share.h"
+#include "table/hud/ui_chat_popup.h"
+#include "session/social/social_panels.h"
 #include "table/hud/hud_layout.h"
 #include "table/lobby/scene_loader.h"
 #include "table/result_panel.h"
@@ -55,14 +59,11 @@ struct TableScreenServices {
     // room service (a client per table); without it every table is played offline.
     std::function<std::unique_ptr<RoomService>(Scheduler&)> makeRoomService = nullptr;
     PhotonSettings photonSettings = {};
-};
-
-// The table's ad seam when the build runs without ads: no video is ever ready and nothing is shown.
-class NoTableAds final : public TableAds {
-public:
-    bool isRewardedVideoReady() const override { return false; }
-    void showRewardedVideo(std::function<void(bool, int)>) override {}
-    void requestInterstitial() override {}
+    // The run's chat connection and push invitations: the invite panel's online marks and challenges.
+    PhotonChat* chat = nullptr;
+    OneSignalManager* push = nullptr;
+    // The device's share sheet (the desktop build puts the text on the clipboard); none: no share button.
+    std::function<void(const ShareText&)> share = nullptr;
 };
 
 class TableScreen final : private SceneLoader {
@@ -91,6 +92,13 @@ public:
     Node& resultQuitButton() const { return *resultQuit_; }
     TableDialogs& dialogs() { return *dialogs_; }
     LumoUiFramework::UIEnvironment& environment() { return env_; }
+    // The chat window of a friends table (none elsewhere).
+    UIChatPopup* chat() const { return chat_.get(); }
+    // Typed keys for the chat window's input line, while the window is open.
+    bool wantsText() const;
+    void typeText(const std::string& text);
+    void backspace();
+    void submit();
     // How many tables have been built (1 + the fresh tables the HUD asked for).
     int tablesBuilt() const { return tablesBuilt_; }
 
@@ -103,6 +111,10 @@ private:
     void addResultQuitButton();
     void tearDownTable();
     void leave();
+    void buildChatWindow();
+    // The private table's creator waits on the invite panel: code, seats and friends to challenge.
+    void showInvitePanel();
+    void drawInvitePanel();
 
     ClientContext& ctx_;
     SceneTree& tree_;
@@ -127,6 +139,14 @@ private:
     std::unique_ptr<MatchRecorder> recorder_;  // with the table, when the client keeps a match history
     std::unique_ptr<UIGameOverPanel> panel_;
     Node* resultQuit_ = nullptr;
+    std::unique_ptr<UIChatPopup> chat_;
+    PhotonChat* socialChat_ = nullptr;
+    OneSignalManager* push_ = nullptr;
+    std::function<void(const ShareText&)> share_;
+    std::unique_ptr<UIFriendsPanel> friendsPanel_;
+    std::unique_ptr<InvitePanel> invitePanel_;
+    Subscription roomCreated_, playerJoined_, friendsChanged_;
+    LumoUiFramework::UIInputField* chatInput_ = nullptr;
     bool freshTableAsked_ = false;
     int tablesBuilt_ = 0;
     // Declared last: the deferred rebuild stops before anything else goes.
