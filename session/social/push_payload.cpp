@@ -17,14 +17,22 @@ void field(std::string& out, const char* name, const std::string& value) {
 }  // namespace
 
 std::string invitationPayload(const PushInvitation& invitation) {
-    std::string out = "{ gameMode :2";
-    field(out, "roomName", invitation.roomName);
-    field(out, "senderName", invitation.senderName);
-    field(out, "senderID", invitation.senderID);
-    field(out, "gameType", invitation.gameType == GameType::NoKnock ? "NoKnock" : "Knock");
-    field(out, "senderPushID", invitation.senderPushID);
-    out += "}";
-    return out;
+    auto write = [&](const std::string& name) {
+        std::string out = "{ gameMode :2";
+        field(out, "roomName", invitation.roomName);
+        field(out, "senderName", name);
+        field(out, "senderID", invitation.senderID);
+        field(out, "gameType", invitation.gameType == GameType::NoKnock ? "NoKnock" : "Knock");
+        field(out, "senderPushID", invitation.senderPushID);
+        out += "}";
+        return out;
+    };
+    std::string out = write(invitation.senderName);
+    if (out.size() <= kMaxInvitationPayloadBytes) return out;
+    const std::size_t over = out.size() - kMaxInvitationPayloadBytes;
+    std::size_t keep = invitation.senderName.size() > over ? invitation.senderName.size() - over : 0;
+    while (keep > 0 && (static_cast<unsigned char>(invitation.senderName[keep]) & 0xC0) == 0x80) --keep;
+    return write(invitation.senderName.substr(0, keep));
 }
 
 std::optional<PushInvitation> parseInvitationPayload(const std::string& text) {

@@ -2,6 +2,7 @@
 // here only, so the friend row that sends and the device that receives cannot disagree.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,12 @@ struct PushInvitation {
     std::string senderPushID;
 };
 
+// The longest payload a device reads; longer ones are refused as hostile.
+inline constexpr std::size_t kMaxInvitationPayloadBytes = 4096;
+
 // "{ gameMode :2,roomName :\"1234\",senderName :\"Robin\",...}": the loose form every game client reads.
+// A sender name too long for the payload to fit kMaxInvitationPayloadBytes is shortened (at a character
+// boundary): it is only shown, and a payload over the limit would be dropped by the receiver.
 std::string invitationPayload(const PushInvitation& invitation);
 // Reads the sender and the room back; nothing when the text is not an object. Names are kept as written.
 std::optional<PushInvitation> parseInvitationPayload(const std::string& text);

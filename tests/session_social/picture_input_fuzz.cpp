@@ -32,9 +32,11 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static gr::testing::TestClient client;
     static gr::VirtualClock clock(client->scheduler);
-    static gr::ScriptedHttpClient http(client->scheduler);
     static HeaderDecoder decoder;
-    static gr::FacebookManager facebook(*client.context, http, decoder);
+    // Made per input: the scripted client keeps every request and answers with the oldest queued answer,
+    // so a shared one would grow without bound and serve each input the previous input's bytes.
+    gr::ScriptedHttpClient http(client->scheduler);
+    gr::FacebookManager facebook(*client.context, http, decoder);
     client.logger.clear();
     const std::string url = "http://127.0.0.1/files/a.png";
     http.answer(url, 200, std::string(reinterpret_cast<const char*>(data), size));

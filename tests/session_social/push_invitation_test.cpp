@@ -36,6 +36,27 @@ TEST(InvitationPayload, NamesWithQuotesCommasAndBackslashesSurvive) {
     EXPECT_FALSE(parseInvitationPayload("[1,2]"));
 }
 
+// A name too long for the receiver's limit is shortened at a character boundary, so the invitation still
+// arrives with its room and sender; written whole, the receiver refused it.
+TEST(InvitationPayload, ALongNameIsShortenedToFitTheLimit) {
+    for (std::string name : {std::string(5000, 'a'), [] {
+             std::string accents;
+             for (int i = 0; i < 3000; ++i) accents += "\xC3\xA9";
+             return accents;
+         }()}) {
+        const std::string text = invitationPayload({"1234", name, "A1", GameType::Knock, "P9"});
+        EXPECT_LE(text.size(), kMaxInvitationPayloadBytes);
+        auto out = parseInvitationPayload(text);
+        ASSERT_TRUE(out) << name.size();
+        EXPECT_EQ(out->roomName, "1234");
+        EXPECT_EQ(out->senderID, "A1");
+        EXPECT_EQ(out->senderPushID, "P9");
+        EXPECT_GT(out->senderName.size(), 3000u);
+        EXPECT_TRUE(name.starts_with(out->senderName));
+        EXPECT_EQ(out->senderName.size() % (name[0] == 'a' ? 1 : 2), 0u);
+    }
+}
+
 class PushTest : public SocialTest {
 protected:
     // Ann at her private table invites Bea the way the friend row does.
