@@ -12,8 +12,8 @@ namespace {
 using A = ArgType;
 using S = SenderRule;
 
-const std::vector<MessageSpec>& catalogue() {
-    static const std::vector<MessageSpec> specs = {
+const std::vector<MessageShape>& catalogue() {
+    static const std::vector<MessageShape> shapes = {
         {"onPublishBetAmount", {A::Int, A::Int}, S::Anyone, 1},
         {"onProfileInfoUpdate", {A::Int, A::Text, A::Text, A::Int, A::Text}, S::Anyone, 0},
         {"onWaitTimeOver", {}, S::Master},
@@ -48,7 +48,7 @@ const std::vector<MessageSpec>& catalogue() {
         {"onTableState", {A::Int, A::Int, A::TextList, A::TextList, A::TextList, A::Int, A::Float, A::Int}, S::Master},
         {"onSeatHandedBack", {A::Int}, S::Master},
     };
-    return specs;
+    return shapes;
 }
 
 bool hasType(const RoomValue& arg, ArgType type) {
@@ -77,23 +77,23 @@ const char* typeName(ArgType type) {
 }
 }  // namespace
 
-const MessageSpec* findMessage(std::string_view method) {
-    const auto& specs = catalogue();
-    auto it = std::find_if(specs.begin(), specs.end(), [&](const MessageSpec& s) { return s.method == method; });
-    return it == specs.end() ? nullptr : &*it;
+const MessageShape* findMessage(std::string_view method) {
+    const auto& shapes = catalogue();
+    auto it = std::find_if(shapes.begin(), shapes.end(), [&](const MessageShape& s) { return s.method == method; });
+    return it == shapes.end() ? nullptr : &*it;
 }
 
-std::span<const MessageSpec> allMessages() {
+std::span<const MessageShape> allMessages() {
     return catalogue();
 }
 
-std::optional<std::string> checkArguments(const MessageSpec& spec, const RemoteCall& call) {
-    if (call.args.size() != spec.args.size())
-        return "expects " + std::to_string(spec.args.size()) + " arguments, got " +
+std::optional<std::string> checkArguments(const MessageShape& shape, const RemoteCall& call) {
+    if (call.args.size() != shape.args.size())
+        return "expects " + std::to_string(shape.args.size()) + " arguments, got " +
                std::to_string(call.args.size());
-    for (size_t i = 0; i < spec.args.size(); ++i)
-        if (!hasType(call.args[i], spec.args[i]))
-            return "argument " + std::to_string(i + 1) + " is not " + typeName(spec.args[i]);
+    for (size_t i = 0; i < shape.args.size(); ++i)
+        if (!hasType(call.args[i], shape.args[i]))
+            return "argument " + std::to_string(i + 1) + " is not " + typeName(shape.args[i]);
     return std::nullopt;
 }
 

@@ -23,7 +23,7 @@ enum class SenderRule {
     MasterOrKnocker,  // the master, or the seat that knocked this round
 };
 
-struct MessageSpec {
+struct MessageShape {
     std::string_view method;
     std::vector<ArgType> args;
     SenderRule sender;
@@ -31,11 +31,11 @@ struct MessageSpec {
 };
 
 // The catalogue, by method name; none for a method the game does not know.
-const MessageSpec* findMessage(std::string_view method);
-std::span<const MessageSpec> allMessages();
+const MessageShape* findMessage(std::string_view method);
+std::span<const MessageShape> allMessages();
 
 // Why call does not fit its method's argument list (count and types), or none when it does.
-std::optional<std::string> checkArguments(const MessageSpec& spec, const RemoteCall& call);
+std::optional<std::string> checkArguments(const MessageShape& shape, const RemoteCall& call);
 
 // A deck order that is exactly one pack: 52 distinct card codes.
 bool isOnePack(const std::vector<std::string>& cards);

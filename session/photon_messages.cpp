@@ -124,22 +124,22 @@ bool PhotonManager::senderMayMove(int sender, const RemoteCall& call, std::strin
 void PhotonManager::receive(int sender, const RemoteCall& call) {
     // Back in the room but not yet given the table: what happened meanwhile is in the state to come.
     if (holdWhileRejoining(call)) return;
-    const MessageSpec* spec = findMessage(call.method);
-    if (!spec) {
+    const MessageShape* shape = findMessage(call.method);
+    if (!shape) {
         drop(sender, call, "unknown method");
         return;
     }
-    if (auto why = checkArguments(*spec, call)) {
+    if (auto why = checkArguments(*shape, call)) {
         drop(sender, call, *why);
         return;
     }
-    if (spec->selfArg >= 0 && actorArg(call, static_cast<size_t>(spec->selfArg)) != sender) {
+    if (shape->selfArg >= 0 && actorArg(call, static_cast<size_t>(shape->selfArg)) != sender) {
         drop(sender, call, "names another seat as its sender");
         return;
     }
     const std::optional<int> master = masterActorNumber();
     std::string why;
-    switch (spec->sender) {
+    switch (shape->sender) {
         case SenderRule::Anyone: break;
         case SenderRule::Master:
             if (master != sender) why = "master-only call from a seat that is not the master";

@@ -85,12 +85,12 @@ TEST_P(Http, LimitsSignInsPerAddress) {
     config.signInBurst = 2;
     remake();
     const std::string body = R"({"customId":"robin"})";
-    EXPECT_EQ(post("/backend/login", body, "", "10.1.1.1").status, 200);
-    EXPECT_EQ(post("/backend/login", body, "", "10.1.1.1").status, 200);
-    EXPECT_EQ(post("/backend/login", body, "", "10.1.1.1").status, 429);
-    EXPECT_EQ(post("/backend/login", body, "", "10.1.1.2").status, 200);
+    EXPECT_EQ(post("/backend/login", body, "", "127.0.0.11").status, 200);
+    EXPECT_EQ(post("/backend/login", body, "", "127.0.0.11").status, 200);
+    EXPECT_EQ(post("/backend/login", body, "", "127.0.0.11").status, 429);
+    EXPECT_EQ(post("/backend/login", body, "", "127.0.0.12").status, 200);
     clock.advanceMs(1000);
-    EXPECT_EQ(post("/backend/login", body, "", "10.1.1.1").status, 200);
+    EXPECT_EQ(post("/backend/login", body, "", "127.0.0.11").status, 200);
 }
 
 TEST_P(Http, AnswersEveryRequestOnceFromTheWorkers) {

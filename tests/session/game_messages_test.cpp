@@ -14,7 +14,7 @@ namespace {
 
 TEST(GameMessages, TheCatalogueHoldsTheThirtyGameMethodsAndTheTwoOfRejoinOnce) {
     std::set<std::string_view> names;
-    for (const MessageSpec& spec : allMessages()) names.insert(spec.method);
+    for (const MessageShape& shape : allMessages()) names.insert(shape.method);
     EXPECT_EQ(allMessages().size(), 32u);
     EXPECT_EQ(names.size(), 32u);
     for (const char* method : {"onTableState", "onSeatHandedBack"}) {
@@ -38,9 +38,9 @@ class ArgumentCheck : public ::testing::TestWithParam<ArgCase> {};
 
 TEST_P(ArgumentCheck, CountAndTypesMustMatch) {
     const ArgCase& c = GetParam();
-    const MessageSpec* spec = findMessage(c.method);
-    ASSERT_NE(spec, nullptr);
-    const auto why = checkArguments(*spec, RemoteCall{c.method, c.args, 1});
+    const MessageShape* shape = findMessage(c.method);
+    ASSERT_NE(shape, nullptr);
+    const auto why = checkArguments(*shape, RemoteCall{c.method, c.args, 1});
     EXPECT_EQ(!why.has_value(), c.fits) << (why ? *why : std::string("fits"));
 }
 
