@@ -18,8 +18,6 @@
 
 namespace gr::bots {
 
-namespace {
-
 sockaddr_in loopback(std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -27,6 +25,8 @@ sockaddr_in loopback(std::uint16_t port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
 }
+
+namespace {
 
 // Closes with a reset rather than a goodbye.
 void reset(int fd) {

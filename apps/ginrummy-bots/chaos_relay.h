@@ -5,12 +5,17 @@
 // One thread moves the bytes with epoll.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace gr::bots {
+
+// The address of a port on 127.0.0.1, the only host the relay and its tests talk to.
+sockaddr_in loopback(std::uint16_t port);
 
 class ChaosRelay {
 public:

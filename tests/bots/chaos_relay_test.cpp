@@ -14,14 +14,6 @@
 namespace gr::bots {
 namespace {
 
-sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 // A blocking socket whose reads give up after two seconds, so a broken relay fails the test, not hangs it.
 int withTimeout(int fd) {
     timeval tv{2, 0};
