@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "server/cluster/cluster_directory.h"
 #include "server/files/files_handler.h"
 #include "server/net/endpoints.h"
 
@@ -73,6 +74,10 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
         net_.addWebSocket(path, std::move(service));
     };
     rooms_ = std::make_shared<RoomEndpoint>(net_, settings_.rooms, maxMessage);
+    if (settings_.cluster) {
+        cluster_ = std::make_shared<cluster::ClusterDirectory>(*settings_.cluster, log_);
+        rooms_->directory().share(cluster_);
+    }
     mount("/rooms", ServiceKind::Rooms, rooms_);
     auto chat = chat_;
     mount("/chat", ServiceKind::Chat, std::make_shared<SharedRulesEndpoint>(
@@ -101,11 +106,19 @@ ServerApp::~ServerApp() { stop(); }
 
 std::optional<std::string> ServerApp::start() {
     if (backendError_) return backendError_;
-    return net_.start();
+    if (auto error = net_.start()) return error;
+    if (cluster_) {
+        // Clients are sent here by the other nodes: the address they can reach, with the port bound.
+        std::string address = settings_.cluster->advertise;
+        if (address.empty()) address = settings_.net.address + ":" + std::to_string(net_.port());
+        cluster_->start(rooms_->directory(), address);
+    }
+    return std::nullopt;
 }
 
 void ServerApp::stop() {
     net_.stop();
+    if (cluster_) cluster_->stop();
     // Checks still queued answer into closed connections; none may outlive the store.
     if (tickets_) tickets_->stop();
 }

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "server/backend/backend_site.h"
 #include "server/chat/chat_rules.h"
+#include "server/cluster/cluster_settings.h"
 #include "server/http_handler.h"
 #include "server/net/net_server.h"
 #include "server/net/ticket_gate.h"
@@ -31,9 +32,16 @@ struct ServerSettings {
     UserIdentity identity = UserIdentity::SessionTicket;
     // The folder served under "/files/"; empty: the sample set compiled into the program.
     std::string filesFolder;
+    // Beside other room nodes: the shared room directory on Redis. None: a node alone, no Redis needed.
+    std::optional<cluster::ClusterSettings> cluster;
 };
 
 class RoomEndpoint;
+}  // namespace gr::server::net
+namespace gr::server::cluster {
+class ClusterDirectory;
+}  // namespace gr::server::cluster
+namespace gr::server::net {
 
 class ServerApp {
 public:
@@ -54,6 +62,8 @@ public:
     NetServer& net() { return net_; }
     // The mounted backend (null without one), e.g. to reload its title data.
     backend::BackendSite* backend() { return backend_.get(); }
+    // The shared room directory (null for a node alone).
+    cluster::ClusterDirectory* cluster() { return cluster_.get(); }
     const ServerSettings& settings() const { return settings_; }
 
 private:
@@ -65,6 +75,7 @@ private:
     std::shared_ptr<ChatRules> chat_;
     std::shared_ptr<PushRules> push_;
     std::shared_ptr<RoomEndpoint> rooms_;
+    std::shared_ptr<cluster::ClusterDirectory> cluster_;  // stopped before the rooms' directory goes
     std::shared_ptr<backend::BackendSite> backend_;
     std::shared_ptr<BackendTicketCheck> tickets_;  // with the backend; stopped before the store goes
     std::optional<std::string> backendError_;  // why the backend did not open; start() reports it
