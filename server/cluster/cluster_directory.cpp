@@ -10,9 +10,11 @@ namespace gr::server::cluster {
 
 namespace {
 
-// Takes the name unless a live node other than the caller's claim holds it. KEYS[1]: the name's key;
-// ARGV[1]: the caller's holder value; ARGV[2]: the prefix of node keys.
+// Takes the name unless a live node other than the caller's claim holds it; -1 while the caller's own
+// heartbeat is not in Redis (its claim would count as free). KEYS[1]: the name's key; KEYS[2]: the
+// caller's node key; ARGV[1]: the caller's holder value; ARGV[2]: the prefix of node keys.
 constexpr const char* kClaimScript = R"(
+if redis.call('EXISTS', KEYS[2]) == 0 then return -1 end
 local holder = redis.call('GET', KEYS[1])
 if holder and holder ~= ARGV[1] then
   local node = string.match(holder, '^(.*)|')
@@ -81,12 +83,18 @@ std::string ClusterDirectory::nameKey(const std::string& version, const std::str
 std::string ClusterDirectory::nodeKey(const std::string& id) const { return settings_.keyPrefix + "node:" + id; }
 std::string ClusterDirectory::openKey(const std::string& id) const { return settings_.keyPrefix + "open:" + id; }
 
-void ClusterDirectory::start(RoomDirectory& rooms, std::string address) {
-    if (thread_.joinable()) return;
+void ClusterDirectory::attach(RoomDirectory& rooms, std::string address) {
     rooms_ = &rooms;
     address_ = std::move(address);
+}
+
+void ClusterDirectory::start(RoomDirectory& rooms, std::string address) {
+    if (thread_.joinable()) return;
+    attach(rooms, std::move(address));
     log_.log("room node " + nodeId_ + " at " + address_ + " shares its rooms through Redis at " +
              settings_.redis.text());
+    // The heartbeat goes in before the thread, so claims made from now on count.
+    if (!round(true)) changed();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -209,14 +217,14 @@ void ClusterDirectory::reclaim(const std::vector<RoomDirectory::Shared>& rooms, 
     for (const auto& room : rooms) {
         if (room.claimed && !all) continue;
         wanted.push_back(&room);
-        commands.push_back({"EVAL", kClaimScript, "1", nameKey(room.version, room.name), holder(room.token),
-                            nodeKey("")});
+        commands.push_back({"EVAL", kClaimScript, "2", nameKey(room.version, room.name), nodeKey(nodeId_),
+                            holder(room.token), nodeKey("")});
     }
     if (commands.empty()) return;
     const auto results = publisher_.pipeline(commands);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const auto& room = *wanted[i];
-        if (!results[i].ok()) continue;  // tried again in the next full round
+        if (!results[i].ok() || results[i].reply->integer < 0) continue;  // tried again in the next full round
         if (results[i].reply->integer != 1 && !room.claimed)
             log_.log("room name \"" + room.name + "\" was taken by another node while Redis was away; the room "
                      "here stays reachable from this node only");
@@ -257,9 +265,9 @@ bool ClusterDirectory::publishListing(const std::vector<RoomDirectory::Shared>& 
 
 SharedDirectory::ClaimResult ClusterDirectory::claim(const std::string& version, const std::string& name,
                                                      const std::string& token) {
-    const auto result =
-        lookups_.run({"EVAL", kClaimScript, "1", nameKey(version, name), holder(token), nodeKey("")});
-    if (!result.ok()) return ClaimResult::Unreachable;
+    const auto result = lookups_.run(
+        {"EVAL", kClaimScript, "2", nameKey(version, name), nodeKey(nodeId_), holder(token), nodeKey("")});
+    if (!result.ok() || result.reply->integer < 0) return ClaimResult::Unreachable;
     return result.reply->integer == 1 ? ClaimResult::Claimed : ClaimResult::Taken;
 }
 

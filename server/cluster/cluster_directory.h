@@ -7,7 +7,9 @@
 //   <prefix>name:<v>:<name>  "<id>|<token>": the room of that name (per version) and the node holding it
 //
 // A node id is the node's name and a random part, so a node started again under its name never inherits
-// the claims of its killed predecessor. A claim held by a node whose heartbeat has expired counts as free.
+// the claims of its killed predecessor. A claim held by a node whose heartbeat has expired counts as free,
+// so a node claims names only once its own heartbeat is in Redis (before that a room is made here and
+// its name claimed by the first publishing round, as when Redis is away).
 // With Redis away the node serves its own rooms, lookups answer nothing, and everything is published again
 // when Redis answers (names claimed while it was away are claimed then).
 #pragma once
@@ -35,8 +37,11 @@ public:
     ClusterDirectory(const ClusterDirectory&) = delete;
     ClusterDirectory& operator=(const ClusterDirectory&) = delete;
 
-    // Starts publishing `rooms` with this node's client address. The directory must outlive stop().
+    // Starts publishing `rooms` with this node's client address: the first round at once, then on every
+    // change and heartbeat. The directory must outlive stop().
     void start(RoomDirectory& rooms, std::string address);
+    // Names the rooms and address without starting the thread (publishNow then publishes by hand).
+    void attach(RoomDirectory& rooms, std::string address);
     // Stops publishing and takes this node's entries out of Redis (its rooms end with it).
     void stop();
 
