@@ -52,6 +52,7 @@ struct Node {
         s.heartbeat = 50ms;
         s.expiry = expiry;
         s.gather = 1ms;
+        s.openRoomsCache = 0ms;  // every lookup reads Redis: the checks see each change at once
         return s;
     }
     ~Node() { cluster->stop(); }
