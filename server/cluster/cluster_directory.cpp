@@ -225,9 +225,9 @@ void ClusterDirectory::reclaim(const std::vector<RoomDirectory::Shared>& rooms, 
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const auto& room = *wanted[i];
         if (!results[i].ok() || results[i].reply->integer < 0) continue;  // tried again in the next full round
-        if (results[i].reply->integer != 1 && !room.claimed)
-            log_.log("room name \"" + room.name + "\" was taken by another node while Redis was away; the room "
-                     "here stays reachable from this node only");
+        if (results[i].reply->integer == 0)
+            log_.log("room name \"" + room.name + "\" was taken by another node while Redis was away or lost "
+                     "its data; the room here stays reachable from this node only");
         // Settled either way: a lost name is not fought over every round.
         if (!rooms_->markClaimed(room.id) && results[i].reply->integer == 1)
             unreleased_.push_back(room);  // the room ended while its name was being claimed
