@@ -1,7 +1,8 @@
 // Two ginrummy-server processes side by side behind one Redis, rooms only (no backend: these checks are
-// about where rooms live, and a rooms-alone node believes the user id a client names). Game clients over
-// WebSocket, several in this process, each connected to the node the test picks; the room client follows a
-// room to its node by itself.
+// about where rooms live, and a rooms-alone node believes the user id a client names), and once with
+// their backends over one PostgreSQL (a signed-in player's ticket goes with it to the room's node). Game
+// clients over WebSocket, several in this process, each connected to the node the test picks; the room
+// client follows a room to its node by itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include "platform/room_service.h"
 #include "platform/ws/ws_services.h"
 #include "tests/cluster/redis_server.h"
+#include "tests/server_backend/backend_fixture.h"
 #include "tests/server_backend/server_process.h"
 #include "tests/server_net/client_pump.h"
 
@@ -39,7 +41,11 @@ struct Player {
         room->onCall.subscribe(life, [this](const RemoteCall& c) { calls.push_back(c.method); });
         room->onConnectionFailed.subscribe(life, [this](RoomDisconnectCause c) { lost.push_back(c); });
     }
-    void connect() { room->connect(RoomConnectSettings{"v4.1", userId, userId + "-nick", true}); }
+    void connect(const std::string& ticket = "") {
+        RoomConnectSettings settings{"v4.1", userId, userId + "-nick", true};
+        settings.sessionTicket = ticket;
+        room->connect(settings);
+    }
 
     std::string userId;
     Scheduler scheduler;
@@ -275,6 +281,51 @@ Refusal runServer(std::vector<std::string> options) {
     waitpid(pid, &status, 0);
     refusal.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return refusal;
+}
+
+TEST(MultiNodeWithBackend, ASignedInPlayerFollowsItsRoomWithItsTicketAndIsSeatedAsItsAccount) {
+    if (!testing::redisServerInstalled()) GTEST_SKIP() << "redis-server is not installed (scripts/deps.sh)";
+    testing::RedisServer redis;
+    ASSERT_TRUE(redis.ready()) << redis.why();
+    const std::string conninfo = backend::testing::freshPostgresSchema();
+    ASSERT_FALSE(conninfo.empty()) << "no PostgreSQL test cluster (the postgresql package)";
+    ServerProcess east({"--postgres", conninfo, "--redis", redis.address(), "--node", "east"});
+    ServerProcess west({"--postgres", conninfo, "--redis", redis.address(), "--node", "west"});
+    ASSERT_TRUE(east.ready());
+    ASSERT_TRUE(west.ready());
+
+    // Each signs in on the node it plays on; one database answers for both.
+    auto signIn = [](int port, const std::string& customId) {
+        const auto answer =
+            backend::testing::httpPost(port, "/backend/login", nlohmann::json{{"customId", customId}}.dump());
+        EXPECT_EQ(answer.status, 200) << answer.body.dump();
+        return std::make_pair(answer.body.value("playerId", ""), answer.body.value("sessionTicket", ""));
+    };
+    const auto [hostId, hostTicket] = signIn(east.port(), "cluster-host");
+    const auto [guestId, guestTicket] = signIn(west.port(), "cluster-guest");
+    ASSERT_FALSE(hostTicket.empty());
+    ASSERT_FALSE(guestTicket.empty());
+
+    ClientPump pump;
+    // The ids the clients name are not believed beside a backend: the tickets decide.
+    Player host("claims-to-be-someone", static_cast<std::uint16_t>(east.port()));
+    Player guest("claims-to-be-someone-else", static_cast<std::uint16_t>(west.port()));
+    pump.add(host.scheduler);
+    pump.add(guest.scheduler);
+    host.connect(hostTicket);
+    guest.connect(guestTicket);
+    ASSERT_TRUE(pump.until([&] { return host.lobbyJoins == 1 && guest.lobbyJoins == 1; }));
+    ASSERT_TRUE(host.room->createRoom("5150", knockRoom(2, false)));
+    ASSERT_TRUE(pump.until([&] { return host.roomJoins == 1; }));
+
+    // West sends the guest to east, whose own backend check accepts the same ticket.
+    ASSERT_TRUE(guest.room->joinRoom("5150"));
+    ASSERT_TRUE(pump.until([&] { return guest.roomJoins == 1 || !guest.joinFailures.empty() || !guest.lost.empty(); }));
+    ASSERT_EQ(guest.roomJoins, 1);
+    ASSERT_TRUE(pump.until([&] { return host.room->seats().size() == 2; }));
+    EXPECT_EQ(host.room->seat(2)->userId, guestId);
+    EXPECT_EQ(guest.room->seat(1)->userId, hostId);
+    EXPECT_EQ(guest.connects, 1);
 }
 
 TEST(ClusterOptions, SettingsThatCannotWorkAreRefusedWithTheReason) {
