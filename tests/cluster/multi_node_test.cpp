@@ -145,9 +145,9 @@ TEST_F(MultiNode, TwoPlayersOnDifferentNodesMeetInOneRandomRoom) {
     a.room->sendCall("onWaitTimeOver", {}, RoomTarget::Others);
     ASSERT_TRUE(pump_.until([&] { return b.calls.size() == 1; }));
 
-    // The room is full now: a third player finds nothing to join on either node.
+    // The room is full now: a third player finds nothing to join on either node (sent on by a listing not
+    // yet updated, the room's node refuses the seat itself and has nothing else to offer).
     Player& c = inLobby("c", 1);
-    pump_.settle(200ms);  // the full room's listing reaches the directory
     ASSERT_TRUE(c.room->joinRandomRoom(knock(), 2));
     ASSERT_TRUE(pump_.until([&] { return !c.randomFailures.empty(); }));
     EXPECT_EQ(c.randomFailures[0], RoomErrorCode::NoMatchFound);
