@@ -346,7 +346,11 @@ void PhotonManager::OnPlayerLeftRoom(const RoomSeat& seat) {
         }
         return;
     }
-    if (mIsWaitingforNewMatch || !link_.isMasterClient() || !mIsConnected) return;
+    if (mIsWaitingforNewMatch) {
+        dealIfNobodyToAsk();
+        return;
+    }
+    if (!link_.isMasterClient() || !mIsConnected) return;
     if (!mIsDealing && mIsWaitingForDealACK) {
         setTurn();
     } else if (mIsWaitingForACK) {

@@ -198,6 +198,8 @@ private:
     void onOpponentActive();
     void onStartNextRound();
     void setDeckForNextRound(const std::vector<std::string>& cards);
+    void stopOwnCountdown();
+    void dealIfNobodyToAsk();
 
     void chooseRoom();
     void createRoom(const std::string& name, bool isPrivate);

@@ -87,6 +87,10 @@ void PhotonManager::onSeatAway(int actor) {
     // Every screen plays the seat as a computer seat now: its moves come from the master.
     mGameComp.onTimeoutByOtherPlayer(actor);
     if (!link_.isMasterClient()) return;
+    if (mIsWaitingforNewMatch) {
+        dealIfNobodyToAsk();
+        return;
+    }
     armAckWatchdog();
     if (mIsWaitingForDealACK) {
         // The absent seat's word counts as given, and so does this seat's if it went to the old master.

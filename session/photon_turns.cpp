@@ -154,7 +154,9 @@ void PhotonManager::armAckWatchdog() {
 
 void PhotonManager::onAckWatchdog() {
     if (!link_.isMasterClient() || !mIsConnected || !link_.inRoom()) return;
-    const bool dealWait = mIsWaitingForDealACK && !mIsDealing;
+    // The deal wait holds from the deck until the first turn (the deal's own flag stays up as long), so a
+    // seat whose deal never finished on its screen is ruled like a silent turn.
+    const bool dealWait = mIsWaitingForDealACK;
     const bool turnWait = mIsWaitingForACK;
     if (!dealWait && !turnWait) return;
     const std::set<int>& heard = dealWait ? dealAckFrom_ : turnAckFrom_;
