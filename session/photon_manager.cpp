@@ -325,7 +325,7 @@ void PhotonManager::createGameWithDummyPlayers() {
 }
 
 void PhotonManager::OnPlayerLeftRoom(const RoomSeat& seat) {
-    ctx_.scheduler.cancelInvoke(lifetime_, "startNewGameNotice");
+    // A countdown to the next hand goes on: that hand is dealt to the computer's seat.
     if (mIsDealing) {
         mGameComp.onPlayerLeftWhileDealing();
     } else if (!mGameComp.mIsGameOver) {
@@ -333,7 +333,7 @@ void PhotonManager::OnPlayerLeftRoom(const RoomSeat& seat) {
         mGameComp.onPlayerDisconnected(seat.actorNumber);
     }
     std::erase(mPausedIDs, seat.actorNumber);
-    meldsReceived_.erase(seat.actorNumber);
+    showAbsentSeatsHand(seat.actorNumber);
     if (mIsRematchRequested) {
         if (roomSeatCount() <= 1) {
             disconnectFormPhoton();

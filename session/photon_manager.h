@@ -228,6 +228,7 @@ private:
     void handBackReturnedSeats();
     // Master: a seat the computer plays for an absent player gives no deal acknowledgement; it counts as given.
     void countAbsentDealAcks();
+    void showAbsentSeatsHand(int actor);
     bool othersAllAbsent() const;
     bool holdWhileRejoining(const RemoteCall& call) const;
     void onTableState(int sender, const RemoteCall& call);
