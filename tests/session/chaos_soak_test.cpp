@@ -267,6 +267,81 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
+// One seat's application goes to the background at a moment of the hand, for a trip the server survives
+// (20 s) or one past its survival time (90 s, the seat is dropped). The table goes on either way: to the
+// next hand with both seats, or with the computer in the seat that was dropped.
+enum class Moment { Knock, CountdownStart, CountdownEnd };
+
+struct TripCase {
+    const char* name;
+    Moment at;
+    bool master;     // the master goes, else the other seat
+    double seconds;  // away
+};
+
+class BackgroundTrip : public ::testing::TestWithParam<TripCase> {};
+
+TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
+    const TripCase& c = GetParam();
+    OnlineTable t;
+    t.add("Robin", online(2));
+    t.add("Sam", online(2));
+    ASSERT_TRUE(t.startAndDeal());
+    const int m = t[0].photon->isMasterClient() ? 0 : 1;
+    OnlineSeat& away = t[c.master ? m : 1 - m];
+    OnlineSeat& stays = t[c.master ? 1 - m : m];
+    auto knocked = [&] {
+        for (int i = 0; i < stays.table->numSeats(); ++i)
+            if (stays.table->seat(i)->mIsKnocked) return true;
+        return false;
+    };
+    // The moment: a knock (the round's end is on its way), the countdown's first or last second.
+    ASSERT_TRUE(t.advanceUntil(
+        [&] {
+            if (c.at == Moment::Knock) return knocked();
+            const std::size_t shown = stays.countdown.size();
+            return shown > 0 && stays.countdown.back() == (c.at == Moment::CountdownStart ? 14 : 1);
+        },
+        1500));
+    ASSERT_EQ(stays.table->mRound, 1) << "the first hand did not end the match";
+    away.pause(true);
+    t.advanceFrozen(away, c.seconds);
+    away.pause(false);
+
+    const bool dropped = c.seconds > 60;
+    ASSERT_TRUE(t.advanceUntil([&] { return stays.table->mRound == 2 && stays.table->phase() == TablePhase::Turns; },
+                               kHangBound))
+        << "the seat that stayed: round " << stays.table->mRound << " phase " << static_cast<int>(stays.table->phase())
+        << " seats " << stays.rooms->seats().size() << " computer " << stays.photon->isPlayingWithAi();
+    const int turns = stays.count("setNextPlayerTurn");
+    EXPECT_TRUE(t.advanceUntil([&] { return stays.count("setNextPlayerTurn") >= turns + 4 || stays.table->mRound > 2; },
+                               kHangBound))
+        << "play goes on in the next hand";
+    if (dropped) {
+        EXPECT_TRUE(stays.photon->isPlayingWithAi()) << "the computer took the dropped seat";
+        EXPECT_EQ(stays.rooms->seats().size(), 1u);
+        EXPECT_FALSE(away.rooms->inRoom());
+    } else {
+        EXPECT_FALSE(stays.photon->isPlayingWithAi()) << "both players play on";
+        EXPECT_EQ(away.table->mRound, stays.table->mRound);
+        EXPECT_EQ(away.handOf(away.actor()), stays.handOf(away.actor())) << "both screens dealt the same hand";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trips, BackgroundTrip,
+    ::testing::Values(TripCase{"master20sDuringTheCountdown", Moment::CountdownStart, true, 20},
+                      TripCase{"master20sAtAKnock", Moment::Knock, true, 20},
+                      TripCase{"master20sAtTheCountdownsEnd", Moment::CountdownEnd, true, 20},
+                      TripCase{"other20sDuringTheCountdown", Moment::CountdownStart, false, 20},
+                      TripCase{"other20sAtTheCountdownsEnd", Moment::CountdownEnd, false, 20},
+                      TripCase{"other90sDuringTheCountdown", Moment::CountdownStart, false, 90},
+                      TripCase{"other90sAtTheCountdownsEnd", Moment::CountdownEnd, false, 90},
+                      TripCase{"master90sAtTheCountdownsEnd", Moment::CountdownEnd, true, 90},
+                      TripCase{"other90sAtAKnock", Moment::Knock, false, 90},
+                      TripCase{"master90sAtAKnock", Moment::Knock, true, 90}),
+    caseName<TripCase>);
+
 TEST(ChaosSoak, NoTableWaitsPastTheHangBound) {
     SoakSettings settings;
     if (const char* e = std::getenv("SOAK_SEED")) settings.seed = std::strtoull(e, nullptr, 10);
