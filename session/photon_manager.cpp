@@ -61,6 +61,9 @@ void PhotonManager::subscribeToRoom() {
     link_.onFailedToConnect.subscribe(lifetime_, [this](RoomDisconnectCause c) { OnFailedToConnect(c); });
     link_.onDisconnected.subscribe(lifetime_, [this](RoomDisconnectCause c) { OnDisconnected(c); });
     link_.onCall.subscribe(lifetime_, [this](const RemoteCall& call) { receive(call.senderActor, call); });
+    link_.onMasterSwitched.subscribe(lifetime_, [this](int actor, MasterSwitchCause) {
+        if (actor == link_.localActorNumber()) takeOverAsMaster();
+    });
     subscribeToRejoin();
 }
 

@@ -213,6 +213,7 @@ private:
     void log(const std::string& line) const { ctx_.Game.Log(line); }
     // The bounded acknowledgement wait: seats still silent when it ends are ruled timed out.
     void armAckWatchdog();
+    void takeOverAsMaster();
     void onAckWatchdog();
     double ackWaitLimit() const;
 

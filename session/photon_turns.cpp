@@ -128,6 +128,9 @@ int PhotonManager::turnOverCount() const {
 
 void PhotonManager::invokeTurnOver() {
     if (!mIsWaitingForACK) return;
+    // A seat that handed the master role on (it went to the background) no longer gives the turn; the
+    // new master does.
+    if (link_.inRoom() && !link_.isMasterClient()) return;
     if (turnOverCount() >= ctx_.GameConsts.NUM_OF_PLAYERS) setTurn();
 }
 
@@ -138,6 +141,19 @@ int PhotonManager::getNumOfInActivePlayers() const {
         if (!p->mIsActive || !p->mIsConnected) ++count;
     }
     return count;
+}
+
+void PhotonManager::takeOverAsMaster() {
+    // The role came to this seat mid-match (the master went to the background or left). The last turn's
+    // acknowledgements reached every seat, so the turn is given here when they are all in, and the bounded
+    // wait rules any seat that stays silent; between hands the next hand is dealt if nobody is left to ask.
+    if (!mIsConnected || !link_.inRoom() || mGameComp.mIsGameOver) return;
+    if (mIsWaitingforNewMatch) {
+        dealIfNobodyToAsk();
+        return;
+    }
+    if (mIsWaitingForDealACK || mIsWaitingForACK) armAckWatchdog();
+    if (mIsWaitingForACK) ctx_.scheduler.invokeDelayed(lifetime_, 0.2 - kSlack, [this] { invokeTurnOver(); });
 }
 
 double PhotonManager::ackWaitLimit() const {

@@ -270,7 +270,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // One seat's application goes to the background at a moment of the hand, for a trip the server survives
 // (20 s) or one past its survival time (90 s, the seat is dropped). The table goes on either way: to the
 // next hand with both seats, or with the computer in the seat that was dropped.
-enum class Moment { Knock, CountdownStart, CountdownEnd };
+enum class Moment { TurnAcknowledged, Knock, CountdownStart, CountdownEnd };
 
 struct TripCase {
     const char* name;
@@ -299,6 +299,13 @@ TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
     ASSERT_TRUE(t.advanceUntil(
         [&] {
             if (c.at == Moment::Knock) return knocked();
+            if (c.at == Moment::TurnAcknowledged) {
+                // Both seats have acknowledged a turn's end on the master, which gives the next turn soon.
+                const auto& calls = t[m].calls;
+                const std::size_t n = calls.size();
+                return t[m].count("setNextPlayerTurn") >= 3 && n >= 2 && calls[n - 1].call.method == "onAckTurnOver" &&
+                       calls[n - 2].call.method == "onAckTurnOver" && calls[n - 1].sender != calls[n - 2].sender;
+            }
             const std::size_t shown = stays.countdown.size();
             return shown > 0 && stays.countdown.back() == (c.at == Moment::CountdownStart ? 14 : 1);
         },
@@ -309,8 +316,13 @@ TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
     away.pause(false);
 
     const bool dropped = c.seconds > 60;
-    ASSERT_TRUE(t.advanceUntil([&] { return stays.table->mRound == 2 && stays.table->phase() == TablePhase::Turns; },
-                               kHangBound))
+    const int turnsBefore = stays.count("setNextPlayerTurn");
+    ASSERT_TRUE(t.advanceUntil(
+        [&] {
+            if (c.at == Moment::TurnAcknowledged) return stays.count("setNextPlayerTurn") >= turnsBefore + 4;
+            return stays.table->mRound == 2 && stays.table->phase() == TablePhase::Turns;
+        },
+        kHangBound))
         << "the seat that stayed: round " << stays.table->mRound << " phase " << static_cast<int>(stays.table->phase())
         << " seats " << stays.rooms->seats().size() << " computer " << stays.photon->isPlayingWithAi();
     const int turns = stays.count("setNextPlayerTurn");
@@ -330,7 +342,10 @@ TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trips, BackgroundTrip,
-    ::testing::Values(TripCase{"master20sDuringTheCountdown", Moment::CountdownStart, true, 20},
+    ::testing::Values(TripCase{"master20sBetweenTurns", Moment::TurnAcknowledged, true, 20},
+                      TripCase{"other20sBetweenTurns", Moment::TurnAcknowledged, false, 20},
+                      TripCase{"master90sBetweenTurns", Moment::TurnAcknowledged, true, 90},
+                      TripCase{"master20sDuringTheCountdown", Moment::CountdownStart, true, 20},
                       TripCase{"master20sAtAKnock", Moment::Knock, true, 20},
                       TripCase{"master20sAtTheCountdownsEnd", Moment::CountdownEnd, true, 20},
                       TripCase{"other20sDuringTheCountdown", Moment::CountdownStart, false, 20},
