@@ -61,6 +61,9 @@ void PhotonManager::subscribeToRoom() {
     link_.onFailedToConnect.subscribe(lifetime_, [this](RoomDisconnectCause c) { OnFailedToConnect(c); });
     link_.onDisconnected.subscribe(lifetime_, [this](RoomDisconnectCause c) { OnDisconnected(c); });
     link_.onCall.subscribe(lifetime_, [this](const RemoteCall& call) { receive(call.senderActor, call); });
+    link_.onMasterSwitched.subscribe(lifetime_, [this](int actor, MasterSwitchCause) {
+        if (actor == link_.localActorNumber()) takeOverAsMaster();
+    });
     subscribeToRejoin();
 }
 
@@ -325,7 +328,7 @@ void PhotonManager::createGameWithDummyPlayers() {
 }
 
 void PhotonManager::OnPlayerLeftRoom(const RoomSeat& seat) {
-    ctx_.scheduler.cancelInvoke(lifetime_, "startNewGameNotice");
+    // A countdown to the next hand goes on: that hand is dealt to the computer's seat.
     if (mIsDealing) {
         mGameComp.onPlayerLeftWhileDealing();
     } else if (!mGameComp.mIsGameOver) {
@@ -333,7 +336,7 @@ void PhotonManager::OnPlayerLeftRoom(const RoomSeat& seat) {
         mGameComp.onPlayerDisconnected(seat.actorNumber);
     }
     std::erase(mPausedIDs, seat.actorNumber);
-    meldsReceived_.erase(seat.actorNumber);
+    showAbsentSeatsHand(seat.actorNumber);
     if (mIsRematchRequested) {
         if (roomSeatCount() <= 1) {
             disconnectFormPhoton();
@@ -346,7 +349,11 @@ void PhotonManager::OnPlayerLeftRoom(const RoomSeat& seat) {
         }
         return;
     }
-    if (mIsWaitingforNewMatch || !link_.isMasterClient() || !mIsConnected) return;
+    if (mIsWaitingforNewMatch) {
+        dealIfNobodyToAsk();
+        return;
+    }
+    if (!link_.isMasterClient() || !mIsConnected) return;
     if (!mIsDealing && mIsWaitingForDealACK) {
         setTurn();
     } else if (mIsWaitingForACK) {

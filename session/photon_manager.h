@@ -198,6 +198,8 @@ private:
     void onOpponentActive();
     void onStartNextRound();
     void setDeckForNextRound(const std::vector<std::string>& cards);
+    void stopOwnCountdown();
+    void dealIfNobodyToAsk();
 
     void chooseRoom();
     void createRoom(const std::string& name, bool isPrivate);
@@ -211,6 +213,7 @@ private:
     void log(const std::string& line) const { ctx_.Game.Log(line); }
     // The bounded acknowledgement wait: seats still silent when it ends are ruled timed out.
     void armAckWatchdog();
+    void takeOverAsMaster();
     void onAckWatchdog();
     double ackWaitLimit() const;
 
@@ -226,6 +229,7 @@ private:
     void handBackReturnedSeats();
     // Master: a seat the computer plays for an absent player gives no deal acknowledgement; it counts as given.
     void countAbsentDealAcks();
+    void showAbsentSeatsHand(int actor);
     bool othersAllAbsent() const;
     bool holdWhileRejoining(const RemoteCall& call) const;
     void onTableState(int sender, const RemoteCall& call);

@@ -361,6 +361,10 @@ void PhotonManager::setDeck(const std::vector<std::string>& cards) {
 }
 
 void PhotonManager::setDeckForNextRound(const std::vector<std::string>& cards) {
+    stopOwnCountdown();
+    // The next hand has begun on every seat; a seat still marked as waiting for it would take a later
+    // departure for one between hands.
+    mIsWaitingforNewMatch = false;
     ownDealAcked_ = false;
     mIsDealing = mIsWaitingForDealACK = true;
     roundEndAnnounced_ = false;

@@ -84,9 +84,14 @@ void PhotonManager::onSeatAway(int actor) {
     Player* p = mGameComp.seatById(actor);
     if (!p || mNumOfActivePlayers < 2 || mIsPlayingWithAi || mGameComp.mIsGameOver) return;
     returnedSeats_.erase(actor);
+    showAbsentSeatsHand(actor);
     // Every screen plays the seat as a computer seat now: its moves come from the master.
     mGameComp.onTimeoutByOtherPlayer(actor);
     if (!link_.isMasterClient()) return;
+    if (mIsWaitingforNewMatch) {
+        dealIfNobodyToAsk();
+        return;
+    }
     armAckWatchdog();
     if (mIsWaitingForDealACK) {
         // The absent seat's word counts as given, and so does this seat's if it went to the old master.
@@ -102,6 +107,18 @@ void PhotonManager::onSeatAway(int actor) {
             mGameComp.startPlayAI();
     }
     invokeTurnOver();
+}
+
+void PhotonManager::showAbsentSeatsHand(int actor) {
+    // The round's end was announced and this seat's hand never came (it left, or its connection broke with
+    // the hand on its way): its cards are on this screen too, so the round is shown from them.
+    if (!roundEndAnnounced_ || mGameComp.phase() == TablePhase::RoundOver) return;
+    Player* p = mGameComp.seatById(actor);
+    if (!p || p->mSeatID == GameScene::YOU || !meldsReceived_.insert(actor).second) return;
+    p->updateMelds(true);
+    const bool gin = p->mDeadWoodList.empty();
+    log("PhotonManager: seat " + std::to_string(actor) + " is gone before showing its hand; shown from this table");
+    mGameComp.onGameOver(p->getMeldstr(), gin, gin && p->mCards.size() == 11);
 }
 
 void PhotonManager::countAbsentDealAcks() {

@@ -34,8 +34,28 @@ void PhotonManager::countdownStep() {
         return;
     }
     mIsWaitingforNewMatch = true;
+    // A new hand's answers are counted from here (a seat made master meanwhile deals this hand, not one
+    // it remembers from its own earlier turn as master).
+    nextRoundStarted_ = false;
     mGameComp.onRematchRequested();
     ctx_.scheduler.invoke(lifetime_, "startNewMatch", 1.0 - kSlack, [this] { startNewMatch(); });
+}
+
+void PhotonManager::stopOwnCountdown() {
+    // The master has moved on to the next hand. This screen's own countdown, late after a trip to the
+    // background, would otherwise clear the hand that has just been dealt.
+    ctx_.scheduler.cancelInvoke(lifetime_, "startNewGameNotice");
+    ctx_.scheduler.cancelInvoke(lifetime_, "startNewMatch");
+}
+
+void PhotonManager::dealIfNobodyToAsk() {
+    // The master waits for another seat's word before the next hand; a seat that left, or whose connection
+    // broke, gives none, and a master that left deals none: with nobody left to ask, this seat deals.
+    if (!mIsWaitingforNewMatch || nextRoundStarted_ || !link_.inRoom() || !link_.isMasterClient()) return;
+    if (ctx_.scheduler.isInvoking(lifetime_, "startNewGameNotice") ||
+        ctx_.scheduler.isInvoking(lifetime_, "startNewMatch"))
+        return;  // this seat's own countdown deals when it ends
+    if (roomSeatCount() <= 1 || othersAllAbsent()) startNewMatch();
 }
 
 void PhotonManager::startNewMatch() {
@@ -66,6 +86,8 @@ void PhotonManager::startNewMatch() {
 }
 
 void PhotonManager::isOpponentActive() {
+    stopOwnCountdown();
+    mIsWaitingforNewMatch = true;
     mGameComp.resetForNewRound();
     mGameComp.showGamePlayScreen();
     rpc("onOpponentActive", {}, Target::Master);

@@ -128,6 +128,9 @@ int PhotonManager::turnOverCount() const {
 
 void PhotonManager::invokeTurnOver() {
     if (!mIsWaitingForACK) return;
+    // A seat that handed the master role on (it went to the background) no longer gives the turn; the
+    // new master does.
+    if (link_.inRoom() && !link_.isMasterClient()) return;
     if (turnOverCount() >= ctx_.GameConsts.NUM_OF_PLAYERS) setTurn();
 }
 
@@ -138,6 +141,19 @@ int PhotonManager::getNumOfInActivePlayers() const {
         if (!p->mIsActive || !p->mIsConnected) ++count;
     }
     return count;
+}
+
+void PhotonManager::takeOverAsMaster() {
+    // The role came to this seat mid-match (the master went to the background or left). The last turn's
+    // acknowledgements reached every seat, so the turn is given here when they are all in, and the bounded
+    // wait rules any seat that stays silent; between hands the next hand is dealt if nobody is left to ask.
+    if (!mIsConnected || !link_.inRoom() || mGameComp.mIsGameOver) return;
+    if (mIsWaitingforNewMatch) {
+        dealIfNobodyToAsk();
+        return;
+    }
+    if (mIsWaitingForDealACK || mIsWaitingForACK) armAckWatchdog();
+    if (mIsWaitingForACK) ctx_.scheduler.invokeDelayed(lifetime_, 0.2 - kSlack, [this] { invokeTurnOver(); });
 }
 
 double PhotonManager::ackWaitLimit() const {
@@ -154,7 +170,9 @@ void PhotonManager::armAckWatchdog() {
 
 void PhotonManager::onAckWatchdog() {
     if (!link_.isMasterClient() || !mIsConnected || !link_.inRoom()) return;
-    const bool dealWait = mIsWaitingForDealACK && !mIsDealing;
+    // The deal wait holds from the deck until the first turn (the deal's own flag stays up as long), so a
+    // seat whose deal never finished on its screen is ruled like a silent turn.
+    const bool dealWait = mIsWaitingForDealACK;
     const bool turnWait = mIsWaitingForACK;
     if (!dealWait && !turnWait) return;
     const std::set<int>& heard = dealWait ? dealAckFrom_ : turnAckFrom_;

@@ -369,6 +369,7 @@ struct BotClient::Impl {
         record.seconds = now - tableStart;
         record.startedAt = tableStart;
         if (record.finished) ++owner.counts_.matchesFinished;
+        if (!record.room.empty()) ++owner.counts_.tablesInRoom;
         if (record.withComputer) ++owner.counts_.fallbacks;
         if (record.refunds > 0) ++owner.counts_.refunds;
         if (record.hung) ++owner.counts_.hung;

@@ -87,6 +87,7 @@ struct TableRecord {
 struct BotCounts {
     int signIns = 0, signInFailures = 0;
     int tables = 0, matchesFinished = 0, fallbacks = 0, refunds = 0, hung = 0, broke = 0;
+    int tablesInRoom = 0;       // tables that got a room on the server (none: the service refused every seat)
     int coinMismatches = 0;     // the backend's balance differed from the client's after a table
     int lostCoinChanges = 0;    // coin changes the manager gave up on
     int chaosDone = 0;

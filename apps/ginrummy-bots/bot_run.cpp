@@ -48,7 +48,9 @@ T percentile(std::vector<T> values, double p) {
 }  // namespace
 
 bool RunSummary::ok() const {
-    return setupError.empty() && counts.signIns > 0 && counts.hung == 0 && counts.coinMismatches == 0 &&
+    // A run whose tables never reached a room tested nothing: the room service refused them all.
+    const bool played = counts.tables == 0 || counts.tablesInRoom > 0;
+    return setupError.empty() && counts.signIns > 0 && played && counts.hung == 0 && counts.coinMismatches == 0 &&
            counts.lostCoinChanges == 0 && (!ledgerChecked || ledger.ok()) && unfinishedAtStop == 0;
 }
 
@@ -163,6 +165,7 @@ RunSummary runBots(const RunSettings& settings) {
             s.signIns += c.signIns;
             s.signInFailures += c.signInFailures;
             s.tables += c.tables;
+            s.tablesInRoom += c.tablesInRoom;
             s.matchesFinished += c.matchesFinished;
             s.fallbacks += c.fallbacks;
             s.refunds += c.refunds;
@@ -220,6 +223,7 @@ void printSummary(std::ostream& out, const RunSettings& settings, const RunSumma
         << "sign_ins " << c.signIns << "\n"
         << "sign_in_failures " << c.signInFailures << "\n"
         << "tables_played " << c.tables << "\n"
+        << "tables_in_a_room " << c.tablesInRoom << "\n"
         << "matches_finished " << c.matchesFinished << "\n"
         << "fallbacks " << c.fallbacks << "\n"
         << "refunds " << c.refunds << "\n"
@@ -255,6 +259,7 @@ void printSummary(std::ostream& out, const RunSettings& settings, const RunSumma
     }
     for (const std::string& p : s.problems) out << "problem: " << p << "\n";
     if (!s.setupError.empty()) out << "problem: " << s.setupError << "\n";
+    if (c.tables > 0 && c.tablesInRoom == 0) out << "problem: no table got a room on the server\n";
     out << "result " << (s.ok() ? "ok" : "BROKEN") << "\n";
 }
 

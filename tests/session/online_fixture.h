@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -165,6 +167,19 @@ public:
             clocks.step(1);
         }
         return done();
+    }
+
+    // The seat's application sleeps for `seconds`: every clock but its own runs, then its wall clock moves
+    // on by the time it slept (its frames stood still; the wall did not).
+    void advanceFrozen(OnlineSeat& frozen, double seconds) {
+        const auto frames = static_cast<long>(std::lround(seconds / hubClock.frameTime()));
+        for (long i = 0; i < frames; ++i) {
+            hubClock.step(1);
+            for (auto& s : seats)
+                if (s.get() != &frozen) s->clock.step(1);
+        }
+        frozen.clock.setWallTime(frozen.clock.wallNow() + std::chrono::duration_cast<WallTime::duration>(
+                                                              std::chrono::duration<double>(seconds)));
     }
 
     // Starts every seat added so far, half a second apart, and steps until each has heard the first turn.

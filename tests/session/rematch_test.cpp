@@ -23,18 +23,29 @@ TEST(NextHand, TheCountdownRunsFrom15To1ThenTheMasterDeals) {
     EXPECT_EQ(b.table->mRound, 2);
 }
 
-TEST(NextHand, ASeatLeavingDuringTheCountdownStopsIt) {
+// A departure during the countdown does not stop it: the table would wait for good. The next hand is
+// dealt with the computer in the seat that left.
+TEST(NextHand, ASeatLeavingDuringTheCountdownLeavesTheNextHandToTheComputer) {
     OnlineTable t;
     OnlineSeat& a = t.add("A");
     OnlineSeat& b = t.add("B");
     ASSERT_TRUE(t.startAndDeal());
     ASSERT_TRUE(t.advanceUntil([&] { return a.countdown.size() == 5; }, 900));
+    const int gone = b.actor();
+    const int round = a.table->mRound;
     b.leave();
-    t.advance(1);
-    const size_t shown = a.countdown.size();
-    t.advance(30);
-    EXPECT_EQ(a.countdown.size(), shown) << "no more seconds after the departure";
-    EXPECT_EQ(a.count("setDeckForNextRound"), 0);
+    ASSERT_TRUE(t.advanceUntil([&] { return a.table->mRound == round + 1 && a.table->phase() == TablePhase::Turns; }, 40))
+        << "round " << a.table->mRound << " phase " << static_cast<int>(a.table->phase());
+    EXPECT_GT(a.countdown.size(), 5u) << "the countdown went on after the departure";
+    EXPECT_EQ(a.countdown.back(), 1);
+    EXPECT_TRUE(a.photon->isPlayingWithAi());
+    const Player* computer = a.table->seatById(gone);
+    ASSERT_NE(computer, nullptr);
+    EXPECT_TRUE(computer->mIsAI);
+    EXPECT_EQ(computer->mCards.size(), 10u) << "dealt the next hand";
+    // Play goes on past the first turns.
+    const int turns = a.count("setNextPlayerTurn");
+    EXPECT_TRUE(t.advanceUntil([&] { return a.count("setNextPlayerTurn") >= turns + 3 || a.table->mRound > round + 1; }, 120));
 }
 
 // Two friends at a private table play a whole match.
