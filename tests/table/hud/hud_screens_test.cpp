@@ -157,10 +157,10 @@ TEST_F(HudTest, ChatWindowClearsTheUnreadMarkAndMessagesReachTheChatOnlyAtFriend
     start();
     hud->showChatButton();
     EXPECT_TRUE(hud->mChatButton->isActive());
-    ctx().Game.onMessageRecievedEvent.raise("Ann", "hi");
+    ctx().Game.onMessageRecievedEvent.raise("Ann", "hi", false);
     EXPECT_TRUE(chat.messages.empty());
     ctx().GameConsts.PLAY_MODE = PlayMode::PlayWithFriends;
-    ctx().Game.onMessageRecievedEvent.raise("Ann", "hi");
+    ctx().Game.onMessageRecievedEvent.raise("Ann", "hi", false);
     EXPECT_EQ(chat.messages, std::vector<std::string>{"Ann: hi"});
     EXPECT_TRUE(hud->mChatNotification->isActive());
     hud->ShowChatWindow();
