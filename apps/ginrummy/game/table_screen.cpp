@@ -6,6 +6,7 @@
 #include "apps/ginrummy/game/table_dressing.h"
 #include "platform/scene/node.h"
 #include "platform/scene/text_markup.h"
+#include "session/social/social_windows.h"
 #include "table/hud/layout_nodes.h"
 #include "ui/menu/ui_input_field.h"
 #include "ui/ui_window.h"
@@ -197,22 +198,10 @@ void TableScreen::drawInvitePanel() {
                      ctx_.Game.GetLocTxt(LKeys::NOFRIENDS));
         return;
     }
-    const auto& rows = friendsPanel_->rows();
-    for (std::size_t i = 0; i < rows.size() && i < 6; ++i) {
-        const float y = 480.0f - 64.0f * static_cast<float>(i);
-        const std::string mark = rows[i].online ? ctx_.Game.GetLocTxt(LKeys::ONLINE) : ctx_.Game.GetLocTxt(LKeys::OFFLINE);
-        layout::text(env_, *styles_, root, "Friend" + std::to_string(i), BodyText, {520, y}, {480, 50},
-                     escapeMarkup(rows[i].nameLabel) + "  (" + mark + ")");
-        if (!rows[i].challengeButtonShown) continue;
-        UIFriendsPanel* panel = friendsPanel_.get();
-        Node& b = layout::button(env_, *styles_, root, "Challenge" + std::to_string(i),
-                                 LumoUiFramework::Styles::GreenButton, {880, y}, {180, 56},
-                                 [this, panel, i] {
-                                     // Redrawn on the next frame, not under the button's own handler.
-                                     ctx_.scheduler.invokeDelayed(lifetime_, 0, [panel, i] { panel->ChallengeFriend(i); });
-                                 });
-        layout::setLabel(b, rows[i].challengeButtonText);
-    }
+    // The rows are children of their own node, so a redraw of the rows leaves the code and the slots.
+    Node& rows = root.createChild("FriendRows");
+    drawFriendRows(SocialLook{env_, *styles_}, ctx_, rows, *friendsPanel_, {640, 470}, 760, 5,
+                   lifetime_);
 }
 
 bool TableScreen::wantsText() const {
