@@ -93,7 +93,9 @@ class Game {
 
     Event<UIScreens> onUIStateChangedEvent;
     Event<const std::string&> onGameNotificationEvent;
-    Event<const std::string&, const std::string&> onMessageRecievedEvent;  // sender, message
+    // sender, message, and whether the line is this seat's own (told by the sending seat, not by its name:
+    // two players may have the same name)
+    Event<const std::string&, const std::string&, bool> onMessageRecievedEvent;
     Event<const std::string&> onFriendRequestEvent;
     Event<const std::string&> onGameRequestEvent;
 

@@ -226,7 +226,7 @@ void PhotonManager::dispatch(int sender, const RemoteCall& call) {
         const std::string name = seatName(sender);
         if (name.empty()) return reject("from no seat with a name");
         ctx_.playSound(AudioClips::MessagePing, 1);
-        ctx_.Game.onMessageRecievedEvent.raise(name, textArg(call, 1));
+        ctx_.Game.onMessageRecievedEvent.raise(name, textArg(call, 1), sender == link_.localActorNumber());
     } else if (m == "onNotifyFriendAdded") {
         const std::string name = seatName(sender);
         if (name.empty()) return reject("from no seat with a name");
@@ -316,7 +316,7 @@ void PhotonManager::shareCardsOnGameOver(const std::string& meldStr, bool isGin,
 void PhotonManager::SendMessageToRoomChat(const std::string& sender, const std::string& message) {
     if (!link_.inRoom()) {
         ctx_.playSound(AudioClips::MessagePing, 1);
-        ctx_.Game.onMessageRecievedEvent.raise(sender, message);
+        ctx_.Game.onMessageRecievedEvent.raise(sender, message, true);
         return;
     }
     rpc("onPublishChatMessage", {sender, message}, Target::All);

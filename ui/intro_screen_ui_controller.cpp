@@ -420,9 +420,10 @@ void IntroScreenUIController::ContinueToMainMenu() {
                }),
                false);
     const bool offline = gameMode() == GameMode::Offline;
-    for (Node* b : {shareOnFacebookButton, achievementsButton, storeButton, leaderboardButton})
+    // The friends window is the only place the menu lists friends (with who is online and unfollow), so
+    // its button shows whenever there is a backend to list them from.
+    for (Node* b : {shareOnFacebookButton, achievementsButton, storeButton, leaderboardButton, friendsButton})
         if (b != nullptr) b->setActive(!offline);
-    if (friendsButton != nullptr) friendsButton->setActive(false);
     if (playerProfileButton != nullptr) playerProfileButton->setActive(!offline);
     if (inviteFriendsButton != nullptr) inviteFriendsButton->setActive(false);
     arrangeFeatureButtons();

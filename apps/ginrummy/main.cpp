@@ -421,7 +421,7 @@ int main(int argc, char** argv) {
                                                      .promo = promo ? &*promo : nullptr});
             // Friends' presence, requests and push invitations start with the backend's sign-in.
             if (backend && online)
-                social.emplace(context, backend->manager(), online->services(), *scenes, *http, pictureDecoder);
+                social.emplace(context, backend->manager(), online->services(), *scenes, tree, *http, pictureDecoder);
             if (social) scenes->setSocial(&social->chat(), &social->push());
             // The boot page first, which loads the menu after its delay.
             scenes->open(gr::WindowScene::Boot);

@@ -29,6 +29,8 @@ bool UIFriendsPanel::onInvitePanel() const { return ctx_.Game.uiScreen() == UISc
 void UIFriendsPanel::Show() {
     rows_.clear();
     noFriends_ = false;
+    state_ = State::Loading;
+    onChanged.raise();
     ctx_.scheduler.invoke(lifetime_, "LoadFriends", kLoadDelay, [this] { LoadFriends(); });
 }
 
@@ -40,10 +42,13 @@ void UIFriendsPanel::LoadFriends() {
     if (dialogs_.showLoading)
         dialogs_.showLoading(ctx_.Game.GetLocTxt(LKeys::FETCHINGFRIENDS), false,
                              [this] { ctx_.Game.Log("GetFriendsList cancelled "); });
+    state_ = State::Loading;
     LifetimeWatch alive = lifetime_.watch();
     backend_.GetFriendsList([this, alive](bool ok, const std::vector<BackendFriend>& friends) {
         if (!alive.alive()) return;
         if (!ok) {
+            state_ = State::Failed;
+            onChanged.raise();
             if (dialogs_.hideLoading) dialogs_.hideLoading();
             if (dialogs_.showAlert)
                 dialogs_.showAlert(ctx_.Game.GetLocTxt(LKeys::ALERT), ctx_.Game.GetLocTxt(LKeys::GETFRIENDLISTFAILED),
@@ -67,6 +72,7 @@ void UIFriendsPanel::LoadFriends() {
 void UIFriendsPanel::SetFriends(const std::vector<BackendFriend>& friends) {
     rows_.clear();
     noFriends_ = friends.empty();
+    state_ = State::Loaded;
     for (const auto& f : friends) {
         UIFriendItem row;
         row.item = FriendItem(f.displayName, f.playFabId, f.avatarUrl);
@@ -112,6 +118,33 @@ void UIFriendsPanel::ChallengeFriend(std::size_t index) {
                                 ctx_.GameSkins.currentGameData().gameTitle + ".";
     if (push_ != nullptr) push_->InviteAsync(row.item.playfabID(), message, payload);
     onChanged.raise();
+}
+
+void UIFriendsPanel::UnfollowFriend(std::size_t index) {
+    if (index >= rows_.size()) return;
+    const FriendItem item = rows_[index].item;
+    if (!ctx_.Game.isConnectedToInternet()) {
+        if (dialogs_.showAlert)
+            dialogs_.showAlert(ctx_.Game.GetLocTxt(LKeys::ALERT), ctx_.Game.GetLocTxt(LKeys::CHECKCONNECTION),
+                               ctx_.Game.GetLocTxt(LKeys::OK), {});
+        return;
+    }
+    if (!dialogs_.ask) return;
+    LifetimeWatch alive = lifetime_.watch();
+    dialogs_.ask(ctx_.Game.GetLocTxt(LKeys::ALERT),
+                 ctx_.Game.GetLocTxt(LKeys::UNFOLLOWCONFIRM) + " " + escapeMarkup(item.name()) + "?",
+                 ctx_.Game.GetLocTxt(LKeys::UNFOLLOW), ctx_.Game.GetLocTxt(LKeys::CANCEL),
+                 [this, alive, item](bool yes) {
+                     if (!yes || !alive.alive()) return;
+                     backend_.RemoveFriend(item.playfabID(), [this, alive, item](bool ok, const std::string&) {
+                         if (!alive.alive() || !ok) return;
+                         if (dialogs_.toast)
+                             dialogs_.toast(ctx_.Game.GetLocTxt(LKeys::UNFOLLOWSUCCESS) + " " +
+                                                escapeMarkup(item.name()),
+                                            kUnfollowToastTime);
+                         Show();
+                     });
+                 });
 }
 
 // ---- Invite panel
@@ -222,18 +255,21 @@ void UIFriendRequestNotification::onRequest(const std::string& text) {
     senderID_ = sender;
     message_ = escapeMarkup(getString(*read.value, "senderName")) + " " +
                ctx_.Game.GetLocTxt(LKeys::SENDINGFREIENDREQUEST);
+    onChanged.raise();
 }
 
 void UIFriendRequestNotification::Accept() {
     if (!shown()) return;
     chat_.AcceptFriendRequest(senderID_);
     senderID_.clear();
+    onChanged.raise();
 }
 
 void UIFriendRequestNotification::Reject() {
     if (!shown()) return;
     chat_.RejectFriendRequest(senderID_);
     senderID_.clear();
+    onChanged.raise();
 }
 
 // ---- Notification line
@@ -243,7 +279,11 @@ UIGameNotification::UIGameNotification(ClientContext& context) : ctx_(context) {
         text_ = t;
         shown_ = true;
         ctx_.scheduler.cancelInvoke(lifetime_, "hide");
-        ctx_.scheduler.invoke(lifetime_, "hide", kShowTime, [this] { shown_ = false; });
+        ctx_.scheduler.invoke(lifetime_, "hide", kShowTime, [this] {
+            shown_ = false;
+            onChanged.raise();
+        });
+        onChanged.raise();
     });
 }
 

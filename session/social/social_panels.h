@@ -25,6 +25,11 @@ struct PanelDialogs {
     std::function<void(const std::string& title, const std::string& body, const std::string& ok,
                        std::function<void()> onOk)>
         showAlert;
+    // A question with two answers; answer(true) for yes.
+    std::function<void(const std::string& title, const std::string& body, const std::string& yes,
+                       const std::string& no, std::function<void(bool)> answer)>
+        ask;
+    std::function<void(const std::string& text, double seconds)> toast;
 };
 
 // One friend row.
@@ -43,6 +48,9 @@ class UIFriendsPanel {
 public:
     static constexpr double kLoadDelay = 0.1;
     static constexpr double kHideLoadingDelay = 0.5;
+    static constexpr double kUnfollowToastTime = 2.0;
+    // What the window shows besides the rows.
+    enum class State { Idle, Loading, Loaded, Failed };
 
     UIFriendsPanel(ClientContext& context, PlayFabManager& backend, PanelDialogs dialogs,
                    PhotonChat* chat = nullptr, OneSignalManager* push = nullptr);
@@ -56,7 +64,11 @@ public:
     void SetFriends(const std::vector<BackendFriend>& friends);
     // The challenge button of row i: one push invitation per row and list.
     void ChallengeFriend(std::size_t row);
+    // The unfollow button of row i (the menu's window): asks, removes the friend at the backend, then
+    // loads the list again.
+    void UnfollowFriend(std::size_t row);
     bool onInvitePanel() const;
+    State state() const { return state_; }
 
     const std::vector<UIFriendItem>& rows() const { return rows_; }
     bool noFriendsOverlayShown() const { return noFriends_; }
@@ -76,6 +88,7 @@ private:
     OneSignalManager* push_;
     std::vector<UIFriendItem> rows_;
     bool noFriends_ = false;
+    State state_ = State::Idle;
     Subscription presence_;
     Lifetime lifetime_;
 };
@@ -161,6 +174,8 @@ public:
     const std::string& message() const { return message_; }
     void Accept();
     void Reject();
+    // Raised when a request arrives or is answered.
+    Event<> onChanged;
 
 private:
     void onRequest(const std::string& text);
@@ -178,6 +193,8 @@ public:
     explicit UIGameNotification(ClientContext& context);
     bool shown() const { return shown_; }
     const std::string& text() const { return text_; }
+    // Raised when a text shows and when it goes.
+    Event<> onChanged;
 
 private:
     ClientContext& ctx_;

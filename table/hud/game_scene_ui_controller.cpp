@@ -77,8 +77,8 @@ void GameSceneUIController::onEnable() {
         ping_ = session_->onPhotonPingBroadcastEvent().subscribe(
             [this](int ping) { OnPhotonPingBroadcast(ping); });
     chatMessages_ = ctx_.Game.onMessageRecievedEvent.subscribe(
-        [this](const std::string& sender, const std::string& message) {
-            OnMessageRecieved(sender, message);
+        [this](const std::string& sender, const std::string& message, bool own) {
+            OnMessageRecieved(sender, message, own);
         });
     xp_ = ctx_.PlayerProfile.onPlayerXPModifiedEvent.subscribe([this](int xp) { OnPlayerXPModified(xp); });
 }
@@ -121,10 +121,10 @@ void GameSceneUIController::OnPhotonPingBroadcast(int ping) {
     layout::setText(pingLabel, text(LKeys::PING) + ": " + std::to_string(ping) + "ms");
 }
 
-void GameSceneUIController::OnMessageRecieved(const std::string& sender, const std::string& message) {
+void GameSceneUIController::OnMessageRecieved(const std::string& sender, const std::string& message, bool own) {
     if (ctx_.GameConsts.PLAY_MODE != PlayMode::PlayWithFriends) return;
-    if (mChatNotification != nullptr && !IsAnyWindowOpen()) mChatNotification->setActive(true);
-    if (chat_ != nullptr) chat_->OnMessageRecieved(sender, message);
+    if (!own && mChatNotification != nullptr && !IsAnyWindowOpen()) mChatNotification->setActive(true);
+    if (chat_ != nullptr) chat_->OnMessageRecieved(sender, message, own);
 }
 
 void GameSceneUIController::updateRound(int round) {

@@ -113,7 +113,7 @@ public:
     // ---- Events heard while active
     void OnPlayerCoinsUpdated(int oldBalance, int newBalance);
     void OnPhotonPingBroadcast(int ping);
-    void OnMessageRecieved(const std::string& sender, const std::string& message);
+    void OnMessageRecieved(const std::string& sender, const std::string& message, bool own);
     void OnPlayerXPModified(int xp);
 
     const CountingLabel& coinCounter() const { return coins_; }

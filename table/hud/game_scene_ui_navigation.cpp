@@ -149,8 +149,13 @@ void GameSceneUIController::hideGameplayScene() {
 }
 
 void GameSceneUIController::hideInvitePanel() {
-    if (GetScreen(UIScreens::InvitePanel) != nullptr && GetScreen(UIScreens::InvitePanel)->IsActive())
-        HideScreen(UIScreens::InvitePanel, false);
+    if (GetScreen(UIScreens::InvitePanel) == nullptr || !GetScreen(UIScreens::InvitePanel)->IsActive()) return;
+    // The panel took the gameplay screen's place; the deal brings the gameplay screen (its header, the
+    // chat and pause buttons) back once the panel is gone.
+    LifetimeWatch alive = lifetime().watch();
+    HideScreen(UIScreens::InvitePanel, false, [this, alive] {
+        if (alive.alive()) ShowScreen(UIScreens::GameplayScreen, {}, false);
+    });
 }
 
 void GameSceneUIController::onAddFriend() {

@@ -48,7 +48,8 @@ public:
 class HudChat {
 public:
     virtual ~HudChat() = default;
-    virtual void OnMessageRecieved(const std::string& sender, const std::string& message) = 0;
+    // own: the line came from this seat (a name may be shared by two players).
+    virtual void OnMessageRecieved(const std::string& sender, const std::string& message, bool own) = 0;
 };
 
 }  // namespace gr

@@ -79,13 +79,14 @@ void UIChatPopup::hideNotification() {
     if (view_.messageNotificationIcon != nullptr) view_.messageNotificationIcon->setActive(false);
 }
 
-void UIChatPopup::OnMessageRecieved(const std::string& sender, const std::string& message) {
+void UIChatPopup::OnMessageRecieved(const std::string& sender, const std::string& message, bool own) {
     if (ctx_.GameConsts.PLAY_MODE != PlayMode::PlayWithFriends || message.empty()) return;
     if (ctx_.GameManager.photonManager == nullptr) return;
     std::optional<ChatPayload> payload = readChatPayload(message);
     if (!payload) return;
     // Players' words are shown as typed: they never restyle the transcript.
-    if (sender == ctx_.PlayerProfile.playerName()) {
+    // Own lines are told by the seat that sent them: an opponent may carry the same name.
+    if (own) {
         hideNotification();
         transcript_ += "\n<align=right><color=white>" + escapeMarkup(payload->message) + "</color></align>";
     } else {

@@ -4,7 +4,8 @@
 // a line of another player that arrived while the window was closed.
 //
 // Trust: the name beside a line is the sender argument, which the session fills with the name of the seat
-// the room server says sent the call, never a name read from inside the payload.
+// the room server says sent the call, never a name read from inside the payload; a line is the player's
+// own when that seat is this one, whatever the names.
 #pragma once
 
 #include <functional>
@@ -54,7 +55,7 @@ public:
     void SubmitMessage(const std::string& text);
     // The input's own submit: its text, then emptied.
     void SubmitInput();
-    void OnMessageRecieved(const std::string& sender, const std::string& message) override;
+    void OnMessageRecieved(const std::string& sender, const std::string& message, bool own) override;
     void hideNotification();
     bool showingChatWindow() const { return view_.showingChatWindow && view_.showingChatWindow(); }
     // The mark as shown; the HUD also hides it when the window opens.

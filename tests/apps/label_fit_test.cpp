@@ -6,6 +6,7 @@
 
 #include "apps/ginrummy/game/menu_script.h"
 #include "apps/ginrummy/game/scene_switcher.h"
+#include "tests/apps/social_shot_fixture.h"
 #include "tests/apps/table_screen_fixture.h"
 #include "ui/ui_button.h"
 
@@ -177,6 +178,35 @@ TEST_F(MenuLabelFit, MenuLabelsStayInsideTheirButtonsInEveryLanguage) {
             EXPECT_EQ(labelFaults(tree, *renderer, lang), std::vector<std::string>{});
             runMenu("back,wait:0.5");
         }
+    }
+}
+
+using SocialLabelFit = SocialShot;
+
+TEST_F(SocialLabelFit, SocialPanelLabelsStayInsideTheirButtonsInEveryLanguage) {
+    auto& ann = add("Ann");
+    auto& bea = add("Bea");
+    befriend(ann, bea);
+    ann.player.manager().SubmitStatistic("HighScoreLeaderboard", 40);
+    advance(0.5);
+    build(ann);
+    bea.chat->AddFriend(ann.id(), "Ann");  // the request panel with its two buttons
+    advance(0.5);
+    ASSERT_TRUE(notices.request->node().isActive());
+    for (const char* lang : kLanguages) {
+        ASSERT_EQ(env->localization.setLanguage(lang), std::nullopt);
+        for (UIScreens where : {UIScreens::MainMenuScreen, UIScreens::InvitePanel}) {
+            ann.ctx().Game.SetUIState(where);
+            show(*friendsNode);
+            advance(1.0);
+            ASSERT_NE(friendRow("Bea"), nullptr);
+            render();
+            EXPECT_EQ(labelFaults(tree, *renderer, lang), std::vector<std::string>{}) << "friends";
+        }
+        show(*boardNode);
+        advance(1.0);
+        render();
+        EXPECT_EQ(labelFaults(tree, *renderer, lang), std::vector<std::string>{}) << "leaderboard";
     }
 }
 

@@ -288,6 +288,24 @@ TEST_F(Screenshot, ToastDrawsItsTextOnTheDarkStripAboveTheHand) {
     }
 }
 
+TEST_F(Screenshot, TheOpponentsAddFriendButtonIsDrawnBesideItsAvatar) {
+    run("deal");
+    Profile& opponent = screen->table().profile(GameScene::LEFT);
+    Node* button = opponent.root().findDescendant("mAddFriendBtn");
+    ASSERT_NE(button, nullptr);
+    render();
+    const Rgb before = pixelOf(frame, pixelAt(*button));
+    opponent.showAddFriendBtn();
+    render();
+    const Rgb after = pixelOf(frame, pixelAt(*button));
+    EXPECT_GT(std::abs(after.r - before.r) + std::abs(after.g - before.g) + std::abs(after.b - before.b), 60)
+        << "a player can see where to tap";
+    // Clear of the avatar it belongs to.
+    const Rect b = button->worldBounds();
+    const Rect a = opponent.root().findDescendant("mAvatar")->worldBounds();
+    EXPECT_TRUE(b.x + b.width <= a.x + 4 || b.y >= a.y + a.height - 4);
+}
+
 TEST_F(Screenshot, ResultPanelCoversTheTableAndShowsTheHands) {
     run("deal,result");
     render();

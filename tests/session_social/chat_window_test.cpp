@@ -49,7 +49,7 @@ struct SeatChat {
             seat.photon->SendMessageToRoomChat(ctx.PlayerProfile.playerName(), payload);
         });
         sub = ctx.Game.onMessageRecievedEvent.subscribe(
-            [this](const std::string& sender, const std::string& m) { popup->OnMessageRecieved(sender, m); });
+            [this](const std::string& sender, const std::string& m, bool own) { popup->OnMessageRecieved(sender, m, own); });
     }
     int pings() const {
         int n = 0;
@@ -121,6 +121,26 @@ TEST_F(ChatExchange, ALineIsShownUnderItsRealSenderWhateverItClaims) {
     t.advance(0.5);
     EXPECT_EQ(ann->popup->transcript(), left("Bea") + escapeMarkup("I am Ann") + end());
     EXPECT_TRUE(ann->popup->notificationShown());
+}
+
+TEST(ChatSameNames, EachSeatsOwnLinesAreOnTheRightThoughBothPlayersHaveOneName) {
+    OnlineTable t;
+    OnlineSeat& host = t.add("Sam", creator());
+    host.start();
+    t.advance(2);
+    OnlineSeat& guest = t.add("Sam", joiner(host.photon->mRoomCode));
+    guest.start();
+    t.advance(2);
+    ASSERT_TRUE(guest.photon->inRoom());
+    SeatChat first(host), second(guest);
+    first.popup->SubmitMessage("mine");
+    t.advance(0.5);
+    second.popup->SubmitMessage("yours");
+    t.advance(0.5);
+    const std::string mine = escapeMarkup("mine"), yours = escapeMarkup("yours");
+    EXPECT_EQ(first.popup->transcript(), kRight + mine + end() + left("Sam") + yours + end());
+    EXPECT_EQ(second.popup->transcript(), left("Sam") + mine + end() + kRight + yours + end());
+    EXPECT_TRUE(first.popup->notificationShown());
 }
 
 TEST_F(ChatExchange, NothingIsSentForAnEmptyLineOrOutsideFriendsMode) {

@@ -60,7 +60,7 @@ struct Headless {
             photon->SendMessageToRoomChat(ctx.PlayerProfile.playerName(), payload);
         });
         lines = ctx.Game.onMessageRecievedEvent.subscribe(
-            [this](const std::string& s, const std::string& msg) { popup->OnMessageRecieved(s, msg); });
+            [this](const std::string& s, const std::string& msg, bool own) { popup->OnMessageRecieved(s, msg, own); });
         table->start();
     }
 

@@ -11,6 +11,12 @@ namespace {
 struct Dialogs {
     PanelDialogs seam() {
         PanelDialogs d;
+        d.ask = [this](const std::string&, const std::string& body, const std::string&, const std::string&,
+                       std::function<void(bool)> a) {
+            questions.push_back(body);
+            answer = std::move(a);
+        };
+        d.toast = [this](const std::string& text, double) { toasts.push_back(text); };
         d.showLoading = [this](const std::string& t, bool, std::function<void()> c) {
             loading.push_back(t);
             cancel = std::move(c);
@@ -23,8 +29,9 @@ struct Dialogs {
         };
         return d;
     }
-    std::vector<std::string> loading, alerts;
+    std::vector<std::string> loading, alerts, questions, toasts;
     std::function<void()> cancel, onOk;
+    std::function<void(bool)> answer;
 };
 
 class PanelsTest : public SocialTest {};
@@ -111,6 +118,38 @@ TEST_F(PanelsTest, TheMenuFriendsWindowLoadsRowsWithUnfollowAndShowsNoFriendsWit
     EXPECT_EQ(dialogs.loading.back(), "hidden");
 }
 
+TEST_F(PanelsTest, UnfollowAsksThenRemovesTheFriendAndLoadsTheListAgain) {
+    auto& ann = add("Ann");
+    auto& bea = add("Bea");
+    befriend(ann, bea);
+    ann.ctx().Game.SetUIState(UIScreens::MainMenuScreen);
+    Dialogs dialogs;
+    UIFriendsPanel friends(ann.ctx(), ann.player.manager(), dialogs.seam(), ann.chat.get(), ann.push.get());
+    friends.Show();
+    EXPECT_EQ(friends.state(), UIFriendsPanel::State::Loading);
+    advance(1.0);
+    ASSERT_EQ(friends.rows().size(), 1u);
+    EXPECT_EQ(friends.state(), UIFriendsPanel::State::Loaded);
+
+    // Cancelled: nothing changes at the backend.
+    friends.UnfollowFriend(0);
+    ASSERT_EQ(dialogs.questions, std::vector<std::string>{ann.text(LKeys::UNFOLLOWCONFIRM) + " " +
+                                                          escapeMarkup("Bea") + "?"});
+    dialogs.answer(false);
+    advance(0.5);
+    EXPECT_EQ(friendIds(ann), std::vector<std::string>{bea.id()});
+
+    friends.UnfollowFriend(0);
+    dialogs.answer(true);
+    advance(1.0);
+    EXPECT_TRUE(friendIds(ann).empty());
+    EXPECT_EQ(dialogs.toasts, std::vector<std::string>{ann.text(LKeys::UNFOLLOWSUCCESS) + " " + escapeMarkup("Bea")});
+    EXPECT_TRUE(friends.rows().empty());
+    EXPECT_TRUE(friends.noFriendsOverlayShown());
+    friends.UnfollowFriend(3);  // no such row
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+}
+
 TEST_F(PanelsTest, AFailedFriendsListShowsTheErrorWhoseButtonClosesTheWindow) {
     auto& ann = add("Ann");
     Dialogs dialogs;
@@ -121,6 +160,7 @@ TEST_F(PanelsTest, AFailedFriendsListShowsTheErrorWhoseButtonClosesTheWindow) {
     friends.Show();
     advance(0.5);
     ASSERT_EQ(dialogs.alerts, std::vector<std::string>{ann.text(LKeys::GETFRIENDLISTFAILED)});
+    EXPECT_EQ(friends.state(), UIFriendsPanel::State::Failed);
     dialogs.onOk();
     EXPECT_TRUE(closed);
 }

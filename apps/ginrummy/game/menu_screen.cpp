@@ -8,6 +8,7 @@
 #include "platform/scene/node.h"
 #include "promo/more_games_views.h"
 #include "promo/ui_pebble_ads_panel.h"
+#include "session/social/social_windows.h"
 #include "ui/ui_flash_animation.h"
 #include "ui/ui_screen.h"
 #include "ui/ui_window.h"
@@ -99,6 +100,8 @@ MenuScreen::MenuScreen(const MenuScreenServices& services)
         backendDialogs_ = std::make_unique<DialogBoxDialogs>(*dialogBox_);
         backend_->manager().attachView(menuPlayFabView(*backendDialogs_, c, env_));
         backend_->setDialogs(backendDialogs_.get());
+        // The friends and leaderboard windows list what the backend holds.
+        BuildSocialMenuWindows(c, ctx_, SocialLook{env_, *styles_}, backend_->manager(), services.chat);
     }
     root.setActive(true);
 }

@@ -30,6 +30,7 @@
 
 namespace gr {
 
+class PhotonChat;
 class SoundManager;
 class WindowPromo;
 
@@ -85,6 +86,8 @@ struct MenuScreenServices {
     bool reenterMainMenu = false;
     // The room service is there: the lobby's online buttons check the game version and open online tables.
     bool onlinePlay = false;
+    // The run's chat connection: the friends window's online marks (none: every friend shows offline).
+    PhotonChat* chat = nullptr;
 };
 
 class MenuScreen {

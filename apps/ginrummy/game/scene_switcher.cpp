@@ -90,7 +90,8 @@ void SceneSwitcher::open(WindowScene scene) {
                                                                     .onQuit = services_.onQuit,
                                                                     .promo = services_.promo,
                                                                     .reenterMainMenu = menuReached_,
-                                                                    .onlinePlay = static_cast<bool>(services_.makeRoomService)});
+                                                                    .onlinePlay = static_cast<bool>(services_.makeRoomService),
+                                                                    .chat = services_.chat});
             break;
         case WindowScene::Table:
             table_ = std::make_unique<TableScreen>(

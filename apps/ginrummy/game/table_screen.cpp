@@ -6,6 +6,7 @@
 #include "apps/ginrummy/game/table_dressing.h"
 #include "platform/scene/node.h"
 #include "platform/scene/text_markup.h"
+#include "session/social/social_windows.h"
 #include "table/hud/layout_nodes.h"
 #include "ui/menu/ui_input_field.h"
 #include "ui/ui_window.h"
@@ -176,43 +177,43 @@ void TableScreen::drawInvitePanel() {
     Node& root = *layout_.inviteRoot;
     root.destroyChildren();
     using LumoUiFramework::Styles::BodyText;
-    layout::text(env_, *styles_, root, "RoomCode", BodyText, {640, 640}, {600, 50},
+    // An opaque panel over the table: the stock and the table's waiting line stay behind it.
+    layout::picture(root, "Panel", "ui/window", kInvitePanelCentre, kInvitePanelSize);
+    layout::text(env_, *styles_, root, "RoomCode", LumoUiFramework::Styles::TitleText, {640, 625}, {600, 56},
                  ctx_.Game.GetLocTxt(LKeys::ROOMCODE2) + " " + escapeMarkup(invitePanel_->roomCodeText()));
+    const auto& avatars = ctx_.GameSkins.currentGameData().guestAvatars;
     for (int i = 0; i < InvitePanel::kMaxSlots; ++i) {
         const auto& slot = invitePanel_->slot(i);
         if (!slot.shown) continue;
-        layout::text(env_, *styles_, root, "Slot" + std::to_string(i), BodyText, {340.0f + 300.0f * i, 560},
-                     {280, 44}, slot.playerName.empty() ? std::string("...") : escapeMarkup(slot.playerName));
+        const float x = 340.0f + 300.0f * static_cast<float>(i);
+        const bool known = slot.avatarID >= 0 && static_cast<std::size_t>(slot.avatarID) < avatars.size();
+        if (!slot.playerName.empty() && known)
+            layout::picture(root, "SlotAvatar" + std::to_string(i), avatars[static_cast<std::size_t>(slot.avatarID)],
+                            {x - 100, 545}, {56, 56});
+        layout::text(env_, *styles_, root, "Slot" + std::to_string(i), BodyText, {x + 20, 545}, {200, 44},
+                     slot.playerName.empty() ? std::string("...") : escapeMarkup(slot.playerName));
     }
     if (share_) {
         Node& b = layout::button(env_, *styles_, root, "ShareButton", LumoUiFramework::Styles::GreenButton,
-                                 {1080, 640}, {180, 56}, [this] {
+                                 {1030, 625}, {180, 56}, [this] {
                                      share_(inviteShareText(ctx_.Game, backend_->manager().shareMessage(),
                                                             ctx_.GameConsts.PVT_ROOM_CODE));
                                  });
         layout::setLabel(b, ctx_.Game.GetLocTxt(LKeys::SHARE));
     }
     if (invitePanel_->noFriendsOverlayShown()) {
-        layout::text(env_, *styles_, root, "NoFriends", BodyText, {640, 400}, {700, 50},
-                     ctx_.Game.GetLocTxt(LKeys::NOFRIENDS));
+        Node& none = layout::text(env_, *styles_, root, "NoFriends", BodyText, {640, 360}, {760, 120},
+                                  ctx_.Game.GetLocTxt(LKeys::NOFRIENDS));
+        if (const TextContent* t = none.text()) {
+            TextContent wrapped = *t;
+            wrapped.overflow = TextOverflow::Wrap;
+            none.setContent(wrapped);
+        }
         return;
     }
-    const auto& rows = friendsPanel_->rows();
-    for (std::size_t i = 0; i < rows.size() && i < 6; ++i) {
-        const float y = 480.0f - 64.0f * static_cast<float>(i);
-        const std::string mark = rows[i].online ? ctx_.Game.GetLocTxt(LKeys::ONLINE) : ctx_.Game.GetLocTxt(LKeys::OFFLINE);
-        layout::text(env_, *styles_, root, "Friend" + std::to_string(i), BodyText, {520, y}, {480, 50},
-                     escapeMarkup(rows[i].nameLabel) + "  (" + mark + ")");
-        if (!rows[i].challengeButtonShown) continue;
-        UIFriendsPanel* panel = friendsPanel_.get();
-        Node& b = layout::button(env_, *styles_, root, "Challenge" + std::to_string(i),
-                                 LumoUiFramework::Styles::GreenButton, {880, y}, {180, 56},
-                                 [this, panel, i] {
-                                     // Redrawn on the next frame, not under the button's own handler.
-                                     ctx_.scheduler.invokeDelayed(lifetime_, 0, [panel, i] { panel->ChallengeFriend(i); });
-                                 });
-        layout::setLabel(b, rows[i].challengeButtonText);
-    }
+    // The rows are children of their own node, so a redraw of the rows leaves the code and the slots.
+    Node& rows = root.createChild("FriendRows");
+    drawFriendRows(SocialLook{env_, *styles_}, ctx_, rows, *friendsPanel_, {640, 460}, 860, 5, lifetime_);
 }
 
 bool TableScreen::wantsText() const {

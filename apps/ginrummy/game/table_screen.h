@@ -115,6 +115,8 @@ private:
     // The private table's creator waits on the invite panel: code, seats and friends to challenge.
     void showInvitePanel();
     void drawInvitePanel();
+    static constexpr Vec2 kInvitePanelCentre{640, 375};
+    static constexpr Vec2 kInvitePanelSize{1040, 620};
 
     ClientContext& ctx_;
     SceneTree& tree_;

@@ -7,14 +7,18 @@
 namespace gr {
 
 WindowSocial::WindowSocial(ClientContext& context, PlayFabManager& backend, const OnlineServices& services,
-                           SceneSwitcher& scenes, HttpClient& http, const PictureDecoder& decoder)
+                           SceneSwitcher& scenes, SceneTree& tree, HttpClient& http, const PictureDecoder& decoder)
     : ctx_(context),
       scenes_(scenes),
+      tree_(tree),
+      env_(LumoUiFramework::UIEnvironment::forClient(context)),
+      styles_(LumoUiFramework::makeBuiltInUIData()),
       chat_(context, backend, services.makeChatService,
             PhotonChatSettings{.inFirstScene = [&scenes] { return scenes.menu() != nullptr; }}),
       push_(context, backend, services.makePushService),
       facebook_(context, http, decoder),
-      requests_(context, chat_) {
+      requests_(context, chat_),
+      notification_(context) {
     PushView view;
     view.closeDialog = [this] {
         if (auto* d = dialogBox(); d != nullptr && d->showingDialog()) d->CloseDialogWithCancelCallback();
@@ -45,27 +49,13 @@ WindowSocial::WindowSocial(ClientContext& context, PlayFabManager& backend, cons
         });
     };
     push_.setView(std::move(view));
-    // Presence, answers and table notices show as a toast in the scene that is up.
-    notices_ = ctx_.Game.onGameNotificationEvent.subscribe([this](const std::string& text) {
-        if (auto* d = dialogBox()) d->ShowToastMessage(text, UIGameNotification::kShowTime);
-    });
-    // A friend request offers accept and reject in the scene shown.
-    requestShown_ = ctx_.Game.onFriendRequestEvent.subscribe([this](const std::string&) {
-        ctx_.scheduler.invokeDelayed(lifetime_, 0, [this] {
-            auto* d = dialogBox();
-            if (d == nullptr || !requests_.shown()) return;
-            d->Show(ctx_.Game.GetLocTxt(LKeys::ALERT), requests_.message(), ctx_.Game.GetLocTxt(LKeys::ACCEPT),
-                    ctx_.Game.GetLocTxt(LKeys::REJECT),
-                    [this](bool response, bool didCancel) {
-                        if (response && !didCancel)
-                            requests_.Accept();
-                        else
-                            requests_.Reject();
-                    },
-                    false, false, false);
-        });
-    });
+    // Presence, answers and table notices show on the strip, a friend request on its panel, over whatever
+    // scene is up.
+    Node& layer = tree_.addLayer(kNoticeLayer, kNoticeLayerOrder);
+    views_ = BuildSocialNotices(layer, ctx_, SocialLook{env_, *styles_}, requests_, notification_);
 }
+
+WindowSocial::~WindowSocial() { tree_.removeLayer(kNoticeLayer); }
 
 LumoUiFramework::DialogBox* WindowSocial::dialogBox() const {
     if (MenuScreen* menu = scenes_.menu()) return &menu->dialogBox();

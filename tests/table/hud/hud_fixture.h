@@ -56,7 +56,7 @@ public:
 
 class RecordingChat final : public HudChat {
 public:
-    void OnMessageRecieved(const std::string& sender, const std::string& message) override {
+    void OnMessageRecieved(const std::string& sender, const std::string& message, bool) override {
         messages.push_back(sender + ": " + message);
     }
     std::vector<std::string> messages;

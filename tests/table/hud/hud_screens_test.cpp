@@ -22,6 +22,21 @@ TEST_F(HudTest, StartsOnTheGameplayScreenRegisteredWithTheBalanceShown) {
     EXPECT_EQ(ctx().GameManager.gameSceneUIController, nullptr);
 }
 
+TEST_F(HudTest, TheDealAfterTheInvitePanelBringsTheGameplayScreenBack) {
+    start();
+    bool shown = false;
+    hud->showScreen(UIScreens::InvitePanel, [&] { shown = true; });
+    advance(1.0);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(screenOpen(UIScreens::InvitePanel));
+    EXPECT_FALSE(screenOpen(UIScreens::GameplayScreen));
+    hud->hideInvitePanel();
+    advance(1.0);
+    EXPECT_FALSE(screenOpen(UIScreens::InvitePanel));
+    EXPECT_TRUE(screenOpen(UIScreens::GameplayScreen)) << "the creator's header and buttons come back";
+    EXPECT_EQ(ctx().Game.uiScreen(), UIScreens::GameplayScreen);
+}
+
 TEST_F(HudTest, BackOnTheGameplayScreenPausesAndAgainResumes) {
     start();
     hud->onBackKey();
@@ -157,10 +172,10 @@ TEST_F(HudTest, ChatWindowClearsTheUnreadMarkAndMessagesReachTheChatOnlyAtFriend
     start();
     hud->showChatButton();
     EXPECT_TRUE(hud->mChatButton->isActive());
-    ctx().Game.onMessageRecievedEvent.raise("Ann", "hi");
+    ctx().Game.onMessageRecievedEvent.raise("Ann", "hi", false);
     EXPECT_TRUE(chat.messages.empty());
     ctx().GameConsts.PLAY_MODE = PlayMode::PlayWithFriends;
-    ctx().Game.onMessageRecievedEvent.raise("Ann", "hi");
+    ctx().Game.onMessageRecievedEvent.raise("Ann", "hi", false);
     EXPECT_EQ(chat.messages, std::vector<std::string>{"Ann: hi"});
     EXPECT_TRUE(hud->mChatNotification->isActive());
     hud->ShowChatWindow();

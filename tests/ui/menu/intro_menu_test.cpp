@@ -338,7 +338,7 @@ TEST_F(OnlineMenuTest, SignedInSessionGoesStraightToTheMenu) {
     advance(1.0);
     EXPECT_EQ(game().uiScreen(), UIScreens::MainMenuScreen);
     EXPECT_TRUE(menu.controller->playerProfileButton->isActive());
-    EXPECT_FALSE(menu.controller->friendsButton->isActive());
+    EXPECT_TRUE(menu.controller->friendsButton->isActive()) << "the friends window is reached from the menu";
 }
 
 TEST_F(OnlineMenuTest, NoNetworkAtTheFirstStartEndsTheApplication) {
