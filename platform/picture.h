@@ -27,8 +27,15 @@ class PictureSource {
 public:
     virtual ~PictureSource() = default;
     // The picture of that name, made on first request and kept; nullptr when the name is unknown.
-    // The pointer stays valid as long as the source lives.
+    // The pointer stays valid as long as the source lives, or until release() of that picture.
     virtual const Image* picture(std::string_view name) = 0;
+    // The one name under which the picture of `name` is kept: every name of one picture gives the same key
+    // (a card by its code and by its face name), so a renderer keeps one texture for them all. Costs no
+    // drawing; for an unknown name, any key (the name itself).
+    virtual std::string pictureKey(std::string_view name) { return std::string(name); }
+    // The caller has its own copy of the picture of `name` (a texture): a source that can make it again
+    // may let its pixels go, and a later picture() makes them anew. Pointers given for it become invalid.
+    virtual void release(std::string_view name) { (void)name; }
 };
 
 // Bounds for a picture from outside: longer files are refused unread, larger pictures undecoded.

@@ -10,6 +10,15 @@ const Image* PromoPictures::picture(std::string_view name) {
     return fallback_ != nullptr ? fallback_->picture(name) : nullptr;
 }
 
+std::string PromoPictures::pictureKey(std::string_view name) {
+    if (name.starts_with(kPrefix) || fallback_ == nullptr) return std::string(name);
+    return fallback_->pictureKey(name);
+}
+
+void PromoPictures::release(std::string_view name) {
+    if (!name.starts_with(kPrefix) && fallback_ != nullptr) fallback_->release(name);
+}
+
 std::string PromoPictures::add(std::string_view kind, Image image) {
     std::string name = std::string(kPrefix) + std::string(kind) + "/" + std::to_string(next_++);
     images_.emplace(name, std::move(image));

@@ -19,6 +19,9 @@ public:
     explicit PromoPictures(PictureSource* fallback = nullptr) : fallback_(fallback) {}
 
     const Image* picture(std::string_view name) override;
+    // Downloaded pictures cannot be made again, so they are kept; the fallback's go by its own rules.
+    std::string pictureKey(std::string_view name) override;
+    void release(std::string_view name) override;
 
     // Keeps image and returns its new name ("promo/" + kind + "/" + a number).
     std::string add(std::string_view kind, Image image);

@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/network.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/sdl/heap_policy.h"
 #include "platform/sdl/software_renderer.h"
 #include "platform/store/map_preference_store.h"
 #include "ui/art/game_art.h"
@@ -42,6 +43,7 @@ std::optional<double> rssAnonMegabytes() {
 }
 
 void printFigure(const char* name) {
+    returnFreeHeap();  // as the window does when it comes to rest
     if (const auto mb = rssAnonMegabytes()) std::printf("%s %.1f MB\n", name, *mb);
     std::fflush(stdout);
 }
@@ -49,6 +51,7 @@ void printFigure(const char* name) {
 }  // namespace
 
 void printMemoryFigures() {
+    keepHeapCompact();  // as the game program does
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     GameSkinsSettings skins = ClientContext::builtInGameSkins();

@@ -41,6 +41,7 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/sdl/canvas_rule.h"
 #include "platform/sdl/game_window.h"
+#include "platform/sdl/heap_policy.h"
 #include "platform/sdl/main_loop.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_libraries.h"
@@ -145,6 +146,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
+    gr::keepHeapCompact();
     std::optional<std::filesystem::path> preferencesFile;
     std::optional<std::filesystem::path> screenshot;
     std::optional<std::uint64_t> seed;

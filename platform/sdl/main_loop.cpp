@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sdl/heap_policy.h"
+
 namespace gr {
 
 MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& clock,
@@ -9,6 +11,7 @@ MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& c
     MainLoopStats stats;
     double lastActivity = clock.sinceStart();
     std::uint64_t events = window.eventsHandled(), wholeDraws = window.wholeDraws();
+    bool wasResting = false;
     while (!options.maxFrames || stats.frames < *options.maxFrames) {
         const double frameStart = clock.sinceStart();
         if (!window.pollEvents()) break;
@@ -21,6 +24,9 @@ MainLoopStats runMainLoop(GameWindow& window, Scheduler& scheduler, RealClock& c
             lastActivity = clock.sinceStart();
         }
         const bool resting = clock.sinceStart() - lastActivity > options.restAfter;
+        // What the busy part (a page opening, a match) freed goes back once the window settles.
+        if (resting && !wasResting) returnFreeHeap();
+        wasResting = resting;
         const double frameTime =
             resting ? std::max(options.frameTime, options.restFrameTime) : options.frameTime;
         if (drew) {

@@ -1,6 +1,6 @@
 // The window's main loop: real time drives the client's scheduler once a frame, the tree is drawn only when
 // its frame would differ, and the loop waits for the display's vsync (or sleeps out the rest of a 60 Hz
-// frame when there was nothing to draw). Ends when the window closes or after a given number of frames.
+// frame when there was nothing to draw). Each time it comes to rest it hands freed heap pages back. Ends when the window closes or after a given number of frames.
 #pragma once
 
 #include <cstdint>

@@ -86,6 +86,26 @@ void SceneRenderer::dropUnusedTextures() {
                   [this](const auto& entry) { return frame_ - entry.second.lastUsed > kTextKeepFrames; });
     std::erase_if(texts_,
                   [this](const auto& entry) { return frame_ - entry.second.lastUsed > kTextKeepFrames; });
+    const auto dropped = std::erase_if(
+        pictures_, [this](const auto& entry) { return frame_ - entry.second.lastUsed > kPictureKeepFrames; });
+    // The names of pictures let go are forgotten too: downloaded pictures come under new names each time.
+    if (dropped > 0)
+        std::erase_if(pictureKeys_, [this](const auto& entry) { return !pictures_.contains(entry.second); });
+}
+
+void SceneRenderer::notePicturesShown(const DrawItem& item) {
+    const auto* picture = std::get_if<PictureContent>(&item.node.content());
+    if (picture == nullptr || !(item.tint.a > 0)) return;
+    for (const std::string* name : {&picture->picture, &picture->backPicture}) {
+        if (name->empty()) continue;
+        if (auto it = pictures_.find(pictureKey(*name)); it != pictures_.end()) it->second.lastUsed = frame_;
+    }
+}
+
+const std::string& SceneRenderer::pictureKey(const std::string& name) {
+    auto it = pictureKeys_.find(name);
+    if (it == pictureKeys_.end()) it = pictureKeys_.emplace(name, source_.pictureKey(name)).first;
+    return it->second;
 }
 
 void SceneRenderer::drawArea(const SceneTree& tree, const PixelBox& area,
@@ -100,7 +120,10 @@ void SceneRenderer::drawArea(const SceneTree& tree, const PixelBox& area,
     tree.visit([&](const DrawItem& item) {
         const PixelBox box = index < boxes.size() ? boxes[index] : itemBounds(item);
         ++index;
-        if (!box.intersected(area).empty()) drawItem(item);
+        if (!box.intersected(area).empty())
+            drawItem(item);
+        else
+            notePicturesShown(item);
     });
     area_.reset();
     SDL_RenderSetClipRect(&renderer_, nullptr);
@@ -380,9 +403,10 @@ void SceneRenderer::drawQuad(const DrawItem& item, SDL_Texture* texture, const R
 }
 
 SceneRenderer::PictureTexture* SceneRenderer::pictureTexture(const std::string& name) {
-    if (auto it = pictures_.find(name); it != pictures_.end()) return &it->second;
-    if (auto alias = aliases_.find(name); alias != aliases_.end()) {
-        if (auto it = pictures_.find(alias->second); it != pictures_.end()) return &it->second;
+    const std::string& key = pictureKey(name);
+    if (auto it = pictures_.find(key); it != pictures_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
     }
     const Image* image = source_.picture(name);
     // An unknown name is asked again next time: a loaded picture (an avatar) may arrive later.
@@ -390,15 +414,6 @@ SceneRenderer::PictureTexture* SceneRenderer::pictureTexture(const std::string& 
         image->rgba.size() <
             static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4)
         return nullptr;
-    // Two names of one picture (a card by its code and by its canonical name) share one texture.
-    const ImageKey key{image, image->width, image->height};
-    if (auto known = namesOfImages_.find(key); known != namesOfImages_.end()) {
-        if (auto it = pictures_.find(known->second); it != pictures_.end()) {
-            aliases_.emplace(name, known->second);
-            return &it->second;
-        }
-    }
-    namesOfImages_[key] = name;
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image->rgba.data()),
                                                           image->width, image->height, 32, image->width * 4,
                                                           SDL_PIXELFORMAT_RGBA32));
@@ -408,7 +423,10 @@ SceneRenderer::PictureTexture* SceneRenderer::pictureTexture(const std::string& 
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
     bool opaque = true;
     for (std::size_t i = 3; i < image->rgba.size() && opaque; i += 4) opaque = image->rgba[i] == 255;
-    return &pictures_.emplace(name, PictureTexture{std::move(texture), opaque}).first->second;
+    surface.reset();
+    // The texture holds the pixels now; the source need not keep a second copy.
+    source_.release(name);
+    return &pictures_.emplace(key, PictureTexture{std::move(texture), opaque, frame_}).first->second;
 }
 
 void SceneRenderer::drawPicture(const DrawItem& item, const PictureContent& picture) {
@@ -416,6 +434,7 @@ void SceneRenderer::drawPicture(const DrawItem& item, const PictureContent& pict
     if (!(color.a > 0)) return;
     const Rect r = item.node.localRect();
     if (!(r.width > 0 && r.height > 0)) return;
+    notePicturesShown(item);  // the side not shown now stays too: a card turns
     const bool useBack = item.showsBack && !picture.backPicture.empty();
     const std::string& name = useBack ? picture.backPicture : picture.picture;
     PictureTexture* texture = name.empty() ? nullptr : pictureTexture(name);

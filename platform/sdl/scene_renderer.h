@@ -53,6 +53,9 @@ class SceneRenderer {
 public:
     // A text texture unused for this many drawn frames is let go (a countdown leaves one per second).
     static constexpr std::uint64_t kTextKeepFrames = 120;
+    // A picture no shown node has named for this many drawn frames (its page closed) is let go; the
+    // source makes it again when a page shows it anew.
+    static constexpr std::uint64_t kPictureKeepFrames = 120;
 
     SceneRenderer(SDL_Renderer& renderer, PictureSource& pictures, FontCache& fonts,
                   RenderOptions options = {});
@@ -109,15 +112,21 @@ private:
     void drawQuad(const DrawItem& item, SDL_Texture* texture, const Rect& local, Color color, bool flipU,
                   bool opaque = false);
     void applyClip(const DrawItem& item);
-    // Lets go of the text and shape textures no draw has used for kTextKeepFrames frames.
+    // Lets go of the text and shape textures no draw has used for kTextKeepFrames frames, and of the
+    // pictures no shown node named for kPictureKeepFrames.
     void dropUnusedTextures();
+    // A picture node outside drawArea's box still shows its pictures: they stay in use.
+    void notePicturesShown(const DrawItem& item);
     void clearArea(const PixelBox* area);
     PixelBox clipBox(const Rect& canvasClip) const;
     struct PictureTexture {
         TexturePtr texture;
         bool opaque = false;
+        std::uint64_t lastUsed = 0;
     };
     PictureTexture* pictureTexture(const std::string& name);
+    // The source's key for a picture name, asked once per name.
+    const std::string& pictureKey(const std::string& name);
     TextTexture* textTexture(const TextContent& text, Vec2 box);
     Vec2 toPixel(const DrawItem& item, Vec2 local) const;
 
@@ -130,11 +139,10 @@ private:
     bool clipping_ = false;
     std::optional<PixelBox> area_;  // drawArea's box: every clip is cut to it
     int missing_ = 0;
+    // Picture textures by the source's key, so the names of one picture share one texture; the pixels
+    // are released to the source once the texture holds them.
     std::map<std::string, PictureTexture, std::less<>> pictures_;
-    // The picture each texture was made from, and the other names the source gave the same picture for.
-    using ImageKey = std::tuple<const Image*, int, int>;
-    std::map<ImageKey, std::string> namesOfImages_;
-    std::map<std::string, std::string, std::less<>> aliases_;
+    std::map<std::string, std::string, std::less<>> pictureKeys_;  // name -> key
     std::map<std::string, TextTexture, std::less<>> texts_;
     // Smooth-edged rounded rectangles by (width, height, corner width, corner height) in pixels.
     std::map<std::tuple<int, int, int, int>, TextTexture> shapes_;

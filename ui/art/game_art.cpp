@@ -261,6 +261,21 @@ const Image* GameArt::picture(std::string_view name) {
     return &it->second;
 }
 
+std::string GameArt::pictureKey(std::string_view name) {
+    if (auto canonical = canonicalName(name)) return std::move(*canonical);
+    return std::string(name);
+}
+
+void GameArt::release(std::string_view name) {
+    auto it = cache_.find(name);
+    if (it == cache_.end()) {
+        const auto canonical = canonicalName(name);
+        if (!canonical) return;
+        it = cache_.find(*canonical);
+    }
+    if (it != cache_.end()) cache_.erase(it);
+}
+
 int GameArt::prepareAll(int threads) {
     std::vector<std::string> missing;
     for (const std::string& name : allNames())

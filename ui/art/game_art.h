@@ -1,5 +1,5 @@
-// The game's pictures by name, drawn by our own code the first time each is asked for and kept for the
-// life of the source. ui/art/README.md lists the names. One GameArt belongs to one client (it caches, so
+// The game's pictures by name, drawn by our own code the first time each is asked for and kept until the
+// renderer has its texture and releases them (or for the life of the source). ui/art/README.md lists the names. One GameArt belongs to one client (it caches, so
 // it is not shared between contexts).
 #pragma once
 
@@ -16,6 +16,10 @@ namespace gr {
 class GameArt final : public PictureSource {
 public:
     const Image* picture(std::string_view name) override;
+    // The canonical name (the name itself when it names nothing).
+    std::string pictureKey(std::string_view name) override;
+    // Lets the pixels go: every picture here is made again from its name alone.
+    void release(std::string_view name) override;
 
     // The canonical name `name` stands for ("card_D12" and "card/q,d," both give "card/D12"), or nullopt
     // when it names nothing this source can draw.

@@ -2,6 +2,7 @@
 // directly, seen through the one source the window, its tests and the frame bench share.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/picture.h"
@@ -14,6 +15,8 @@ public:
     explicit InterfacePictures(PictureSource& art) : art_(art) {}
 
     const Image* picture(std::string_view name) override { return art_.picture(name); }
+    std::string pictureKey(std::string_view name) override { return art_.pictureKey(name); }
+    void release(std::string_view name) override { art_.release(name); }
 
 private:
     PictureSource& art_;

@@ -266,6 +266,34 @@ TEST(GameArt, AliasesShareTheCanonicalPicture) {
     EXPECT_EQ(art.cachedCount(), 5u);  // D12, S10, C1, the back and avatar 3
 }
 
+// The renderer keeps one texture per key and releases the pixels once it has it: every name of a picture
+// gives the key the picture is kept under, and a released picture comes back pixel for pixel.
+TEST(GameArt, KeysJoinAliasesAndReleasedPicturesAreMadeAgainTheSame) {
+    GameArt art;
+    for (const char* alias : {"card_D12", "card/q,d,", "card/q,d,0,", "card/D12"})
+        EXPECT_EQ(art.pictureKey(alias), "card/D12") << alias;
+    EXPECT_EQ(art.pictureKey("3"), "avatar/3");
+    EXPECT_EQ(art.pictureKey("card/facedown"), "card/back");
+    EXPECT_NE(art.pictureKey("card/D11"), art.pictureKey("card/D12"));
+    EXPECT_EQ(art.pictureKey("no such picture"), "no such picture");
+    EXPECT_EQ(art.cachedCount(), 0u) << "a key costs no drawing";
+
+    const Image* queen = art.picture("card/q,d,");
+    ASSERT_NE(queen, nullptr);
+    const Image before = *queen;
+    art.picture("card/back");
+    art.release("card_D12");  // by another name of the same picture
+    EXPECT_EQ(art.cachedCount(), 1u) << "only the back is left";
+    art.release("no such picture");
+    art.release("card/D12");  // already gone
+    EXPECT_EQ(art.cachedCount(), 1u);
+    const Image* again = art.picture("card/D12");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->width, before.width);
+    EXPECT_EQ(again->height, before.height);
+    EXPECT_TRUE(again->rgba == before.rgba);
+}
+
 TEST(GameArt, UnknownNamesDrawNothing) {
     GameArt art;
     for (const char* name : {"",
