@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "client_pump.h"
+#include "platform/service_client/push_client.h"
 #include "platform/ws/ws_link.h"
+#include "platform/ws/ws_transport.h"
 #include "protocol/codec.h"
 #include "server/net/server_app.h"
+#include "sign_in.h"
 
 namespace gr {
 namespace {
@@ -140,6 +143,42 @@ INSTANTIATE_TEST_SUITE_P(Reactions, RefusedLink,
                                            Case{"CloseWithTheRegistration", Reaction::CloseWithTheRegistration},
                                            Case{"DestroyWithTheRegistration", Reaction::DestroyWithTheRegistration}),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// Frames of many seconds each, so the client's reconnect delays pass while the network gets real time.
+void runFrames(Scheduler& scheduler, int frames, double seconds) {
+    for (int i = 0; i < frames; ++i) {
+        scheduler.update(seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A device whose ticket the server refuses stops knocking with it, registers once a fresh sign-in hands it
+// a new ticket, and its links come down within a bound.
+TEST(RefusedPushDevice, WaitsForANewTicketAndThenRegisters) {
+    EmbeddedServer server(EmbeddedServer::loopbackSettings(0), nullptr);
+    ASSERT_EQ(server.start(), std::nullopt);
+    Scheduler scheduler;
+    ClientPump pump;
+    pump.add(scheduler);
+    auto push = std::make_unique<PushClient>(
+        scheduler, ws::wsTransportFactory(scheduler, ws::ServerAddress{"127.0.0.1", server.port()}, ws::kPushPath));
+    auto accepted = [&] { return server.app().net().counters().acceptedConnections; };
+    push->initialize(PushInitSettings{"push", "device-key-of-refused-01", "forged-ticket"});
+    ASSERT_TRUE(pump.until([&] { return push->ticketRefused() && !push->connected(); }));
+    runFrames(scheduler, 30, 10.0);  // five minutes of the client's time
+    EXPECT_EQ(accepted(), 1u) << "asked again with a ticket it was told is no good";
+    EXPECT_TRUE(push->pushSubscriptionId().empty());
+
+    const auto fresh = server::net::testing::signIn(server.port(), "refused-device-owner");
+    const auto beforeNewTicket = accepted();  // the sign-in's own HTTP connection counts too
+    push->initialize(PushInitSettings{"push", "device-key-of-refused-01", fresh.ticket});
+    ASSERT_TRUE(pump.until([&] { return !push->pushSubscriptionId().empty(); }));
+    EXPECT_FALSE(push->ticketRefused());
+    EXPECT_EQ(accepted(), beforeNewTicket + 1);
+
+    ASSERT_TRUE(destroyedWithin(std::move(push), std::chrono::seconds(3)));
+    EXPECT_TRUE(pump.until([&] { return server.app().net().counters().openConnections == 0; }));
+}
 
 }  // namespace
 }  // namespace gr
