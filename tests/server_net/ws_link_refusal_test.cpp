@@ -57,10 +57,12 @@ bool destroyedWithin(std::unique_ptr<T> object, std::chrono::milliseconds bound)
 enum class Reaction {
     WaitForTheEnd,
     DestroyOnTheRefusal,
+    CloseAndDestroyOnTheRefusal,  // what the chat client does on a refused authentication
     CloseOnTheRefusal,
     CloseOnTheEnd,
     CloseWithTheRegistration,    // before the server has checked the ticket
     DestroyWithTheRegistration,
+    KeepSendingThroughTheRefusal,  // pings queued behind the registration meet the server's close
 };
 
 struct Case {
@@ -82,10 +84,11 @@ TEST_P(RefusedLink, EndsAndTearsDownWithinABound) {
     const Reaction reaction = GetParam().reaction;
     recorder->onMessage = [&] {
         if (recorder->messages.size() != 1) return;
-        if (reaction == Reaction::CloseOnTheRefusal) link->close();
+        if (reaction == Reaction::CloseOnTheRefusal || reaction == Reaction::CloseAndDestroyOnTheRefusal)
+            link->close();
         // Inside the receiver's call, as a client drops its transport; the calls already posted behind this
         // one (the Disconnected message, the end) must not come.
-        if (reaction == Reaction::DestroyOnTheRefusal)
+        if (reaction == Reaction::DestroyOnTheRefusal || reaction == Reaction::CloseAndDestroyOnTheRefusal)
             destroyedInTime = destroyedWithin(std::move(link), std::chrono::seconds(3));
     };
     recorder->onEnd = [&] {
@@ -95,6 +98,8 @@ TEST_P(RefusedLink, EndsAndTearsDownWithinABound) {
     ASSERT_TRUE(pump.until([&] { return recorder->opens == 1; }));
     const protocol::ClientMessage registration{protocol::PushRegister{"device-key-of-refused-01", "forged-ticket"}};
     link->send(protocol::encode(registration));
+    if (reaction == Reaction::KeepSendingThroughTheRefusal)
+        for (std::uint64_t i = 0; i < 2000; ++i) link->send(protocol::encode(protocol::ClientMessage{protocol::Ping{i}}));
     if (reaction == Reaction::DestroyWithTheRegistration) {
         EXPECT_TRUE(destroyedWithin(std::move(link), std::chrono::seconds(3)));
         EXPECT_TRUE(pump.until([&] { return server.app().net().counters().openConnections == 0; }));
@@ -116,7 +121,7 @@ TEST_P(RefusedLink, EndsAndTearsDownWithinABound) {
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->code, protocol::ErrorCode::NotAuthenticated);
 
-    if (reaction == Reaction::DestroyOnTheRefusal) {
+    if (reaction == Reaction::DestroyOnTheRefusal || reaction == Reaction::CloseAndDestroyOnTheRefusal) {
         EXPECT_EQ(destroyedInTime, std::optional<bool>(true));
         pump.settle(std::chrono::milliseconds(100));
         EXPECT_EQ(recorder->messages.size(), 1u) << "a destroyed link calls its receiver no more";
@@ -138,10 +143,12 @@ TEST_P(RefusedLink, EndsAndTearsDownWithinABound) {
 INSTANTIATE_TEST_SUITE_P(Reactions, RefusedLink,
                          ::testing::Values(Case{"WaitForTheEnd", Reaction::WaitForTheEnd},
                                            Case{"DestroyOnTheRefusal", Reaction::DestroyOnTheRefusal},
+                                           Case{"CloseAndDestroyOnTheRefusal", Reaction::CloseAndDestroyOnTheRefusal},
                                            Case{"CloseOnTheRefusal", Reaction::CloseOnTheRefusal},
                                            Case{"CloseOnTheEnd", Reaction::CloseOnTheEnd},
                                            Case{"CloseWithTheRegistration", Reaction::CloseWithTheRegistration},
-                                           Case{"DestroyWithTheRegistration", Reaction::DestroyWithTheRegistration}),
+                                           Case{"DestroyWithTheRegistration", Reaction::DestroyWithTheRegistration},
+                                           Case{"KeepSendingThroughTheRefusal", Reaction::KeepSendingThroughTheRefusal}),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 // Frames of many seconds each, so the client's reconnect delays pass while the network gets real time.
