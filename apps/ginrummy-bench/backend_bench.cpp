@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "server/child/child_server.h"
 
 namespace gr::bench {
 namespace {
@@ -109,53 +109,17 @@ std::string member(const std::string& json, const std::string& name) {
     return std::regex_search(json, m, pattern) ? m[1].str() : std::string();
 }
 
-// ginrummy-server in a child process, pinned to one core.
-class Server {
-public:
-    explicit Server(std::vector<std::string> options) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<std::string> args = {"taskset",         "-c",        std::to_string(kServerCore),
-                                             GR_SERVER_PROGRAM, "--listen",  "127.0.0.1:0",
-                                             "--quiet",         "--threads", "1",
-                                             "--ticket-rate",   "100000000", "--sign-in-rate",
-                                             "100000000"};
-            args.insert(args.end(), options.begin(), options.end());
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[512];
-        const std::regex ready("listening on 127\\.0\\.0\\.1:([0-9]+)");
-        std::cmatch m;
-        while (std::fgets(line, sizeof line, in))
-            if (std::regex_search(line, m, ready)) {
-                port_ = std::stoi(m[1]);
-                break;
-            }
-        std::fclose(in);
-    }
-    ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
+// ginrummy-server in a child process, pinned to one core, with a scratch folder of its own.
+server::ChildServerSettings serverSettings(std::vector<std::string> options) {
+    std::vector<std::string> all = {"--threads", "1", "--ticket-rate", "100000000", "--sign-in-rate", "100000000"};
+    all.insert(all.end(), options.begin(), options.end());
+    server::ChildServerSettings settings;
+    settings.program = GR_SERVER_PROGRAM;
+    settings.options = std::move(all);
+    settings.launcher = {"taskset", "-c", std::to_string(kServerCore)};
+    settings.scratchPrefix = "gr-bench-backend-";
+    return settings;
+}
 
 struct Load {
     double perSecond = 0;
@@ -252,17 +216,13 @@ void storeFigures(benchmark::State& state, int port, const std::string& prefix, 
 
 void backendSqlite(benchmark::State& state) {
     for (auto _ : state) {
-        const fs::path dir = fs::temp_directory_path() / ("gr-bench-backend-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        {
-            Server server({"--db", (dir / "backend.db").string()});
-            if (server.port() == 0) {
-                state.SkipWithError("ginrummy-server did not start");
-                break;
-            }
-            storeFigures(state, server.port(), "sq-", 20000);
+        // The database file lives in the server's scratch folder, removed with it.
+        server::ChildServer server(serverSettings({"--db", "{dir}/backend.db"}));
+        if (!server.ready()) {
+            state.SkipWithError("ginrummy-server did not start");
+            break;
         }
-        fs::remove_all(dir);
+        storeFigures(state, server.port(), "sq-", 20000);
     }
 }
 
@@ -290,8 +250,8 @@ void backendPostgres(benchmark::State& state) {
         // The database on a core of its own; its backends, forked later, inherit the mask.
         std::system(("taskset -p -c " + std::to_string(kDatabaseCore) + " " + pid + " >/dev/null").c_str());
         {
-            Server server({"--postgres", conninfo});
-            if (server.port() == 0) {
+            server::ChildServer server(serverSettings({"--postgres", conninfo}));
+            if (!server.ready()) {
                 state.SkipWithError("ginrummy-server did not start on PostgreSQL");
             } else {
                 storeFigures(state, server.port(), "pg-", 10000);

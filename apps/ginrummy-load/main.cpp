@@ -7,7 +7,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +25,7 @@
 #include <vector>
 
 #include "load_loop.h"
-
-extern char** environ;
+#include "server/child/child_server.h"
 
 namespace gr::load {
 namespace {
@@ -58,81 +56,16 @@ void line(const char* name, double value, const char* unit) {
     std::fflush(stdout);
 }
 
-// The server as a child process pinned to its core.
-struct ServerProcess {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
-
-    bool start(const Options& o) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        std::string core = std::to_string(o.serverCore);
-        std::vector<std::string> args = {"taskset", "-c", core, o.serverBinary, "--listen", "127.0.0.1:0",
-                                         "--threads", std::to_string(o.serverThreads), "--quiet", "--rooms-only"};
-        if (o.serverNice != 0) args.insert(args.begin(), {"nice", "-n", std::to_string(o.serverNice)});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        if (rc != 0) {
-            ::close(pipeFds[0]);
-            return false;
-        }
-        // "ginrummy-server listening on 127.0.0.1:PORT"
-        std::string text;
-        char c;
-        const auto until = Clock::now() + 10s;
-        while (Clock::now() < until && ::read(pipeFds[0], &c, 1) == 1) {
-            if (c == '\n') {
-                const std::size_t colon = text.rfind(':');
-                if (text.find("listening on") != std::string::npos && colon != std::string::npos) {
-                    port = static_cast<std::uint16_t>(std::stoi(text.substr(colon + 1)));
-                    break;
-                }
-                text.clear();
-            } else {
-                text.push_back(c);
-            }
-        }
-        // The rest of its stderr is not read; keep the pipe from filling by handing it to /dev/null.
-        ::close(pipeFds[0]);
-        return port != 0;
-    }
-    long rssKb() const {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string key;
-        while (status >> key) {
-            if (key == "VmRSS:") {
-                long kb = 0;
-                status >> kb;
-                return kb;
-            }
-            std::getline(status, key);
-        }
-        return 0;
-    }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 50; ++i) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        pid = -1;
-    }
-};
+// The server as a child process pinned to its core (and niced, when asked).
+server::ChildServerSettings serverSettings(const Options& o) {
+    std::vector<std::string> launcher = {"taskset", "-c", std::to_string(o.serverCore)};
+    if (o.serverNice != 0) launcher.insert(launcher.begin(), {"nice", "-n", std::to_string(o.serverNice)});
+    server::ChildServerSettings settings;
+    settings.program = o.serverBinary;
+    settings.options = {"--threads", std::to_string(o.serverThreads), "--rooms-only"};
+    settings.launcher = std::move(launcher);
+    return settings;
+}
 
 enum class Phase { Setup, Closed, Rate, Quiet };
 
@@ -358,7 +291,7 @@ std::size_t raiseFileLimit() {
     return static_cast<std::size_t>(limit.rlim_cur);
 }
 
-void idleFigures(ServerProcess& server, sockaddr_in address, const Options& o, std::size_t fileLimit) {
+void idleFigures(server::ChildServer& server, sockaddr_in address, const Options& o, std::size_t fileLimit) {
     // The server keeps 64 descriptors for itself, this process a few more for its loops.
     const int count = o.idle >= 0 ? o.idle : static_cast<int>(fileLimit) - 64 - 2 * o.clientThreads - 64;
     IdleLoad idle;
@@ -530,15 +463,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::size_t fileLimit = raiseFileLimit();
-    ServerProcess server;
-    if (!server.start(o)) {
-        std::fprintf(stderr, "ginrummy-load: cannot start %s under taskset\n", o.serverBinary.c_str());
-        server.stop();
+    gr::server::ChildServer server(serverSettings(o));
+    if (!server.ready()) {
+        std::fprintf(stderr, "ginrummy-load: cannot start %s under taskset: %s\n", o.serverBinary.c_str(),
+                     server.error().c_str());
         return 1;
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(server.port);
+    address.sin_port = htons(server.port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
     line("machine_cores", std::thread::hardware_concurrency(), "cores");

@@ -290,9 +290,11 @@ int main(int argc, char** argv) {
     // them the game still plays offline.
     std::optional<gr::OnlineServer> online;
     if (windowed || serverAddress) {
-        // The window's own server keeps the backend records beside the preferences.
-        gr::OnlineServer::Choice choice = gr::OnlineServer::choose(
-            serverAddress, gr::ws::kDefaultPort, (preferencesFile->parent_path() / "backend.db").string());
+        // The window's own server keeps the backend records beside the preferences. Only a window looks for
+        // another window's server on the default port; a scripted run never signs up on a running game's.
+        gr::OnlineServer::Choice choice =
+            gr::OnlineServer::choose(serverAddress, windowed ? gr::ws::kDefaultPort : std::uint16_t{0},
+                                     (preferencesFile->parent_path() / "backend.db").string());
         if (choice.server) {
             online = std::move(choice.server);
             logger.log(online->description());

@@ -1,5 +1,6 @@
 #include "platform/service_client/push_client.h"
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -10,6 +11,7 @@ namespace gr {
 namespace {
 constexpr double kPushPingInterval = 5.0;
 constexpr double kReconnectDelay = 5.0;
+constexpr double kMaxReconnectDelay = 60.0;
 }  // namespace
 
 std::string newPushDeviceKey() {
@@ -28,9 +30,19 @@ PushClient::~PushClient() {
 }
 
 void PushClient::initialize(const PushInitSettings& settings) {
+    // A ticket the server refused stays refused; another one (a fresh sign-in) is tried at once.
+    if (ticketRefused_ && settings.sessionTicket != settings_.sessionTicket) {
+        ticketRefused_ = false;
+        failedAttempts_ = 0;
+        scheduler_.cancelInvoke(lifetime_, "reconnect");
+    }
     settings_ = settings;
     if (settings_.deviceKey.empty()) settings_.deviceKey = newPushDeviceKey();
-    if (transport_) return;
+    connect();
+}
+
+void PushClient::connect() {
+    if (transport_ || ticketRefused_) return;
     transport_ = makeTransport_();
     transport_->open(*this);
 }
@@ -82,10 +94,13 @@ void PushClient::transportClosed(TransportEnd) {
     const LifetimeWatch alive = lifetime_.watch();
     failPending();
     if (!alive.alive()) return;  // a result callback closed the client
-    // A device keeps trying: notifications wait on the server until it is back.
-    scheduler_.invoke(lifetime_, "reconnect", kReconnectDelay, [this] {
-        if (!transport_) initialize(settings_);
-    });
+    if (ticketRefused_) return;  // only a new ticket helps
+    // A device keeps trying, less often the longer the server is away: notifications wait there for it.
+    double delay = kReconnectDelay;
+    for (int i = 0; i < failedAttempts_ && delay < kMaxReconnectDelay; ++i) delay *= 2;
+    ++failedAttempts_;
+    scheduler_.cancelInvoke(lifetime_, "reconnect");
+    scheduler_.invoke(lifetime_, "reconnect", std::min(delay, kMaxReconnectDelay), [this] { connect(); });
 }
 
 void PushClient::transportFrame(std::string_view frame) {
@@ -100,6 +115,7 @@ void PushClient::transportFrame(std::string_view frame) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, protocol::PushRegistered>) {
                 registered_ = true;
+                failedAttempts_ = 0;
                 const bool changed = pushId_ != m.pushId;
                 pushId_ = m.pushId;
                 if (changed) onSubscriptionChanged.raise(pushId_);
@@ -115,6 +131,11 @@ void PushClient::transportFrame(std::string_view frame) {
                 delivered_.push_back(notice);
                 if (m.queued) onNotificationOpened.raise(notice);
                 else onNotificationWillShow.raise(notice);
+            } else if constexpr (std::is_same_v<M, protocol::Failure>) {
+                if (m.operation == protocol::Operation::PushRegister && m.code == protocol::ErrorCode::NotAuthenticated)
+                    ticketRefused_ = true;
+            } else if constexpr (std::is_same_v<M, protocol::Disconnected>) {
+                if (m.cause == protocol::DisconnectCause::NotAuthenticated) ticketRefused_ = true;
             }
         },
         decoded.value());

@@ -1,5 +1,9 @@
 // The push service client over any transport: registers the device with its key, learns its push id,
 // posts notifications and raises the received ones on the client's Scheduler.
+//
+// A lost connection is made again, after 5 s and then twice as long each time up to a minute, until a
+// registration succeeds. A server that refuses the session ticket is not asked again with it: the client
+// waits until initialize() brings another ticket (the caller's next sign-in).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,8 @@ public:
     // Notifications received since the last clearAllNotifications (what a tray would show).
     const std::vector<PushNotice>& delivered() const { return delivered_; }
     bool connected() const { return open_; }
+    // Whether the server refused the current session ticket (the client then waits for another).
+    bool ticketRefused() const { return ticketRefused_; }
 
 private:
     void transportOpened() override;
@@ -45,6 +51,7 @@ private:
     void transportClosed(TransportEnd end) override;
     void failPending();
     void sendPing();
+    void connect();
 
     Scheduler& scheduler_;
     TransportFactory makeTransport_;
@@ -52,6 +59,8 @@ private:
     PushInitSettings settings_;
     bool open_ = false;
     bool registered_ = false;  // PushRegistered seen on this connection
+    bool ticketRefused_ = false;  // the server said settings_.sessionTicket is no good
+    int failedAttempts_ = 0;      // connections since the last registration
     bool consentRequired_ = false;
     bool enabled_ = true;
     bool permission_ = false;

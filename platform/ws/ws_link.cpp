@@ -53,7 +53,8 @@ struct WsLink::Impl : std::enable_shared_from_this<WsLink::Impl> {
     template <typename Fn>
     void deliver(Fn fn) {
         if (silenced) return;
-        poster.post([weak = receiver, fn = std::move(fn)]() mutable {
+        poster.post([weak = receiver, gone = dropped, fn = std::move(fn)]() mutable {
+            if (gone->load()) return;  // posted before the link was destroyed, run after
             if (auto r = weak.lock()) fn(*r);
         });
     }
@@ -159,6 +160,7 @@ struct WsLink::Impl : std::enable_shared_from_this<WsLink::Impl> {
 
     Poster poster;
     std::weak_ptr<LinkReceiver> receiver;
+    std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     tcp::resolver resolver{ioc};
@@ -185,6 +187,7 @@ WsLink::WsLink(Poster poster, std::weak_ptr<LinkReceiver> receiver)
 }
 
 WsLink::~WsLink() {
+    impl_->dropped->store(true);
     // A close asked for just before (a disconnect that leaves its room first) gets a moment to go out.
     {
         std::unique_lock lock(impl_->doneMutex);

@@ -46,6 +46,11 @@ void PhotonChat::InitPhotonChat() {
     }
     const std::string& id = ctx_.PlayerProfile.playFabID;
     if (id.empty() || !makeClient_) return;
+    const std::string ticket = ctx_.PlayerProfile.sessionTicket();
+    if (refusedTicket_ == ticket) {
+        log("PhotonChat waits for a new sign-in: the chat server refused this session");
+        return;
+    }
     chatClient_ = makeClient_(ctx_.scheduler);
     if (!chatClient_) return;
     ChatService& c = *chatClient_;
@@ -63,6 +68,9 @@ void PhotonChat::InitPhotonChat() {
         }));
     clientSubs_.push_back(c.onStatusUpdate.subscribe(
         [this](const std::string& user, int status, bool, const std::string&) { onStatusUpdate(user, status); }));
+    clientSubs_.push_back(c.onError.subscribe([this, ticket](const ChatError& e) {
+        if (e.code == ChatErrorCode::NotAuthenticated) refusedTicket_ = ticket;
+    }));
 
     ChatConnectSettings connect;
     connect.appId = ctx_.GameSkins.currentGameData().photonChatID;
@@ -71,7 +79,7 @@ void PhotonChat::InitPhotonChat() {
     connect.auth.parameters["username"] = ctx_.PlayerProfile.playerName();
     connect.auth.parameters["Token"] = id;
     // A server with a backend takes the user id from the sign-in ticket, not from the id named above.
-    connect.auth.sessionTicket = ctx_.PlayerProfile.sessionTicket();
+    connect.auth.sessionTicket = ticket;
     if (!c.connect(connect)) {
         log("PhotonChat connect refused");
         clientSubs_.clear();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,7 +54,8 @@ public:
     PhotonChat& operator=(const PhotonChat&) = delete;
     ~PhotonChat();
 
-    // Starts the chat connection, or refreshes the friends when it is already started.
+    // Starts the chat connection, or refreshes the friends when it is already started. Does nothing while
+    // the session ticket is one the chat server refused.
     void InitPhotonChat();
     // Sends message to the chat user `to`; nothing while the client is absent.
     void SendPrivateMessage(const std::string& to, const std::string& message);
@@ -96,6 +98,8 @@ private:
     // from the first, accept and reject only for the second.
     std::set<std::string> requestsSent_;
     std::set<std::string> requestsReceived_;
+    // The session ticket the chat server refused: not offered again (a fresh sign-in brings another).
+    std::optional<std::string> refusedTicket_;
     Subscription setupComplete_;
     Lifetime lifetime_;
 };

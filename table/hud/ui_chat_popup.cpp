@@ -1,5 +1,7 @@
 #include "table/hud/ui_chat_popup.h"
 
+#include <algorithm>
+
 #include "platform/lenient_json.h"
 #include "platform/scene/node.h"
 #include "platform/scene/text_markup.h"
@@ -27,7 +29,25 @@ std::string cleanChatLine(std::string_view text) {
     return std::string(trim(ascii));
 }
 
+namespace {
+
+// The longest start of text of at most `bytes` bytes that ends at a character boundary.
+std::string_view utf8Prefix(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+    return text.substr(0, bytes);
+}
+
+}  // namespace
+
 std::string chatPayload(std::string_view name, std::string_view line) {
+    static constexpr std::size_t kFrame = std::string_view("{ name : ,message :\"\"}").size();
+    const std::size_t room = kMaxChatPayloadBytes - kFrame;
+    if (name.size() + line.size() > room) {
+        // The line is what the player said; the name gets what the line leaves, and at least half.
+        name = utf8Prefix(name, std::max(room / 2, room - std::min(line.size(), room)));
+        line = utf8Prefix(line, room - name.size());
+    }
     std::string out = "{ name : ";
     out += name;
     out += ",message :\"";
@@ -40,7 +60,7 @@ std::optional<ChatPayload> readChatPayload(std::string_view payload) {
     LenientOptions options;
     options.unquotedAsText = true;
     options.backslashEscapes = false;  // the sender escapes nothing
-    options.limits.maxBytes = 8192;
+    options.limits.maxBytes = kMaxChatPayloadBytes;
     JsonResult read = readLenientJson(payload, options);
     if (!read || !read.value->is_object()) return std::nullopt;
     const auto* message = findMember(*read.value, "message");

@@ -8,6 +8,7 @@
 // own when that seat is this one, whatever the names.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,7 +33,12 @@ struct ChatPayload {
 // Trims surrounding blanks and removes every character outside 7-bit ASCII (and the blanks that leaves at
 // the ends); empty means nothing is sent.
 std::string cleanChatLine(std::string_view text);
-// "{ name : Robin,message :\"hello\"}": neither part is escaped.
+// The longest payload a seat reads; longer ones are dropped.
+inline constexpr std::size_t kMaxChatPayloadBytes = 8192;
+
+// "{ name : Robin,message :\"hello\"}": neither part is escaped. A name or line too long for the payload
+// to fit kMaxChatPayloadBytes is shortened at a character boundary (the name to no less than half of the
+// room when the line needs the rest), so every seat still reads the line.
 std::string chatPayload(std::string_view name, std::string_view line);
 // Reads a payload leniently; nothing when it has no "message".
 std::optional<ChatPayload> readChatPayload(std::string_view payload);

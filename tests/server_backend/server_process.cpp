@@ -2,64 +2,21 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <regex>
 
 namespace gr::server::backend::testing {
 
-ServerProcess::ServerProcess(std::vector<std::string> options) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(out[1], STDERR_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<std::string> args = {GR_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--quiet"};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    FILE* in = fdopen(out[0], "r");
-    char line[512];
-    const std::regex ready("listening on 127\\.0\\.0\\.1:([0-9]+)");
-    std::cmatch m;
-    while (std::fgets(line, sizeof line, in)) {
-        if (std::regex_search(line, m, ready)) {
-            port_ = std::stoi(m[1]);
-            break;
-        }
-        std::fputs(line, stderr);  // a start-up failure explains itself in the test's output
-    }
-    // The server's later lines go nowhere; the pipe closes with this process.
-    std::fclose(in);
-}
-
-ServerProcess::~ServerProcess() {
-    if (pid_ > 0 && killedBy_ == 0) kill(SIGTERM);
-}
-
-void ServerProcess::kill(int signal) {
-    if (pid_ <= 0) return;
-    ::kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    killedBy_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-}
-
-void ServerProcess::signal(int signal) {
-    if (pid_ > 0) ::kill(pid_, signal);
-}
+ServerProcess::ServerProcess(std::vector<std::string> options)
+    : ChildServer([&] {
+          ChildServerSettings settings;
+          settings.program = GR_SERVER_PROGRAM;
+          settings.options = std::move(options);
+          settings.echoStartLines = true;
+          return settings;
+      }()) {}
 
 HttpAnswer httpPost(int port, const std::string& path, const std::string& body, const std::string& ticket) {
     HttpAnswer answer;

@@ -2,34 +2,25 @@
 // backend tests' way to reach the real program.
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "server/child/child_server.h"
+
 namespace gr::server::backend::testing {
 
-class ServerProcess {
+using server::ChildServer;
+using server::ChildServerSettings;
+
+// The shared child starter, with the program under test and its start-up lines shown in the test's output.
+class ServerProcess : public ChildServer {
 public:
     // Starts the program with these extra options on 127.0.0.1 and a free port; waits for its ready line.
     explicit ServerProcess(std::vector<std::string> options);
-    ~ServerProcess();  // SIGTERM, then waits
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    bool ready() const { return port_ != 0; }
-    int port() const { return port_; }
-    void kill(int signal);    // and waits for it to end
-    void signal(int signal);  // and goes on at once
-    bool killedBy(int signal) const { return killedBy_ == signal; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    int killedBy_ = 0;
+    bool killedBy(int signal) const { return endedBy() == signal; }
 };
 
 struct HttpAnswer {

@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
 #include "apps/ginrummy/game/online_services.h"
 #include "client_pump.h"
 #include "sign_in.h"
@@ -22,7 +25,13 @@ TEST(GameWindows, TheSecondWindowUsesTheFirstWindowsServerAndTheirPlayersMeet) {
     EXPECT_TRUE(first.server->startedHere());
     const std::uint16_t port = first.server->services().address.port;
 
-    OnlineServer::Choice second = OnlineServer::choose(std::nullopt, port);
+    // The second window's own data folder gets no database: its records live on the first one's server.
+    std::string folder = (std::filesystem::temp_directory_path() / "gr-second-window-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path secondsFile = std::filesystem::path(folder) / "backend.db";
+    OnlineServer::Choice second = OnlineServer::choose(std::nullopt, port, secondsFile.string());
+    EXPECT_FALSE(std::filesystem::exists(secondsFile));
+    std::filesystem::remove_all(folder);
     ASSERT_TRUE(second.server) << second.error;
     EXPECT_FALSE(second.server->startedHere());
     EXPECT_EQ(second.server->services().address, first.server->services().address);

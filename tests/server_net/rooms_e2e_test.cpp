@@ -1,11 +1,7 @@
 // The room, chat and push services end to end: the game's clients over WebSocket against the server
 // started on an ephemeral loopback port, several clients in one process.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -18,6 +14,7 @@
 #include "platform/ws/ws_services.h"
 #include "protocol/codec.h"
 #include "raw_ws_client.h"
+#include "server/child/child_server.h"
 #include "server/net/server_app.h"
 
 namespace gr::server::net {
@@ -284,82 +281,18 @@ TEST_P(RoomsEndToEnd, ChatMessagesAndPushNotificationsCarryTheServersSender) {
 INSTANTIATE_TEST_SUITE_P(ServerThreads, RoomsEndToEnd, ::testing::Values(1, 4));
 
 #ifdef GR_SERVER_PROGRAM
-// ginrummy-server itself, started by the test on an ephemeral loopback port and stopped by its pid.
-class ServerProgram {
-public:
-    ServerProgram() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args = {GR_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--threads", "2",
-                                         "--rooms-only"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, GR_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        err_ = fds[0];
-        const std::string first = readUntil("listening on ", std::chrono::seconds(10));
-        const std::size_t colon = first.rfind(':');
-        if (colon != std::string::npos) port_ = static_cast<std::uint16_t>(std::stoi(first.substr(colon + 1)));
-    }
-    ~ServerProgram() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (err_ >= 0) ::close(err_);
-    }
-    std::uint16_t port() const { return port_; }
-    // Sends SIGTERM and collects the program's log to its end; the exit status, or -1.
-    int terminate(std::string& log) {
-        kill(pid_, SIGTERM);
-        log = readUntil("", std::chrono::seconds(10));
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    // Lines until one holds `marker` (all of it, to the end of the stream, for an empty marker).
-    std::string readUntil(const std::string& marker, std::chrono::seconds bound) {
-        std::string text;
-        const auto until = std::chrono::steady_clock::now() + bound;
-        char buffer[4096];
-        while (std::chrono::steady_clock::now() < until) {
-            if (!marker.empty()) {
-                const std::size_t at = text.find(marker);
-                if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-                    return text.substr(0, text.find('\n', at));
-            }
-            pollfd p{err_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            const ssize_t n = ::read(err_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-public:
-    void killHard() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int err_ = -1;
-    std::uint16_t port_ = 0;
-};
+// ginrummy-server itself, started by the test on an ephemeral loopback port and stopped by its pid, with
+// its connection lines (no --quiet) kept for the checks.
+ChildServerSettings programSettings() {
+    ChildServerSettings settings;
+    settings.program = GR_SERVER_PROGRAM;
+    settings.options = {"--threads", "2", "--rooms-only"};
+    settings.quiet = false;
+    return settings;
+}
 
 TEST(ServerProgramEndToEnd, PlayersMeetOnTheProgramAndItStopsCleanlyOnSigterm) {
-    ServerProgram program;
+    ChildServer program(programSettings());
     ASSERT_NE(program.port(), 0);
     ClientPump pump;
     std::vector<std::unique_ptr<Player>> players;
@@ -389,8 +322,8 @@ TEST(ServerProgramEndToEnd, PlayersMeetOnTheProgramAndItStopsCleanlyOnSigterm) {
     EXPECT_EQ(c.methods(), (std::vector<std::string>{"onPublishBetAmount@1"}));
     EXPECT_EQ(c.room->localActorNumber(), 3);
 
-    std::string log;
-    EXPECT_EQ(program.terminate(log), 0);
+    EXPECT_EQ(program.stop(std::chrono::seconds(10)), 0);
+    const std::string log = program.log();
     EXPECT_NE(log.find("ginrummy-server stopping (SIGTERM)"), std::string::npos) << log;
     EXPECT_NE(log.find("ginrummy-server stopped"), std::string::npos) << log;
     EXPECT_NE(log.find("closed: server stopping"), std::string::npos) << log;
@@ -400,7 +333,7 @@ TEST(ServerProgramEndToEnd, PlayersMeetOnTheProgramAndItStopsCleanlyOnSigterm) {
 }
 
 TEST(ServerProgramEndToEnd, AServerThatDiesOrIsNotThereBecomesTheClientsEvents) {
-    ServerProgram program;
+    ChildServer program(programSettings());
     ASSERT_NE(program.port(), 0);
     ClientPump pump;
     Player a("a", program.port());
@@ -411,7 +344,7 @@ TEST(ServerProgramEndToEnd, AServerThatDiesOrIsNotThereBecomesTheClientsEvents) 
     a.connect();
     ASSERT_TRUE(pump.until([&] { return a.lobbyJoins == 1; }));
     const std::uint16_t port = program.port();
-    program.killHard();  // no close frame, no goodbye
+    program.kill(SIGKILL);  // no close frame, no goodbye
     ASSERT_TRUE(pump.until([&] { return !ends.empty(); }));
     EXPECT_EQ(lost, (std::vector<RoomDisconnectCause>{RoomDisconnectCause::ConnectionLost}));
     EXPECT_EQ(ends, (std::vector<RoomDisconnectCause>{RoomDisconnectCause::ConnectionLost}));

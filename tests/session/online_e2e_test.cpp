@@ -5,16 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,75 +16,13 @@
 #include "platform/inproc/inproc_hub.h"
 #include "platform/service_client/room_client.h"
 #include "platform/ws/ws_transport.h"
+#include "server/child/child_server.h"
 
 namespace gr {
 namespace {
 
 constexpr std::uint64_t kSeed = 2024;
 const std::string kGolden = std::string(GR_GOLDEN_DIR) + "/online_match.txt";
-
-// ginrummy-server as a child process on a free loopback port, stopped by its pid.
-class ServerProcess {
-public:
-    ServerProcess() {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The server goes with the test, however the test ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(pipeFds[1], STDERR_FILENO);
-            close(pipeFds[0]);
-            std::string program = GR_SERVER_PROGRAM;
-            char listen[] = "--listen";
-            char address[] = "127.0.0.1:0";
-            char quiet[] = "--quiet";
-            // These windowless seats sign in to no backend: the rooms name their players.
-            char roomsOnly[] = "--rooms-only";
-            char* argv[] = {program.data(), listen, address, quiet, roomsOnly, nullptr};
-            execv(program.c_str(), argv);
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        out_ = pipeFds[0];
-        readPort();
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    std::optional<std::uint16_t> port() const { return port_; }
-
-private:
-    // Reads the server's log until it names its port, for at most ten seconds.
-    void readPort() {
-        if (pid_ <= 0) return;
-        fcntl(out_, F_SETFL, O_NONBLOCK);
-        std::string text;
-        const auto start = std::chrono::steady_clock::now();
-        const std::string marker = "listening on 127.0.0.1:";
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-            char buffer[256];
-            const ssize_t n = read(out_, buffer, sizeof buffer);
-            if (n > 0) text.append(buffer, static_cast<size_t>(n));
-            const auto at = text.find(marker);
-            const auto end = at == std::string::npos ? std::string::npos : text.find('\n', at);
-            if (end != std::string::npos) {
-                port_ = static_cast<std::uint16_t>(std::stoi(text.substr(at + marker.size(), end - at - marker.size())));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::optional<std::uint16_t> port_;
-};
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -107,9 +38,13 @@ std::string readGolden() {
 }
 
 TEST(OnlineEndToEnd, AWholeSeededMatchOverTheServerMatchesTheGoldenTranscript) {
-    ServerProcess server;
-    ASSERT_TRUE(server.port().has_value()) << "ginrummy-server did not start";
-    const ws::ServerAddress address{"127.0.0.1", *server.port()};
+    // These windowless seats sign in to no backend: the rooms name their players.
+    server::ChildServerSettings settings;
+    settings.program = GR_SERVER_PROGRAM;
+    settings.options = {"--rooms-only"};
+    server::ChildServer server(std::move(settings));
+    ASSERT_TRUE(server.ready()) << server.error();
+    const ws::ServerAddress address{"127.0.0.1", server.port()};
     // The clients run on virtual time, a hundred times faster than real time at most (the server's message
     // rate per connection holds), so their own liveness check would count a slow machine as a lost
     // connection; the calls themselves are delivered before the game's time moves on.

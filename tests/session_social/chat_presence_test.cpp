@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/scene/text_markup.h"
+#include "platform/service_client/chat_client.h"
+#include "protocol/codec.h"
 #include "tests/session_social/social_fixture.h"
 
 namespace gr::testing {
@@ -65,6 +67,65 @@ TEST_F(SocialTest, ALostChatConnectionIsMadeAgainAndFriendsComeBackOnline) {
     ASSERT_NE(ann.chat->chatClient(), nullptr);
     EXPECT_EQ(ann.chat->chatClient()->state(), ChatClientState::Connected);
     EXPECT_TRUE(ann.chat->isFriendOnline(bea.id()));
+}
+
+// A chat server with a backend that refuses every session ticket, as it does a stale one: it answers the
+// authentication with Failure and Disconnected (NotAuthenticated) and closes. It notes each ticket offered.
+class RefusingChatTransport final : public ServiceTransport {
+public:
+    RefusingChatTransport(Scheduler& scheduler, std::vector<std::string>& offered)
+        : scheduler_(scheduler), offered_(offered) {}
+    void open(TransportSink& sink) override {
+        sink_ = &sink;
+        scheduler_.invokeDelayed(life_, 0, [this] { sink_->transportOpened(); });
+    }
+    void send(std::string frame) override {
+        auto decoded = protocol::decodeClientMessage(frame);
+        if (!decoded) return;
+        const auto* auth = std::get_if<protocol::ChatAuthenticate>(&decoded.value());
+        if (auth == nullptr) return;
+        offered_.push_back(auth->sessionTicket);
+        scheduler_.invokeDelayed(life_, 0.05, [this] {
+            const LifetimeWatch alive = life_.watch();
+            using protocol::ServerMessage;
+            sink_->transportFrame(protocol::encode(ServerMessage{protocol::Failure{
+                protocol::Operation::ChatAuthenticate, protocol::ErrorCode::NotAuthenticated, "session expired"}}));
+            if (!alive.alive() || closed_) return;
+            sink_->transportFrame(protocol::encode(ServerMessage{
+                protocol::Disconnected{protocol::DisconnectCause::NotAuthenticated, "session expired"}}));
+            if (alive.alive() && !closed_) sink_->transportClosed(TransportEnd::ClosedByPeer);
+        });
+    }
+    void close() override { closed_ = true; }
+
+private:
+    Scheduler& scheduler_;
+    std::vector<std::string>& offered_;
+    TransportSink* sink_ = nullptr;
+    bool closed_ = false;
+    Lifetime life_;
+};
+
+TEST_F(SocialTest, ARefusedSessionIsNotOfferedAgainUntilTheNextSignIn) {
+    auto& ann = add("Ann");
+    std::vector<std::string> offered;
+    ann.chat = std::make_unique<PhotonChat>(ann.ctx(), ann.player.manager(), [&offered](Scheduler& s) {
+        return std::make_unique<ChatClient>(
+            s, [&s, &offered] { return std::make_unique<RefusingChatTransport>(s, offered); });
+    });
+    ann.chat->InitPhotonChat();
+    advance(1);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], ann.ctx().PlayerProfile.sessionTicket());
+    EXPECT_EQ(ann.chat->chatClient(), nullptr);
+    advance(10 * PhotonChatSettings::kReconnectDelay);
+    EXPECT_EQ(offered.size(), 1u) << "the refused ticket was offered again";
+
+    // A fresh sign-in brings a new ticket, which is tried at once.
+    ann.player.manager().Login(LoginType::Guest);
+    advance(1);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_NE(offered[1], offered[0]);
 }
 
 TEST_F(SocialTest, APresenceNameIsShownAsTextNotMarkup) {

@@ -38,6 +38,39 @@ TEST(ChatPayload, IsWrittenUnescapedAndReadBackLeniently) {
     EXPECT_FALSE(readChatPayload("{ name : Robin}"));
 }
 
+// Over-long parts are cut so the payload stays within what every seat reads, and nothing is cut that fits.
+TEST(ChatPayload, TooLongPartsAreShortenedToWhatTheReaderTakes) {
+    const std::string e = "\xc3\xa9";  // two bytes
+    auto many = [](const std::string& piece, std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    const std::size_t frame = chatPayload("", "").size();
+    const std::size_t room = kMaxChatPayloadBytes - frame;
+    struct Case {
+        const char* what;
+        std::string name, line;
+        std::size_t nameKept, lineKept;
+    } cases[] = {
+        {"exactly full", "Robin", std::string(room - 5, 'x'), 5, room - 5},
+        {"one byte over", "Robin", std::string(room - 4, 'x'), 5, room - 5},
+        {"long line", "Robin", std::string(20000, 'x'), 5, room - 5},
+        {"long name, short line", std::string(20000, 'n'), "hi", room - 2, 2},
+        {"both long", std::string(20000, 'n'), std::string(20000, 'x'), room / 2, room - room / 2},
+        // a two-byte character across the cut stays whole or goes whole
+        {"name cut inside a character", "a" + many(e, 10000), "hi", room - 2 - (room - 2 - 1) % 2, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string payload = chatPayload(c.name, c.line);
+        EXPECT_LE(payload.size(), kMaxChatPayloadBytes) << c.what;
+        auto read = readChatPayload(payload);
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ(read->name, c.name.substr(0, c.nameKept)) << c.what;
+        EXPECT_EQ(read->message, c.line.substr(0, c.lineKept)) << c.what;
+    }
+}
+
 // One seat's chat window, wired the way the table screen wires it.
 struct SeatChat {
     explicit SeatChat(OnlineSeat& s) : seat(s) {

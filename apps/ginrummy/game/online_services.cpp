@@ -73,6 +73,10 @@ OnlineServer::~OnlineServer() = default;
 OnlineServer::Choice OnlineServer::choose(std::optional<ws::ServerAddress> requested, std::uint16_t defaultPort,
                                           const std::string& backendFile) {
     if (requested) return Choice{OnlineServer(onlineServicesAt(*requested), nullptr), {}};
+    // A window that finds another window's server uses it without opening a store of its own: the server
+    // below would make its database file before it learns that the port is taken.
+    const ws::ServerAddress there{"127.0.0.1", defaultPort};
+    if (defaultPort != 0 && answersAsGameServer(there)) return Choice{OnlineServer(onlineServicesAt(there), nullptr), {}};
     server::net::ServerSettings settings = server::net::EmbeddedServer::loopbackSettings(defaultPort);
     if (!backendFile.empty()) settings.backend->sqlitePath = backendFile;
     // Binding first decides between two windows started at once: one gets the port, the other finds it.
@@ -82,7 +86,7 @@ OnlineServer::Choice OnlineServer::choose(std::optional<ws::ServerAddress> reque
         const ws::ServerAddress here{"127.0.0.1", embedded->port()};
         return Choice{OnlineServer(onlineServicesAt(here), std::move(embedded)), {}};
     }
-    const ws::ServerAddress there{"127.0.0.1", defaultPort};
+    // Two windows started at once: the other one bound the port between the look and the bind.
     if (defaultPort != 0 && answersAsGameServer(there)) return Choice{OnlineServer(onlineServicesAt(there), nullptr), {}};
     return Choice{std::nullopt, *failed + " (and no ginrummy-server answers there); pass --server HOST:PORT"};
 }

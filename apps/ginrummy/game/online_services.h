@@ -42,10 +42,10 @@ bool answersAsGameServer(const ws::ServerAddress& address, int timeoutMs = 1000)
 class OnlineServer {
 public:
     struct Choice;
-    // `requested` is used as given. Without it: the server is started in this process on
-    // 127.0.0.1:defaultPort (0 picks a free port), or, when that port is taken by a ginrummy-server, that
-    // one is used. Fails (with the reason) when the port is held by something else. The started server's
-    // backend keeps the records in backendFile (SQLite), or in memory when it is empty.
+    // `requested` is used as given. Without it: a ginrummy-server already answering on
+    // 127.0.0.1:defaultPort is used (and backendFile is not touched), or the server is started in this
+    // process there (0 picks a free port). Fails (with the reason) when the port is held by something else.
+    // The started server's backend keeps the records in backendFile (SQLite), or in memory when it is empty.
     static Choice choose(std::optional<ws::ServerAddress> requested, std::uint16_t defaultPort = ws::kDefaultPort,
                          const std::string& backendFile = {});
 
