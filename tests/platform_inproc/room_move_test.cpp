@@ -240,6 +240,33 @@ TEST(RoomMove, ARoomNodeThatCannotBeReachedIsALostConnectionAndABadAddressANotFo
     }
 }
 
+TEST(RoomMove, ARejoinAfterABrokenConnectionFollowsTheRoomToo) {
+    Rig rig;
+    rig.network.nodes["home:1"] = sendsTo("room:2");
+    rig.network.nodes["room:2"] = node([](const ClientMessage&) -> std::vector<ServerMessage> {
+        return {joined("7731"), protocol::SeatTicket{2, "seat-secret"}};
+    });
+    rig.client.onRejoinedRoom.subscribe(rig.life, [&] { rig.events.push_back("rejoined"); });
+    rig.client.setKeepSeat(true);
+    rig.inLobby();
+    ASSERT_TRUE(rig.client.joinRoom("7731"));
+    rig.network.pump();
+    ASSERT_TRUE(rig.client.inRoom());
+
+    // The room's node connection breaks; the rejoin starts from the first node again and is sent on.
+    NodeTransport* roomNode = rig.network.opened.back();
+    roomNode->closed = true;
+    roomNode->sink->transportClosed(TransportEnd::Lost);
+    ASSERT_TRUE(rig.client.canRejoin());
+    rig.events.clear();
+    ASSERT_TRUE(rig.client.rejoinRoom());
+    rig.network.pump();
+    EXPECT_EQ(rig.events, (std::vector<std::string>{"connected", "rejoined"}));
+    ASSERT_EQ(rig.network.opened.size(), 4u);  // home, room, home again, room again
+    const auto& rejoin = std::get<protocol::RejoinRoom>(rig.network.opened[3]->sent.back());
+    EXPECT_EQ(rejoin, (protocol::RejoinRoom{"7731", 2, "seat-secret"}));
+}
+
 TEST(RoomMove, AnElsewhereAnswerOutsideAJoinIsIgnored) {
     Rig rig;
     rig.network.nodes["home:1"] = node([](const ClientMessage&) -> std::vector<ServerMessage> { return {}; });
