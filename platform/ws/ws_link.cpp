@@ -59,11 +59,21 @@ struct WsLink::Impl : std::enable_shared_from_this<WsLink::Impl> {
         });
     }
 
+    // Closes the socket and stops the stream's timers. Closing the socket alone is not enough: a close
+    // handshake that was under way keeps its timeout timer waiting, and with it the network thread, for
+    // as long as the timeout is.
+    void drop() {
+        ErrorCode ignored;
+        beast::get_lowest_layer(ws).socket().close(ignored);
+        ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(), websocket::stream_base::none(),
+                                                      false});
+        beast::get_lowest_layer(ws).expires_never();
+    }
+
     void end(LinkEnd e) {
         if (ended) return;
         ended = true;
-        ErrorCode ignored;
-        beast::get_lowest_layer(ws).socket().close(ignored);
+        drop();
         deliver([e = std::move(e)](LinkReceiver& r) { r.onLinkEnd(e); });
         std::lock_guard lock(doneMutex);
         finished = true;
@@ -196,9 +206,8 @@ WsLink::~WsLink() {
     asio::post(impl_->ioc, [impl = impl_] {
         impl->silenced = true;
         impl->ended = true;
-        ErrorCode ignored;
         impl->resolver.cancel();
-        beast::get_lowest_layer(impl->ws).socket().close(ignored);
+        impl->drop();
         impl->work.reset();
     });
     impl_->thread.join();

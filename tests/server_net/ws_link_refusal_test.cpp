@@ -1,7 +1,13 @@
 // A link the server refuses (a push registration with a forged session ticket: Failure and Disconnected,
 // NotAuthenticated, then a 1008 close) ends, tells its receiver once, and tears down within a bound
-// however the client reacts to the refusal.
+// however the client reacts to the refusal; a link closed and dropped against a peer that never answers the
+// close goes after its short grace, not after the close handshake's timeout.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -17,6 +23,7 @@
 #include "platform/ws/ws_transport.h"
 #include "protocol/codec.h"
 #include "server/net/server_app.h"
+#include "server/net/ws_handshake.h"
 #include "sign_in.h"
 
 namespace gr {
@@ -150,6 +157,75 @@ INSTANTIATE_TEST_SUITE_P(Reactions, RefusedLink,
                                            Case{"DestroyWithTheRegistration", Reaction::DestroyWithTheRegistration},
                                            Case{"KeepSendingThroughTheRefusal", Reaction::KeepSendingThroughTheRefusal}),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// A peer that takes the upgrade and then never says another word: no close answer, no end of the stream.
+class SilentPeer {
+public:
+    SilentPeer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 1) != 0) return;
+        socklen_t length = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentPeer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+        if (client_ >= 0) ::close(client_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    void serve() {
+        client_ = ::accept(fd_, nullptr, nullptr);
+        if (client_ < 0) return;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(client_, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string marker = "Sec-WebSocket-Key: ";
+        const std::size_t at = request.find(marker);
+        if (at == std::string::npos) return;
+        const std::string key = request.substr(at + marker.size(), request.find("\r\n", at) - at - marker.size());
+        const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Accept: " + server::net::websocketAccept(key) + "\r\n\r\n";
+        ::send(client_, answer.data(), answer.size(), MSG_NOSIGNAL);
+        while (::recv(client_, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+
+    int fd_ = -1;
+    int client_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// Closing and going at once (a client shutting down) against a peer that never answers the close: the
+// link waits its short grace for the close to go out, and no timer of the close handshake keeps it longer.
+TEST(SilentPeerLink, ClosedAndDestroyedIsGoneSoonAfterTheGrace) {
+    SilentPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    Scheduler scheduler;
+    ClientPump pump;
+    pump.add(scheduler);
+    auto recorder = std::make_shared<Recorder>();
+    auto link = std::make_unique<ws::WsLink>(scheduler.poster(), recorder);
+    link->open(ws::ServerAddress{"127.0.0.1", peer.port()}, "/push");
+    ASSERT_TRUE(pump.until([&] { return recorder->opens == 1; }));
+    link->close();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(destroyedWithin(std::move(link), std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
 
 // Frames of many seconds each, so the client's reconnect delays pass while the network gets real time.
 void runFrames(Scheduler& scheduler, int frames, double seconds) {
