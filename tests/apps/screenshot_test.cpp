@@ -388,5 +388,25 @@ TEST_F(MenuScreenshot, StakeWindowDrawsEveryStakeButtonWithItsAmount) {
     }
 }
 
+// The renderer hands the art's pixels back once its textures hold them and lets go of the textures of
+// pages no longer shown; a page shown again is drawn from pictures made anew, and must look the same.
+TEST_F(MenuScreenshot, PagesShownAgainAfterTheirPicturesWentDrawTheSame) {
+    runMenu("signup:Robin,window:BetSelectionWindow");
+    render();
+    const Image first = frame;
+    ASSERT_GT(renderer->scene()->pictureTextureCount(), 5u);
+    EXPECT_EQ(art.cachedCount(), 0u) << "the art keeps pictures the renderer holds";
+    // Frames of another scene, the menu's tree left as it was (hiding its nodes would run their hooks).
+    SceneTree elsewhere;
+    for (std::uint64_t i = 0; i <= SceneRenderer::kPictureKeepFrames; ++i) renderer->render(elsewhere);
+    EXPECT_EQ(renderer->scene()->pictureTextureCount(), 0u) << "pages not shown keep their pictures";
+    render();
+    ASSERT_EQ(frame.rgba.size(), first.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < first.rgba.size(); ++i)
+        if (frame.rgba[i] != first.rgba[i]) ++differing;
+    EXPECT_EQ(differing, 0u) << "bytes of the frame that changed";
+}
+
 }  // namespace
 }  // namespace gr::test
