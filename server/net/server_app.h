@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "server/backend/backend_site.h"
 #include "server/chat/chat_rules.h"
+#include "server/cluster/redis_bus.h"
 #include "server/http_handler.h"
 #include "server/net/net_server.h"
 #include "server/net/ticket_gate.h"
@@ -18,6 +19,13 @@
 #include "server/rooms/room_limits.h"
 
 namespace gr::server::net {
+
+// Several nodes side by side: chat presence, private messages and push notifications reach the other
+// nodes through Redis publish/subscribe.
+struct NodeBusSettings {
+    std::string redis;  // HOST:PORT
+    std::string node;   // this node's name, unique in the cluster
+};
 
 struct ServerSettings {
     NetSettings net;
@@ -31,9 +39,12 @@ struct ServerSettings {
     UserIdentity identity = UserIdentity::SessionTicket;
     // The folder served under "/files/"; empty: the sample set compiled into the program.
     std::string filesFolder;
+    // None: one node alone, needing nothing but itself.
+    std::optional<NodeBusSettings> bus;
 };
 
 class RoomEndpoint;
+class SharedRulesEndpoint;
 
 class ServerApp {
 public:
@@ -55,8 +66,12 @@ public:
     // The mounted backend (null without one), e.g. to reload its title data.
     backend::BackendSite* backend() { return backend_.get(); }
     const ServerSettings& settings() const { return settings_; }
+    // The bus to the other nodes (null for one node alone).
+    cluster::RedisBus* bus() { return bus_.get(); }
 
 private:
+    void connectNodes(const NodeBusSettings& settings);
+
     ServerSettings settings_;
     Logger& log_;
     NetServer net_;
@@ -67,6 +82,9 @@ private:
     std::shared_ptr<RoomEndpoint> rooms_;
     std::shared_ptr<backend::BackendSite> backend_;
     std::shared_ptr<BackendTicketCheck> tickets_;  // with the backend; stopped before the store goes
+    std::shared_ptr<SharedRulesEndpoint> chatEndpoint_;
+    std::shared_ptr<SharedRulesEndpoint> pushEndpoint_;
+    std::unique_ptr<cluster::RedisBus> bus_;  // stopped first: its thread posts into the endpoints
     std::optional<std::string> backendError_;  // why the backend did not open; start() reports it
 };
 
