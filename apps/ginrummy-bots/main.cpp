@@ -23,7 +23,9 @@ void usage(std::FILE* to) {
                  "  --chaos             clients drop their connection, go to the background for 20 or 90 s,\n"
                  "                      hang, let their turns time out, leave mid-deal or quit during a\n"
                  "                      rematch countdown\n"
-                 "  --server HOST:PORT  play on this server (loopback only); default: one started in process\n"
+                 "  --server HOST:PORT  play on this server (loopback only); default: one started in process.\n"
+                 "                      Given again: more room nodes; the tables are spread over all of them\n"
+                 "                      (sign-in and coins stay with the first; not with --chaos)\n"
                  "  --db FILE           that server's SQLite file, for the ledger check\n"
                  "  --postgres CONNINFO that server's PostgreSQL store, for the ledger check\n"
                  "  --stake N           the stake of every table (default 100)\n"
@@ -87,7 +89,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "ginrummy-bots: --server must be a loopback address (127.0.0.1)\n");
                 return 2;
             }
-            settings.server = gr::ws::ServerAddress{"127.0.0.1", static_cast<std::uint16_t>(port)};
+            const gr::ws::ServerAddress address{"127.0.0.1", static_cast<std::uint16_t>(port)};
+            // Given again: another room node beside the first server.
+            if (settings.server)
+                settings.moreRoomNodes.push_back(address);
+            else
+                settings.server = address;
             ++i;
         } else if (arg == "--db" || arg == "--postgres") {
             if (!value) {
@@ -101,6 +108,10 @@ int main(int argc, char** argv) {
             usage(stderr);
             return 2;
         }
+    }
+    if (settings.chaos && !settings.moreRoomNodes.empty()) {
+        std::fprintf(stderr, "ginrummy-bots: --chaos runs on one server only\n");
+        return 2;
     }
     const gr::bots::RunSummary summary = gr::bots::runBots(settings);
     gr::bots::printSummary(std::cout, settings, summary);

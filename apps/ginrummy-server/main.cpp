@@ -20,7 +20,7 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
                  "                       [--db FILE | --postgres CONNINFO] [--title-data FILE] [--files DIR]\n"
-                 "                       [--rooms-only] [--help]\n"
+                 "                       [--rooms-only] [--redis HOST:PORT --node NAME] [--help]\n"
                  "\n"
                  "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
                  "  --threads N            worker threads (default: one per hardware thread)\n"
@@ -40,6 +40,9 @@ void printUsage(std::FILE* out) {
                  "  --rooms-only           no backend: the room, chat and push services believe the user id\n"
                  "                         each client names (for testing and measuring the rooms alone;\n"
                  "                         otherwise a user id comes from the client's session ticket)\n"
+                 "  --redis HOST:PORT      several nodes side by side: chat presence, private messages and push\n"
+                 "                         notifications reach the other nodes through this Redis\n"
+                 "  --node NAME            this node's name, unique among the nodes (with --redis)\n"
                  "  --help                 print this text and exit\n"
                  "\n"
                  "WebSocket services: /rooms, /chat, /push. HTTP: /status, /backend/ and the mounted services.\n",
@@ -151,6 +154,15 @@ int main(int argc, char** argv) {
                 http.signInRate = static_cast<double>(*n);
                 http.signInBurst = 4.0 * static_cast<double>(*n);
             }
+        } else if (arg == "--redis" || arg == "--node") {
+            const char* option = argv[i];
+            auto v = value();
+            if (!v || v->empty()) {
+                std::fprintf(stderr, "ginrummy-server: %s needs a value\n", option);
+                return 2;
+            }
+            if (!settings.bus) settings.bus = gr::server::net::NodeBusSettings{};
+            (arg == "--redis" ? settings.bus->redis : settings.bus->node) = std::string(*v);
         } else if (arg == "--rooms-only") {
             roomsOnly = true;
         } else if (arg == "--db" || arg == "--postgres" || arg == "--title-data") {
@@ -174,6 +186,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (settings.bus && (settings.bus->redis.empty() || settings.bus->node.empty())) {
+        std::fprintf(stderr, "ginrummy-server: --redis and --node go together\n");
+        return 2;
+    }
     if (roomsOnly && backendOption) {
         std::fprintf(stderr, "ginrummy-server: --rooms-only runs no backend: drop --db, --postgres, --title-data\n");
         return 2;
