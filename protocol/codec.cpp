@@ -385,7 +385,7 @@ constexpr const char* kServerNames[] = {
     "SeatUpdated",    "RoomFlagsChanged", "CallDelivered",  "Pong",           "Disconnected",
     "ChatReady",      "ChatSubscribed",   "ChatUnsubscribed", "ChatChannelMessages", "ChatPrivateMessage",
     "ChatStatusUpdate", "PushRegistered", "PushPostResult", "PushNotification", "SeatTicket",
-    "SeatAway",       "SeatReturned"};
+    "SeatAway",       "SeatReturned",     "RoomElsewhere"};
 static_assert(std::size(kClientNames) == std::variant_size_v<ClientMessage>);
 static_assert(std::size(kServerNames) == std::variant_size_v<ServerMessage>);
 

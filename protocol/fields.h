@@ -77,6 +77,7 @@ inline auto fields(PushNotification& m) { return std::tie(m.contents, m.data, m.
 inline auto fields(SeatTicket& m) { return std::tie(m.actor, m.secret); }
 inline auto fields(SeatAway& m) { return std::tie(m.actor, m.keptSeconds); }
 inline auto fields(SeatReturned& m) { return std::tie(m.actor); }
+inline auto fields(RoomElsewhere& m) { return std::tie(m.operation, m.address); }
 
 // How many values an enum on the wire may take.
 template <typename E>

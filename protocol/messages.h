@@ -450,11 +450,22 @@ struct SeatReturned {
     friend bool operator==(const SeatReturned&, const SeatReturned&) = default;
 };
 
+// ---- Several room nodes
+// The room a join asks for (JoinRandomRoom, JoinRoom, RejoinRoom) is held by another node of the same game:
+// the client connects to `address` ("HOST:PORT"), says hello again and repeats the join there. Nothing was
+// reserved on this node; the connection stays usable.
+struct RoomElsewhere {
+    Operation operation = Operation::JoinRoom;
+    std::string address;
+    friend bool operator==(const RoomElsewhere&, const RoomElsewhere&) = default;
+};
+
 using ServerMessage =
     std::variant<Failure, Welcome, LobbyJoined, LobbyLeft, RoomList, RoomJoined, RoomLeft, SeatEntered, SeatLeft,
                  MasterSwitched, SeatUpdated, RoomFlagsChanged, CallDelivered, Pong, Disconnected, ChatReady,
                  ChatSubscribed, ChatUnsubscribed, ChatChannelMessages, ChatPrivateMessage, ChatStatusUpdate,
-                 PushRegistered, PushPostResult, PushNotification, SeatTicket, SeatAway, SeatReturned>;
+                 PushRegistered, PushPostResult, PushNotification, SeatTicket, SeatAway, SeatReturned,
+                 RoomElsewhere>;
 
 // Short names for logs and errors ("SendCall", "RoomJoined").
 const char* messageName(const ClientMessage& message);

@@ -20,7 +20,8 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: ginrummy-server [--listen ADDRESS:PORT] [--threads N] [--max-connections N] [--quiet]\n"
                  "                       [--db FILE | --postgres CONNINFO] [--title-data FILE] [--files DIR]\n"
-                 "                       [--rooms-only] [--redis HOST:PORT --node NAME] [--help]\n"
+                 "                       [--rooms-only] [--redis HOST:PORT [--node NAME] [--advertise HOST:PORT]]\n"
+                 "                       [--help]\n"
                  "\n"
                  "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:%u; port 0 picks a free one)\n"
                  "  --threads N            worker threads (default: one per hardware thread)\n"
@@ -40,9 +41,12 @@ void printUsage(std::FILE* out) {
                  "  --rooms-only           no backend: the room, chat and push services believe the user id\n"
                  "                         each client names (for testing and measuring the rooms alone;\n"
                  "                         otherwise a user id comes from the client's session ticket)\n"
-                 "  --redis HOST:PORT      several nodes side by side: chat presence, private messages and push\n"
-                 "                         notifications reach the other nodes through this Redis\n"
-                 "  --node NAME            this node's name, unique among the nodes (with --redis)\n"
+                 "  --redis HOST:PORT      serve rooms beside other nodes: share the room directory through the\n"
+                 "                         Redis at that address (default: a node alone, no Redis)\n"
+                 "  --node NAME            this node's name among the others (letters, digits, - _ .; default\n"
+                 "                         \"node\")\n"
+                 "  --advertise HOST:PORT  where clients reach this node when another node sends them here\n"
+                 "                         (default: the --listen address with the port bound)\n"
                  "  --help                 print this text and exit\n"
                  "\n"
                  "WebSocket services: /rooms, /chat, /push. HTTP: /status, /backend/ and the mounted services.\n",
@@ -79,6 +83,9 @@ int main(int argc, char** argv) {
     std::optional<std::string> dbFile;
     bool roomsOnly = false;
     bool backendOption = false;
+    std::optional<gr::server::cluster::RedisAddress> redis;
+    std::optional<std::string> nodeName;
+    std::optional<std::string> advertise;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -154,17 +161,36 @@ int main(int argc, char** argv) {
                 http.signInRate = static_cast<double>(*n);
                 http.signInBurst = 4.0 * static_cast<double>(*n);
             }
-        } else if (arg == "--redis" || arg == "--node") {
+        } else if (arg == "--rooms-only") {
+            roomsOnly = true;
+        } else if (arg == "--redis" || arg == "--node" || arg == "--advertise") {
             const char* option = argv[i];
             auto v = value();
             if (!v || v->empty()) {
                 std::fprintf(stderr, "ginrummy-server: %s needs a value\n", option);
                 return 2;
             }
-            if (!settings.bus) settings.bus = gr::server::net::NodeBusSettings{};
-            (arg == "--redis" ? settings.bus->redis : settings.bus->node) = std::string(*v);
-        } else if (arg == "--rooms-only") {
-            roomsOnly = true;
+            const std::string text(*v);
+            if (arg == "--redis") {
+                auto address = gr::server::cluster::parseRedisAddress(text);
+                if (!address) {
+                    std::fprintf(stderr, "ginrummy-server: --redis needs HOST:PORT\n");
+                    return 2;
+                }
+                redis = *address;
+            } else if (arg == "--node") {
+                if (auto why = gr::server::cluster::checkNodeName(text)) {
+                    std::fprintf(stderr, "ginrummy-server: --node: %s\n", why->c_str());
+                    return 2;
+                }
+                nodeName = text;
+            } else {
+                if (!gr::server::cluster::parseRedisAddress(text)) {
+                    std::fprintf(stderr, "ginrummy-server: --advertise needs HOST:PORT\n");
+                    return 2;
+                }
+                advertise = text;
+            }
         } else if (arg == "--db" || arg == "--postgres" || arg == "--title-data") {
             backendOption = true;
             const char* option = argv[i];
@@ -186,9 +212,20 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (settings.bus && (settings.bus->redis.empty() || settings.bus->node.empty())) {
-        std::fprintf(stderr, "ginrummy-server: --redis and --node go together\n");
+    if (!redis && (nodeName || advertise)) {
+        std::fprintf(stderr, "ginrummy-server: --node and --advertise need --redis\n");
         return 2;
+    }
+    if (redis) {
+        if (!advertise && (settings.net.address == "0.0.0.0" || settings.net.address == "::")) {
+            std::fprintf(stderr, "ginrummy-server: listening on every address, --redis needs --advertise\n");
+            return 2;
+        }
+        gr::server::cluster::ClusterSettings cluster;
+        cluster.redis = *redis;
+        cluster.node = nodeName.value_or("node");
+        cluster.advertise = advertise.value_or("");
+        settings.cluster = cluster;
     }
     if (roomsOnly && backendOption) {
         std::fprintf(stderr, "ginrummy-server: --rooms-only runs no backend: drop --db, --postgres, --title-data\n");

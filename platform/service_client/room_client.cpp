@@ -55,6 +55,8 @@ void RoomClient::disconnect() {
     const bool wasInRoom = state_ == RoomClientState::InRoom;
     claim_.reset();
     rejoining_ = false;
+    moving_ = false;
+    pendingJoin_.reset();
     // Leaving first lets the others see a seat that left rather than one whose connection broke.
     if (wasInRoom) send(protocol::LeaveRoom{});
     if (transport_) transport_->close();
@@ -90,7 +92,9 @@ bool RoomClient::joinRandomRoom(const RoomProperties& expected, int seats) {
     if (!canRequestRoom()) return false;
     stateBeforeJoin_ = state_;
     state_ = RoomClientState::Joining;
-    send(protocol::JoinRandomRoom{expected, seats});
+    pendingJoin_ = protocol::JoinRandomRoom{expected, seats};
+    moves_ = 0;
+    send(*pendingJoin_);
     return true;
 }
 
@@ -98,7 +102,9 @@ bool RoomClient::createRoom(const std::string& name, const RoomOptions& options)
     if (!canRequestRoom()) return false;
     stateBeforeJoin_ = state_;
     state_ = RoomClientState::Joining;
-    send(protocol::CreateRoom{name, options});
+    pendingJoin_ = protocol::CreateRoom{name, options};
+    moves_ = 0;
+    send(*pendingJoin_);
     return true;
 }
 
@@ -106,7 +112,9 @@ bool RoomClient::joinRoom(const std::string& name) {
     if (!canRequestRoom()) return false;
     stateBeforeJoin_ = state_;
     state_ = RoomClientState::Joining;
-    send(protocol::JoinRoom{name});
+    pendingJoin_ = protocol::JoinRoom{name};
+    moves_ = 0;
+    send(*pendingJoin_);
     return true;
 }
 
@@ -250,6 +258,7 @@ void RoomClient::transportFrame(std::string_view frame) {
 void RoomClient::transportClosed(TransportEnd end) {
     RoomDisconnectCause cause = RoomDisconnectCause::ConnectionLost;
     if (serverCause_) cause = fromServer(*serverCause_);
+    else if (moving_) cause = RoomDisconnectCause::ConnectionLost;  // the room's node could not be reached
     else if (end == TransportEnd::CannotConnect || !welcomed_) cause = RoomDisconnectCause::CannotConnect;
     endConnection(cause);
 }
@@ -258,7 +267,9 @@ void RoomClient::endConnection(RoomDisconnectCause cause) {
     if (state_ == RoomClientState::Disconnected) return;
     transport_.reset();
     scheduler_.cancelInvoke(lifetime_, "ping");
-    const bool wasConnected = welcomed_;
+    const bool wasConnected = welcomed_ || moving_;  // a move is part of a connection already made
+    moving_ = false;
+    pendingJoin_.reset();
     const bool wasInRoom = state_ == RoomClientState::InRoom || state_ == RoomClientState::Leaving;
     if (state_ == RoomClientState::Leaving) claim_.reset();
     rejoining_ = false;
@@ -290,6 +301,13 @@ void RoomClient::sendPing() {
     send(protocol::Ping{++pingToken_});
 }
 
+void RoomClient::startSession() {
+    scheduler_.invokeRepeating(lifetime_, "ping", timing_.pingInterval, timing_.pingInterval, [this] { sendPing(); });
+    if (survivalSeconds_ > 0) send(protocol::SetSurvivalTime{static_cast<float>(survivalSeconds_)});
+    if (!localProperties_.empty()) send(protocol::SetPlayerProperties{localProperties_});
+    if (keepSeat_) send(protocol::KeepSeat{true});
+}
+
 void RoomClient::leaveRoomLocally() {
     room_ = {};
     localActor_ = 0;
@@ -313,6 +331,7 @@ void RoomClient::enterRoom(const protocol::RoomJoined& joined) {
     localActor_ = joined.localActor;
     master_ = joined.room.masterActor;
     state_ = RoomClientState::InRoom;
+    pendingJoin_.reset();
     if (rejoining_) {
         rejoining_ = false;
         onRejoinedRoom.raise();
@@ -358,13 +377,13 @@ void RoomClient::handle(const protocol::ServerMessage& message) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, protocol::Welcome>) {
                 if (welcomed_) return;
+                if (moving_) {
+                    welcomedAfterMove();
+                    return;
+                }
                 welcomed_ = true;
                 state_ = RoomClientState::Connected;
-                scheduler_.invokeRepeating(lifetime_, "ping", timing_.pingInterval, timing_.pingInterval,
-                                           [this] { sendPing(); });
-                if (survivalSeconds_ > 0) send(protocol::SetSurvivalTime{static_cast<float>(survivalSeconds_)});
-                if (!localProperties_.empty()) send(protocol::SetPlayerProperties{localProperties_});
-                if (keepSeat_) send(protocol::KeepSeat{true});
+                startSession();
                 if (rejoining_) helloRejoin();
                 else if (settings_.autoJoinLobby) send(protocol::JoinLobby{});
                 onConnected.raise();
@@ -428,6 +447,8 @@ void RoomClient::handle(const protocol::ServerMessage& message) {
             } else if constexpr (std::is_same_v<M, protocol::CallDelivered>) {
                 if (!inRoomNow) return;
                 onCall.raise(RemoteCall{m.method, m.args, m.sender});
+            } else if constexpr (std::is_same_v<M, protocol::RoomElsewhere>) {
+                roomElsewhere(m);
             }
             // Chat and push messages do not come on a room connection; they are ignored.
         },

@@ -22,6 +22,9 @@
 namespace gr {
 
 using TransportFactory = std::function<std::unique_ptr<ServiceTransport>()>;
+// A transport to the room node at "HOST:PORT" (null when the address is not one): for following a room held
+// by another node.
+using MoveTransportFactory = std::function<std::unique_ptr<ServiceTransport>(const std::string& address)>;
 
 struct RoomClientTiming {
     double pingInterval = 2.0;   // a ping (and sign of life) this often while connected
@@ -33,6 +36,12 @@ public:
     // A new transport is made for every connect().
     RoomClient(Scheduler& scheduler, TransportFactory makeTransport, RoomClientTiming timing = {});
     ~RoomClient() override;
+
+    // When another node holds the room a join asks for, the client connects there, says hello again and
+    // repeats the join, at most kMaxMoves times per join; the application sees only the join's outcome.
+    // Without this factory such a join fails as not found.
+    void setMoveTransport(MoveTransportFactory makeMoved) { makeMoved_ = std::move(makeMoved); }
+    static constexpr int kMaxMoves = 3;
 
     bool connect(const RoomConnectSettings& settings) override;
     void disconnect() override;
@@ -86,10 +95,15 @@ private:
     // Rejoin (room_client_rejoin.cpp): the hello's follow-up, and the rejoin messages; false for others.
     void helloRejoin();
     bool handleRejoin(const protocol::ServerMessage& message);
+    // Following a room to its node (room_client_move.cpp).
+    void roomElsewhere(const protocol::RoomElsewhere& elsewhere);
+    void welcomedAfterMove();
     bool addSeat(const protocol::SeatInfo& info);
     void leaveRoomLocally();
     void endConnection(RoomDisconnectCause cause);
     void sendPing();
+    // After a Welcome: the ping and what the server keeps per connection (survival, properties, KeepSeat).
+    void startSession();
     bool canRequestRoom() const;
     RoomSeat toSeat(const protocol::SeatInfo& info) const;
 
@@ -124,6 +138,11 @@ private:
     bool keepSeat_ = false;
     std::optional<SeatClaim> claim_;  // the current room's ticket, kept across a broken connection
     bool rejoining_ = false;
+
+    MoveTransportFactory makeMoved_;
+    std::optional<protocol::ClientMessage> pendingJoin_;  // the join in flight, repeated after a move
+    int moves_ = 0;                                       // of the join in flight
+    bool moving_ = false;                                 // between leaving a node and its Welcome
 
     Lifetime lifetime_;  // last: scheduled work dies before the members it uses
 };

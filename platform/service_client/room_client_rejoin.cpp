@@ -16,6 +16,7 @@ bool RoomClient::canRejoin() const { return state_ == RoomClientState::Disconnec
 bool RoomClient::rejoinRoom() {
     if (!canRejoin()) return false;
     rejoining_ = true;
+    moves_ = 0;
     state_ = RoomClientState::Connecting;
     welcomed_ = false;
     serverCause_.reset();
@@ -28,7 +29,8 @@ bool RoomClient::rejoinRoom() {
 void RoomClient::helloRejoin() {
     stateBeforeJoin_ = RoomClientState::Connected;
     state_ = RoomClientState::Joining;
-    send(protocol::RejoinRoom{claim_->room, claim_->actor, claim_->secret});
+    pendingJoin_ = protocol::RejoinRoom{claim_->room, claim_->actor, claim_->secret};
+    send(*pendingJoin_);
 }
 
 bool RoomClient::handleRejoin(const protocol::ServerMessage& message) {

@@ -8,7 +8,14 @@
 namespace gr::ws {
 
 std::unique_ptr<RoomService> makeRoomService(Scheduler& scheduler, const ServerAddress& address) {
-    return std::make_unique<RoomClient>(scheduler, wsTransportFactory(scheduler, address, kRoomsPath));
+    auto client = std::make_unique<RoomClient>(scheduler, wsTransportFactory(scheduler, address, kRoomsPath));
+    // Another room node may hold the room a join asks for; the client follows it there.
+    client->setMoveTransport([&scheduler](const std::string& to) -> std::unique_ptr<ServiceTransport> {
+        auto parsed = parseServerAddress(to);
+        if (!parsed) return nullptr;
+        return std::make_unique<WsTransport>(scheduler, *parsed, kRoomsPath);
+    });
+    return client;
 }
 
 std::unique_ptr<ChatService> makeChatService(Scheduler& scheduler, const ServerAddress& address) {

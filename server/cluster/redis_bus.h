@@ -27,7 +27,7 @@ public:
     struct Options {
         RedisAddress address;
         std::string node;                  // this node's name (isNodeName)
-        std::string prefix = "ginrummy:bus:";
+        std::string prefix = "gr:bus:";
         std::size_t maxQueued = 10000;     // messages waiting for the publisher; more are refused
         std::chrono::milliseconds retryPause{500};
     };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "server/cluster/cluster_directory.h"
 #include "server/files/files_handler.h"
 #include "server/net/endpoints.h"
 
@@ -73,6 +74,10 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
         net_.addWebSocket(path, std::move(service));
     };
     rooms_ = std::make_shared<RoomEndpoint>(net_, settings_.rooms, maxMessage);
+    if (settings_.cluster) {
+        cluster_ = std::make_shared<cluster::ClusterDirectory>(*settings_.cluster, log_);
+        rooms_->directory().share(cluster_);
+    }
     mount("/rooms", ServiceKind::Rooms, rooms_);
     auto chat = chat_;
     mount("/chat", ServiceKind::Chat, chatEndpoint_ = std::make_shared<SharedRulesEndpoint>(
@@ -92,18 +97,13 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
                                        [push](ConnectionId c, Outbox&) { push->close(c); },
                                        [push](double now) { push->expire(now); }},
                                    maxMessage));
-    if (settings_.bus) connectNodes(*settings_.bus);
+    if (settings_.cluster) connectNodes(*settings_.cluster);
     mountHttpServices(*router_, settings_, net_, log_);
     if (backend_) router_->route("/backend/", backend_->handler());
     net_.setHttpHandler(router_);
 }
 
-void ServerApp::connectNodes(const NodeBusSettings& settings) {
-    const auto address = cluster::parseRedisAddress(settings.redis);
-    if (!address) {
-        backendError_ = "the Redis address must be HOST:PORT, not " + settings.redis;
-        return;
-    }
+void ServerApp::connectNodes(const cluster::ClusterSettings& settings) {
     if (!cluster::isNodeName(settings.node)) {
         backendError_ = "a node name is 1 to 64 letters, digits, '-', '_' or '.'";
         return;
@@ -152,7 +152,8 @@ void ServerApp::connectNodes(const NodeBusSettings& settings) {
     // Without the bus, the other nodes' users are unknown here: their followers here see them offline
     // until the bus is back and they are told again.
     handlers.lost = [=] { chatEndpoint->run([chat](double, Outbox& out) { chat->forgetOtherNodes(out); }); };
-    bus_ = std::make_unique<cluster::RedisBus>(cluster::RedisBus::Options{*address, settings.node}, std::move(handlers));
+    bus_ = std::make_unique<cluster::RedisBus>(
+        cluster::RedisBus::Options{settings.redis, settings.node, settings.keyPrefix + "bus:"}, std::move(handlers));
     cluster::RedisBus* bus = bus_.get();
     chat_->connectNodes([bus, self](const ChatPresence& p) { bus->publish({self, p}); },
                         [bus, self](const ChatPrivate& p) { bus->publish({self, p}); });
@@ -163,14 +164,21 @@ ServerApp::~ServerApp() { stop(); }
 
 std::optional<std::string> ServerApp::start() {
     if (backendError_) return backendError_;
-    auto error = net_.start();
-    if (!error && bus_) bus_->start();
-    return error;
+    if (auto error = net_.start()) return error;
+    if (cluster_) {
+        // Clients are sent here by the other nodes: the address they can reach, with the port bound.
+        std::string address = settings_.cluster->advertise;
+        if (address.empty()) address = settings_.net.address + ":" + std::to_string(net_.port());
+        cluster_->start(rooms_->directory(), address);
+    }
+    if (bus_) bus_->start();
+    return std::nullopt;
 }
 
 void ServerApp::stop() {
     if (bus_) bus_->stop();
     net_.stop();
+    if (cluster_) cluster_->stop();
     // Checks still queued answer into closed connections; none may outlive the store.
     if (tickets_) tickets_->stop();
 }

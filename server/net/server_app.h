@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "server/backend/backend_site.h"
 #include "server/chat/chat_rules.h"
+#include "server/cluster/cluster_settings.h"
 #include "server/cluster/redis_bus.h"
 #include "server/http_handler.h"
 #include "server/net/net_server.h"
@@ -19,13 +20,6 @@
 #include "server/rooms/room_limits.h"
 
 namespace gr::server::net {
-
-// Several nodes side by side: chat presence, private messages and push notifications reach the other
-// nodes through Redis publish/subscribe.
-struct NodeBusSettings {
-    std::string redis;  // HOST:PORT
-    std::string node;   // this node's name, unique in the cluster
-};
 
 struct ServerSettings {
     NetSettings net;
@@ -39,12 +33,18 @@ struct ServerSettings {
     UserIdentity identity = UserIdentity::SessionTicket;
     // The folder served under "/files/"; empty: the sample set compiled into the program.
     std::string filesFolder;
-    // None: one node alone, needing nothing but itself.
-    std::optional<NodeBusSettings> bus;
+    // Beside other room nodes: the shared room directory on Redis, and the bus that carries chat presence,
+    // private messages and push notifications to the other nodes. None: a node alone, no Redis needed.
+    std::optional<cluster::ClusterSettings> cluster;
 };
 
 class RoomEndpoint;
 class SharedRulesEndpoint;
+}  // namespace gr::server::net
+namespace gr::server::cluster {
+class ClusterDirectory;
+}  // namespace gr::server::cluster
+namespace gr::server::net {
 
 class ServerApp {
 public:
@@ -65,12 +65,14 @@ public:
     NetServer& net() { return net_; }
     // The mounted backend (null without one), e.g. to reload its title data.
     backend::BackendSite* backend() { return backend_.get(); }
+    // The shared room directory (null for a node alone).
+    cluster::ClusterDirectory* cluster() { return cluster_.get(); }
     const ServerSettings& settings() const { return settings_; }
     // The bus to the other nodes (null for one node alone).
     cluster::RedisBus* bus() { return bus_.get(); }
 
 private:
-    void connectNodes(const NodeBusSettings& settings);
+    void connectNodes(const cluster::ClusterSettings& settings);
 
     ServerSettings settings_;
     Logger& log_;
@@ -80,6 +82,7 @@ private:
     std::shared_ptr<ChatRules> chat_;
     std::shared_ptr<PushRules> push_;
     std::shared_ptr<RoomEndpoint> rooms_;
+    std::shared_ptr<cluster::ClusterDirectory> cluster_;  // stopped before the rooms' directory goes
     std::shared_ptr<backend::BackendSite> backend_;
     std::shared_ptr<BackendTicketCheck> tickets_;  // with the backend; stopped before the store goes
     std::shared_ptr<SharedRulesEndpoint> chatEndpoint_;

@@ -24,6 +24,13 @@ PeerStep RoomPeer::refuse(Operation operation, ErrorCode code, std::string why) 
     return step;
 }
 
+PeerStep RoomPeer::notHere(Operation operation, const RoomDirectory::Found& found) const {
+    if (found.elsewhere.empty()) return refuse(operation, found.error, found.why);
+    PeerStep step;
+    post(step.replies, id_, protocol::RoomElsewhere{operation, found.elsewhere});
+    return step;
+}
+
 bool RoomPeer::nameFits(const std::string& name) const { return name.size() <= limits_.maxNameBytes; }
 
 PeerStep RoomPeer::receive(const protocol::ClientMessage& message, double now) {
@@ -120,7 +127,7 @@ PeerStep RoomPeer::enter(std::shared_ptr<Room> room, Operation operation, bool r
 PeerStep RoomPeer::joinRandom(const protocol::JoinRandomRoom& message) {
     if (room_) return refuse(Operation::JoinRandomRoom, ErrorCode::AlreadyInRoom, "already in a room");
     auto found = directory_.reserveRandom(version_, message.expected, message.maxSeats);
-    if (!found.room) return refuse(Operation::JoinRandomRoom, found.error, found.why);
+    if (!found.room) return notHere(Operation::JoinRandomRoom, found);
     return enter(std::move(found.room), Operation::JoinRandomRoom, true, false);
 }
 
@@ -135,7 +142,7 @@ PeerStep RoomPeer::create(const protocol::CreateRoom& message, double now) {
 PeerStep RoomPeer::joinByName(const protocol::JoinRoom& message) {
     if (room_) return refuse(Operation::JoinRoom, ErrorCode::AlreadyInRoom, "already in a room");
     auto found = directory_.find(version_, message.name);
-    if (!found.room) return refuse(Operation::JoinRoom, found.error, found.why);
+    if (!found.room) return notHere(Operation::JoinRoom, found);
     return enter(std::move(found.room), Operation::JoinRoom, false, false);
 }
 
@@ -213,7 +220,7 @@ PeerStep RoomPeer::close(double now) {
 PeerStep RoomPeer::rejoin(const protocol::RejoinRoom& message, double now) {
     if (room_) return refuse(Operation::JoinRoom, ErrorCode::AlreadyInRoom, "already in a room");
     auto found = directory_.find(version_, message.name);
-    if (!found.room) return refuse(Operation::JoinRoom, found.error, found.why);
+    if (!found.room) return notHere(Operation::JoinRoom, found);
     room_ = found.room;
     PeerStep step;
     step.task = RoomTask{std::move(found.room), ReclaimSeat{message.actor, message.secret, now}};

@@ -90,6 +90,8 @@ private:
     PeerStep enter(std::shared_ptr<Room> room, protocol::Operation operation, bool reserved, bool creator);
     PeerStep toRoom(protocol::Operation operation, RoomRequest request);
     PeerStep refuse(protocol::Operation operation, protocol::ErrorCode code, std::string why) const;
+    // A failed lookup: the refusal, or where the room is when another node holds it.
+    PeerStep notHere(protocol::Operation operation, const RoomDirectory::Found& found) const;
     bool nameFits(const std::string& name) const;
 
     ConnectionId id_;

@@ -97,7 +97,10 @@ protected:
 
     std::unique_ptr<net::EmbeddedServer> startNode(const std::string& name) {
         auto settings = net::EmbeddedServer::roomsAloneSettings(0);
-        settings.bus = net::NodeBusSettings{redis_->address(), name};
+        cluster::ClusterSettings cluster;
+        cluster.redis = RedisAddress{"127.0.0.1", redis_->port()};
+        cluster.node = name;
+        settings.cluster = cluster;
         auto node = std::make_unique<net::EmbeddedServer>(settings, &log_);
         if (auto error = node->start()) {
             ADD_FAILURE() << *error;
@@ -232,7 +235,7 @@ TEST_F(TwoNodes, AMalformedBusMessageIsDroppedWithALogLine) {
     RedisLink outsider({RedisAddress{"127.0.0.1", redis_->port()}, 1s, 1s, 0ms});
     for (const char* bad : {"{not json", R"({"v":1,"origin":"x","kind":"private","from":"alice"})",
                             R"({"v":1,"origin":"../x","kind":"hello"})", R"([1,2,3])"})
-        ASSERT_TRUE(outsider.run({"PUBLISH", "ginrummy:bus:all", bad}).ok());
+        ASSERT_TRUE(outsider.run({"PUBLISH", "gr:bus:all", bad}).ok());
     EXPECT_TRUE(within(5s, [&] { return log_.saw("bus: dropped a malformed message"); }));
     // The nodes go on: a private message still crosses.
     auto alice = chat(*a_, "alice");

@@ -77,6 +77,7 @@ inline std::vector<ServerMessage> serverSamples() {
         SeatTicket{2, "00112233445566778899aabbccddeeff"},
         SeatAway{2, 60.5f},
         SeatReturned{2},
+        RoomElsewhere{Operation::JoinRandomRoom, "127.0.0.1:47801"},
     };
 }
 
