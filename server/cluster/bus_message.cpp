@@ -97,6 +97,8 @@ std::string encodeBusMessage(const BusMessage& message) {
             using B = std::decay_t<decltype(body)>;
             if constexpr (std::is_same_v<B, NodeHello>) {
                 doc["kind"] = "hello";
+            } else if constexpr (std::is_same_v<B, NodeBeat>) {
+                doc["kind"] = "beat";
             } else if constexpr (std::is_same_v<B, ChatPresence>) {
                 doc["kind"] = "presence";
                 doc["user"] = body.userId;
@@ -135,6 +137,8 @@ BusDecoded decodeBusMessage(std::string_view bytes) {
     if (!isNodeName(message.origin)) return {std::nullopt, "origin is not a node name"};
     if (kind == "hello") {
         message.body = NodeHello{};
+    } else if (kind == "beat") {
+        message.body = NodeBeat{};
     } else if (kind == "presence") {
         ChatPresence p;
         p.userId = r.text("user");

@@ -17,7 +17,10 @@ namespace gr::server::cluster {
 // their own users' presence.
 struct NodeHello {};
 
-using BusBody = std::variant<NodeHello, ChatPresence, ChatPrivate, PushRelay>;
+// A node is alive; a node silent for a few beats is taken for dead and what it told is forgotten.
+struct NodeBeat {};
+
+using BusBody = std::variant<NodeHello, NodeBeat, ChatPresence, ChatPrivate, PushRelay>;
 
 struct BusMessage {
     std::string origin;  // the sending node's name

@@ -64,6 +64,7 @@ void RedisBus::listen() {
         int confirmed = 0;
         bool broken = false;
         while (running_ && !broken) {
+            if (up_) beatAndExpire(std::chrono::steady_clock::now());
             RedisResult got = link.receive(std::chrono::milliseconds(200));
             if (!got.reply) {
                 if (!got.error.empty()) {
@@ -98,14 +99,40 @@ void RedisBus::listen() {
                 continue;
             }
             if (decoded.message->origin == options_.node) continue;  // our own, back from Redis
+            heard(*decoded.message, std::chrono::steady_clock::now());
+            if (std::holds_alternative<NodeBeat>(decoded.message->body)) continue;
             if (handlers_.message) handlers_.message(*decoded.message);
         }
+        lastHeard_.clear();  // the owner forgets every other node on a loss
         if (up_.exchange(false)) {
             if (handlers_.log) handlers_.log("bus: lost Redis, reconnecting: " + why);
             reported = true;
             if (handlers_.lost) handlers_.lost();
         }
         if (running_ && !pause()) break;
+    }
+}
+
+void RedisBus::heard(const BusMessage& message, std::chrono::steady_clock::time_point now) {
+    const bool known = lastHeard_.contains(message.origin);
+    lastHeard_[message.origin] = now;
+    if (!known && !std::holds_alternative<NodeHello>(message.body) && handlers_.met) handlers_.met(message.origin);
+}
+
+void RedisBus::beatAndExpire(std::chrono::steady_clock::time_point now) {
+    if (now >= nextBeat_) {
+        nextBeat_ = now + options_.beat;
+        publish({options_.node, NodeBeat{}});
+    }
+    for (auto it = lastHeard_.begin(); it != lastHeard_.end();) {
+        if (now - it->second < options_.silence) {
+            ++it;
+            continue;
+        }
+        const std::string node = it->first;
+        it = lastHeard_.erase(it);
+        if (handlers_.log) handlers_.log("bus: node " + node + " went silent; forgetting what it told");
+        if (handlers_.gone) handlers_.gone(node);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,11 +31,17 @@ public:
         std::string prefix = "gr:bus:";
         std::size_t maxQueued = 10000;     // messages waiting for the publisher; more are refused
         std::chrono::milliseconds retryPause{500};
+        std::chrono::milliseconds beat{1000};     // how often this node says it is alive
+        std::chrono::milliseconds silence{3500};  // another node silent this long is taken for dead
     };
     struct Handlers {
         std::function<void(const BusMessage&)> message;  // on the subscriber thread
         std::function<void()> joined;                    // subscribed (again); publishing works
         std::function<void()> lost;                      // the subscription broke
+        // Another node heard from for the first time by other than its hello (it was taken for dead, or
+        // this node missed its hello), and another node silent too long: on the subscriber thread.
+        std::function<void(const std::string& node)> met;
+        std::function<void(const std::string& node)> gone;
         std::function<void(const std::string&)> log;
     };
 
@@ -58,6 +65,11 @@ private:
     void listen();
     void sendQueued();
     bool pause();  // waits the retry pause; false when stopping
+    // The subscriber's bookkeeping of the other nodes' liveness (its thread only).
+    void heard(const BusMessage& message, std::chrono::steady_clock::time_point now);
+    void beatAndExpire(std::chrono::steady_clock::time_point now);
+    std::map<std::string, std::chrono::steady_clock::time_point> lastHeard_;
+    std::chrono::steady_clock::time_point nextBeat_{};
 
     Options options_;
     Handlers handlers_;

@@ -125,7 +125,9 @@ void ServerApp::connectNodes(const cluster::ClusterSettings& settings) {
         std::visit(
             [&](const auto& body) {
                 using B = std::decay_t<decltype(body)>;
-                if constexpr (std::is_same_v<B, cluster::NodeHello>) {
+                if constexpr (std::is_same_v<B, cluster::NodeBeat>) {
+                    // Liveness only; the bus keeps count of it.
+                } else if constexpr (std::is_same_v<B, cluster::NodeHello>) {
                     // A node (re)joined: what it told before may be stale; it learns our users afresh.
                     chatEndpoint->run([chat, tellPresence, node = message.origin](double, Outbox& out) {
                         chat->forgetNode(node, out);
@@ -151,6 +153,16 @@ void ServerApp::connectNodes(const cluster::ClusterSettings& settings) {
     };
     // Without the bus, the other nodes' users are unknown here: their followers here see them offline
     // until the bus is back and they are told again.
+    // A node taken for dead and heard again (or whose hello this node missed): both sides start afresh.
+    handlers.met = [=](const std::string& node) {
+        chatEndpoint->run([chat, busOf, self, tellPresence, node](double, Outbox&) {
+            busOf()->publish({self, cluster::NodeHello{}}, node);
+            tellPresence(chat->localPresence(), node);
+        });
+    };
+    handlers.gone = [=](const std::string& node) {
+        chatEndpoint->run([chat, node](double, Outbox& out) { chat->forgetNode(node, out); });
+    };
     handlers.lost = [=] { chatEndpoint->run([chat](double, Outbox& out) { chat->forgetOtherNodes(out); }); };
     bus_ = std::make_unique<cluster::RedisBus>(
         cluster::RedisBus::Options{settings.redis, settings.node, settings.keyPrefix + "bus:"}, std::move(handlers));

@@ -230,6 +230,22 @@ TEST_F(TwoNodes, LocalChatAndPushGoOnWhileRedisIsAwayAndCrossingResumesAfter) {
     EXPECT_TRUE(log_.saw("bus: lost Redis"));
 }
 
+TEST_F(TwoNodes, TheUsersOfANodeThatFallsSilentGoOfflineElsewhere) {
+    auto alice = chat(*b_, "alice");
+    auto bob = chat(*a_, "bob");
+    alice->send(protocol::ChatSetStatus{2, false, {}});
+    ASSERT_TRUE(within(5s, [&] {
+        bob->send(protocol::ChatFollow{{"alice"}});
+        const bool seen = bob->await<protocol::ChatStatusUpdate>(statusOf("alice", 2), 200ms).has_value();
+        if (!seen) bob->send(protocol::ChatUnfollow{{"alice"}});
+        return seen;
+    }));
+    // Node b stops talking on the bus without closing anything, as a killed node does.
+    b_->app().bus()->stop();
+    EXPECT_TRUE(bob->await<protocol::ChatStatusUpdate>(statusOf("alice", 0), 10s));
+    EXPECT_TRUE(log_.saw("bus: node node-b went silent"));
+}
+
 TEST_F(TwoNodes, AMalformedBusMessageIsDroppedWithALogLine) {
     auto bob = chat(*b_, "bob");
     RedisLink outsider({RedisAddress{"127.0.0.1", redis_->port()}, 1s, 1s, 0ms});
