@@ -38,6 +38,8 @@ public:
         inner_.LoginWithCustomID(customId, createAccount, std::move(done));
     }
     bool hasSession() const override { return inner_.hasSession(); }
+    // The room, chat and push connections present it; without it a server with a backend refuses them.
+    std::string sessionTicket() const override { return inner_.sessionTicket(); }
     void UpdateUserData(const std::string& key, const std::string& value, UserDataPermission permission,
                         BackendCallback<BackendDone> done) override {
         inner_.UpdateUserData(key, value, permission, std::move(done));
