@@ -225,9 +225,9 @@ void ClusterDirectory::reclaim(const std::vector<RoomDirectory::Shared>& rooms, 
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const auto& room = *wanted[i];
         if (!results[i].ok() || results[i].reply->integer < 0) continue;  // tried again in the next full round
-        if (results[i].reply->integer != 1 && !room.claimed)
-            log_.log("room name \"" + room.name + "\" was taken by another node while Redis was away; the room "
-                     "here stays reachable from this node only");
+        if (results[i].reply->integer == 0)
+            log_.log("room name \"" + room.name + "\" was taken by another node while Redis was away or lost "
+                     "its data; the room here stays reachable from this node only");
         // Settled either way: a lost name is not fought over every round.
         if (!rooms_->markClaimed(room.id) && results[i].reply->integer == 1)
             unreleased_.push_back(room);  // the room ended while its name was being claimed
@@ -283,15 +283,14 @@ std::string ClusterDirectory::whereIs(const std::string& version, const std::str
     return address.reply->text;
 }
 
-std::string ClusterDirectory::findOpen(const std::string& version, const protocol::Properties& expected,
-                                       int maxSeats) {
+bool ClusterDirectory::readOpenRooms(std::vector<RemoteRoom>& rooms) {
     const auto members = lookups_.run({"SMEMBERS", settings_.keyPrefix + "nodes"});
-    if (!members.ok() || members.reply->type != RedisReply::Type::Array) return {};
+    if (!members.ok() || members.reply->type != RedisReply::Type::Array) return false;
     std::vector<std::string> others;
     for (const auto& member : members.reply->elements)
         if (member.text != nodeId_) others.push_back(member.text);
     std::sort(others.begin(), others.end());
-    if (others.empty()) return {};
+    if (others.empty()) return true;
     std::vector<RedisCommand> commands;
     for (const auto& node : others) {
         commands.push_back({"GET", nodeKey(node)});
@@ -299,36 +298,49 @@ std::string ClusterDirectory::findOpen(const std::string& version, const protoco
     }
     const auto results = lookups_.pipeline(commands);
     std::vector<RedisCommand> prune;
-    std::string found;
     const auto limits = listingLimits();
-    for (std::size_t i = 0; i < others.size() && found.empty(); ++i) {
+    for (std::size_t i = 0; i < others.size(); ++i) {
         const auto& address = results[2 * i];
         const auto& listing = results[2 * i + 1];
-        if (!address.ok() || !listing.ok()) return {};
+        if (!address.ok() || !listing.ok()) return false;
         if (address.reply->type != RedisReply::Type::String) {
             prune.push_back({"SREM", settings_.keyPrefix + "nodes", others[i]});  // its heartbeat has expired
             continue;
         }
         const auto& fields = listing.reply->elements;
-        for (std::size_t f = 0; f + 1 < fields.size() && found.empty(); f += 2) {
+        for (std::size_t f = 0; f + 1 < fields.size(); f += 2) {
             const auto& field = fields[f].text;
             const auto cut = field.rfind(kChunkSeparator);
-            if (cut == std::string::npos || field.compare(0, cut, version) != 0 || cut != version.size()) continue;
+            if (cut == std::string::npos) continue;
             auto decoded = protocol::decodeServerMessage(fields[f + 1].text, limits);
-            if (!decoded) continue;
+            if (!decoded) continue;  // not ours to read; the other rooms still count
             const auto* list = std::get_if<protocol::RoomList>(&decoded.value());
             if (list == nullptr) continue;
-            for (const auto& room : list->rooms) {
-                if (maxSeats > 0 && room.maxSeats != maxSeats) continue;
-                if (room.seatCount >= room.maxSeats) continue;
-                if (!matchesExpected(room.lobbyProperties, expected)) continue;
-                found = address.reply->text;
-                break;
-            }
+            for (const auto& room : list->rooms) rooms.push_back({address.reply->text, field.substr(0, cut), room});
         }
     }
     if (!prune.empty()) lookups_.pipeline(prune);
-    return found;
+    return true;
+}
+
+std::string ClusterDirectory::findOpen(const std::string& version, const protocol::Properties& expected,
+                                       int maxSeats) {
+    std::lock_guard lock(cacheMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - cachedAt_ >= settings_.openRoomsCache) {
+        openCache_.clear();
+        if (!readOpenRooms(openCache_)) openCache_.clear();
+        cachedAt_ = now;
+    }
+    for (const auto& remote : openCache_) {
+        const auto& room = remote.room;
+        if (remote.version != version) continue;
+        if (maxSeats > 0 && room.maxSeats != maxSeats) continue;
+        if (room.seatCount >= room.maxSeats) continue;
+        if (!matchesExpected(room.lobbyProperties, expected)) continue;
+        return remote.address;
+    }
+    return {};
 }
 
 }  // namespace gr::server::cluster

@@ -64,6 +64,13 @@ private:
     void reclaim(const std::vector<RoomDirectory::Shared>& rooms, bool all);
     bool publishListing(const std::vector<RoomDirectory::Shared>& rooms);
     void noteReachable(bool reachable, const std::string& why);
+    struct RemoteRoom {
+        std::string address;
+        std::string version;
+        protocol::RoomListing room;  // lobbyProperties: all its properties
+    };
+    // The other nodes' open rooms, node by node; false when Redis did not answer.
+    bool readOpenRooms(std::vector<RemoteRoom>& rooms);
 
     std::string nameKey(const std::string& version, const std::string& name) const;
     std::string nodeKey(const std::string& id) const;
@@ -87,6 +94,10 @@ private:
     bool reachable_ = true;  // as last logged
     bool needsFull_ = true;  // everything is published again in the next round
     std::vector<RoomDirectory::Shared> unreleased_;  // claims to release once Redis answers
+
+    std::mutex cacheMutex_;  // held while the cache is read again, so one caller reads for all
+    std::chrono::steady_clock::time_point cachedAt_{};
+    std::vector<RemoteRoom> openCache_;
 };
 
 }  // namespace gr::server::cluster

@@ -18,6 +18,9 @@ struct ClusterSettings {
     std::chrono::milliseconds expiry{3000};     // a node silent this long drops out with its rooms
     std::chrono::milliseconds gather{20};       // changes gathered this long before they are published
     std::chrono::milliseconds redisTimeout{300};  // connect and command timeout of every Redis call
+    // Other nodes' open rooms are read at most this often for random joins (the node a player is sent to
+    // checks the seat itself, so a listing this old costs at most a move).
+    std::chrono::milliseconds openRoomsCache{100};
     std::string keyPrefix = "gr:";
 };
 

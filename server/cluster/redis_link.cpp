@@ -111,6 +111,14 @@ void RedisLink::dropLocked() {
     context_ = nullptr;
 }
 
+void RedisLink::loseLocked() {
+    // A Redis that failed one exchange (a timeout: it may hang) is not asked again for the retry pause, so
+    // callers do not queue up behind one timeout after another.
+    if (context_ != nullptr) lastError_ = context_->errstr;
+    dropLocked();
+    nextAttempt_ = std::chrono::steady_clock::now() + options_.retryPause;
+}
+
 bool RedisLink::appendLocked(const RedisCommand& command) {
     std::vector<const char*> argv;
     std::vector<std::size_t> lengths;
@@ -128,7 +136,7 @@ RedisResult RedisLink::readLocked() {
     if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
         // The context is unusable after any error; the next command connects afresh.
         auto result = failure("Redis at " + options_.address.text() + ": " + context_->errstr);
-        dropLocked();
+        loseLocked();
         return result;
     }
     return fromRaw(raw);
@@ -142,7 +150,7 @@ RedisResult RedisLink::run(const RedisCommand& command) {
         std::string why;
         if (!connectLocked(&why)) return failure(why);
         if (!appendLocked(command)) {
-            dropLocked();
+            loseLocked();
             return failure("Redis at " + options_.address.text() + ": cannot queue the command");
         }
         void* raw = nullptr;
@@ -151,9 +159,9 @@ RedisResult RedisLink::run(const RedisCommand& command) {
         // timeout or a loss on a fresh connection may have run it, so that is the caller's to judge.
         const bool closedBefore = !fresh && context_->err == REDIS_ERR_EOF;
         auto result = failure("Redis at " + options_.address.text() + ": " + context_->errstr);
-        dropLocked();
+        loseLocked();
         if (!closedBefore) return result;
-        nextAttempt_ = {};
+        nextAttempt_ = {};  // the retry is immediate
     }
     return failure("Redis at " + options_.address.text() + ": connection lost");
 }
@@ -166,7 +174,7 @@ std::vector<RedisResult> RedisLink::pipeline(const std::vector<RedisCommand>& co
     if (!connectLocked(&why)) return std::vector<RedisResult>(commands.size(), failure(why));
     for (const auto& command : commands) {
         if (command.empty() || !appendLocked(command)) {
-            dropLocked();
+            loseLocked();
             return std::vector<RedisResult>(commands.size(), failure("Redis: cannot queue a command"));
         }
     }
@@ -193,7 +201,7 @@ bool RedisLink::send(const RedisCommand& command, std::string* why) {
     while (ok && done == 0) ok = redisBufferWrite(context_, &done) == REDIS_OK;
     if (!ok) {
         if (why) *why = "Redis at " + options_.address.text() + ": " + context_->errstr;
-        dropLocked();
+        loseLocked();
     }
     return ok;
 }
@@ -206,7 +214,7 @@ RedisResult RedisLink::receive(std::chrono::milliseconds timeout) {
         void* raw = nullptr;
         if (redisGetReplyFromReader(context_, &raw) != REDIS_OK) {
             auto result = failure("Redis at " + options_.address.text() + ": " + context_->errstr);
-            dropLocked();
+            loseLocked();
             return result;
         }
         if (raw != nullptr) return fromRaw(raw);
@@ -218,7 +226,7 @@ RedisResult RedisLink::receive(std::chrono::milliseconds timeout) {
         if (ready < 0) continue;  // interrupted; the deadline still holds
         if (redisBufferRead(context_) != REDIS_OK) {
             auto result = failure("Redis at " + options_.address.text() + ": " + context_->errstr);
-            dropLocked();
+            loseLocked();
             return result;
         }
     }

@@ -52,7 +52,8 @@ public:
         RedisAddress address;
         std::chrono::milliseconds connectTimeout{1000};
         std::chrono::milliseconds commandTimeout{1000};
-        // After a failed connect, commands fail at once for this long rather than each waiting a timeout.
+        // After a failed connect or exchange, commands fail at once for this long rather than each waiting
+        // a timeout.
         std::chrono::milliseconds retryPause{250};
     };
 
@@ -80,6 +81,7 @@ public:
 private:
     bool connectLocked(std::string* why);
     void dropLocked();
+    void loseLocked();
     RedisResult readLocked();
     bool appendLocked(const RedisCommand& command);
 

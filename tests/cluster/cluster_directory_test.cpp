@@ -52,6 +52,7 @@ struct Node {
         s.heartbeat = 50ms;
         s.expiry = expiry;
         s.gather = 1ms;
+        s.openRoomsCache = 0ms;  // every lookup reads Redis: the checks see each change at once
         return s;
     }
     ~Node() { cluster->stop(); }
@@ -220,6 +221,33 @@ TEST_F(ClusterDirectoryTest, RedisAwayLeavesTheNodeItsRoomsAndEverythingIsPublis
     EXPECT_FALSE(west.cluster->findOpen("v1", {}, 2).empty());
     EXPECT_EQ(west.cluster->claim("v1", "during", "w1"), SharedDirectory::ClaimResult::Taken);
     EXPECT_EQ(log_.count("reachable again"), log_.count("unreachable")) << "each outage told once, and its end";
+}
+
+TEST_F(ClusterDirectoryTest, ANameLostWithRedissDataIsNotFoughtOverAndTheLossIsTold) {
+    Node east("east", redis_->port(), log_);
+    Node west("west", redis_->port(), log_);
+    east.cluster->attach(east.rooms, "127.0.0.1:5001");  // east publishes by hand here
+    west.cluster->start(west.rooms, "127.0.0.1:5002");
+    ASSERT_TRUE(east.cluster->publishNow());
+    east.openRoom("X", 2);
+    ASSERT_TRUE(east.cluster->publishNow());
+    ASSERT_EQ(west.cluster->whereIs("v1", "X"), "127.0.0.1:5001");
+
+    // Redis forgets everything; west claims the name before east publishes again.
+    RedisLink admin({RedisAddress{"127.0.0.1", redis_->port()}, 500ms, 500ms, 0ms});
+    ASSERT_TRUE(admin.run({"FLUSHALL"}).ok());
+    ASSERT_TRUE(within(3s, [&] {
+        return west.cluster->claim("v1", "X", "w1") == SharedDirectory::ClaimResult::Claimed;
+    }));
+    ASSERT_TRUE(east.cluster->publishNow());
+    EXPECT_EQ(log_.count("\"X\" was taken by another node"), 1);
+    // West keeps its claim; east's room is still there for east's own players.
+    EXPECT_EQ(east.cluster->whereIs("v1", "X"), "127.0.0.1:5002");
+    EXPECT_NE(east.rooms.find("v1", "X").room, nullptr);
+    // Later rounds neither claim the name back nor tell the loss again.
+    ASSERT_TRUE(east.cluster->publishNow());
+    EXPECT_EQ(east.cluster->whereIs("v1", "X"), "127.0.0.1:5002");
+    EXPECT_EQ(log_.count("\"X\" was taken by another node"), 1);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Two ginrummy-server processes side by side behind one Redis, rooms only (no backend: these checks are
-// about where rooms live, and a rooms-alone node believes the user id a client names). Game clients over
-// WebSocket, several in this process, each connected to the node the test picks; the room client follows a
-// room to its node by itself.
+// about where rooms live, and a rooms-alone node believes the user id a client names), and once with
+// their backends over one PostgreSQL (a signed-in player's ticket goes with it to the room's node). Game
+// clients over WebSocket, several in this process, each connected to the node the test picks; the room
+// client follows a room to its node by itself.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -12,6 +17,7 @@
 #include "platform/room_service.h"
 #include "platform/ws/ws_services.h"
 #include "tests/cluster/redis_server.h"
+#include "tests/server_backend/backend_fixture.h"
 #include "tests/server_backend/server_process.h"
 #include "tests/server_net/client_pump.h"
 
@@ -35,7 +41,11 @@ struct Player {
         room->onCall.subscribe(life, [this](const RemoteCall& c) { calls.push_back(c.method); });
         room->onConnectionFailed.subscribe(life, [this](RoomDisconnectCause c) { lost.push_back(c); });
     }
-    void connect() { room->connect(RoomConnectSettings{"v4.1", userId, userId + "-nick", true}); }
+    void connect(const std::string& ticket = "") {
+        RoomConnectSettings settings{"v4.1", userId, userId + "-nick", true};
+        settings.sessionTicket = ticket;
+        room->connect(settings);
+    }
 
     std::string userId;
     Scheduler scheduler;
@@ -99,8 +109,8 @@ protected:
     }
 
     // A player in a new room of its node, and a second one in it (through whichever node).
-    void pair(Player& a, Player& b, const std::string& name, bool visible) {
-        ASSERT_TRUE(a.room->createRoom(name, knockRoom(2, visible)));
+    void pair(Player& a, Player& b, const std::string& name, bool visible, int seats = 2) {
+        ASSERT_TRUE(a.room->createRoom(name, knockRoom(seats, visible)));
         ASSERT_TRUE(pump_.until([&] { return a.roomJoins == 1; })) << name;
         ASSERT_TRUE(b.room->joinRoom(name));
         ASSERT_TRUE(pump_.until([&] { return b.roomJoins == 1 && a.room->seats().size() == 2; })) << name;
@@ -135,9 +145,9 @@ TEST_F(MultiNode, TwoPlayersOnDifferentNodesMeetInOneRandomRoom) {
     a.room->sendCall("onWaitTimeOver", {}, RoomTarget::Others);
     ASSERT_TRUE(pump_.until([&] { return b.calls.size() == 1; }));
 
-    // The room is full now: a third player finds nothing to join on either node.
+    // The room is full now: a third player finds nothing to join on either node (sent on by a listing not
+    // yet updated, the room's node refuses the seat itself and has nothing else to offer).
     Player& c = inLobby("c", 1);
-    pump_.settle(200ms);  // the full room's listing reaches the directory
     ASSERT_TRUE(c.room->joinRandomRoom(knock(), 2));
     ASSERT_TRUE(pump_.until([&] { return !c.randomFailures.empty(); }));
     EXPECT_EQ(c.randomFailures[0], RoomErrorCode::NoMatchFound);
@@ -204,6 +214,159 @@ TEST_F(MultiNode, ANodeKilledEndsOnlyItsOwnRooms) {
     }
     EXPECT_TRUE(created) << "the killed node's room name stayed taken";
     EXPECT_TRUE(e.lost.empty());
+}
+
+TEST_F(MultiNode, WithRedisAwayEachNodeServesItsOwnRoomsAndTheyMeetAgainWhenItIsBack) {
+    Player& a = inLobby("a", 0);
+    Player& b = inLobby("b", 0);
+    pair(a, b, "before", true);
+
+    redis_->stop();
+    // A room made and joined on one node works as ever; the other node's rooms are simply not found.
+    Player& c = inLobby("c", 1);
+    Player& d = inLobby("d", 1);
+    pair(c, d, "during", false, 3);
+    Player& e = inLobby("e", 1);
+    ASSERT_TRUE(e.room->joinRoom("before"));
+    ASSERT_TRUE(pump_.until([&] { return !e.joinFailures.empty(); }));
+    EXPECT_EQ(e.joinFailures[0], RoomErrorCode::RoomNotFound);
+    EXPECT_TRUE(e.lost.empty());
+    a.room->sendCall("onPassByPlayer", {}, RoomTarget::Others);
+    ASSERT_TRUE(pump_.until([&] { return b.calls.size() == 1; }));
+
+    // Back (empty): the rooms made meanwhile are published and found through the other node again.
+    ASSERT_TRUE(redis_->start()) << redis_->why();
+    Player& f = inLobby("f", 0);
+    bool joined = false;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!joined && std::chrono::steady_clock::now() < deadline) {
+        const std::size_t failures = f.joinFailures.size();
+        ASSERT_TRUE(f.room->joinRoom("during"));
+        ASSERT_TRUE(pump_.until([&] { return f.roomJoins == 1 || f.joinFailures.size() > failures; }));
+        joined = f.roomJoins == 1;
+        if (!joined) pump_.settle(100ms);
+    }
+    ASSERT_TRUE(joined) << "the room made while Redis was away stayed unknown to the other node";
+    EXPECT_EQ(f.room->currentRoom()->name, "during");
+    ASSERT_TRUE(pump_.until([&] { return c.room->seats().size() == 3; }));
+}
+
+// ginrummy-server with options that cannot work: its exit status and what it says.
+struct Refusal {
+    int status = -1;
+    std::string said;
+};
+Refusal runServer(std::vector<std::string> options) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<std::string> args = {GR_SERVER_PROGRAM, "--listen", "127.0.0.1:0", "--quiet", "--rooms-only"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    Refusal refusal;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) refusal.said.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    refusal.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return refusal;
+}
+
+TEST(MultiNodeWithBackend, ASignedInPlayerFollowsItsRoomWithItsTicketAndIsSeatedAsItsAccount) {
+    if (!testing::redisServerInstalled()) GTEST_SKIP() << "redis-server is not installed (scripts/deps.sh)";
+    testing::RedisServer redis;
+    ASSERT_TRUE(redis.ready()) << redis.why();
+    const std::string conninfo = backend::testing::freshPostgresSchema();
+    ASSERT_FALSE(conninfo.empty()) << "no PostgreSQL test cluster (the postgresql package)";
+    ServerProcess east({"--postgres", conninfo, "--redis", redis.address(), "--node", "east"});
+    ServerProcess west({"--postgres", conninfo, "--redis", redis.address(), "--node", "west"});
+    ASSERT_TRUE(east.ready());
+    ASSERT_TRUE(west.ready());
+
+    // Each signs in on the node it plays on; one database answers for both.
+    auto signIn = [](int port, const std::string& customId) {
+        const auto answer =
+            backend::testing::httpPost(port, "/backend/login", nlohmann::json{{"customId", customId}}.dump());
+        EXPECT_EQ(answer.status, 200) << answer.body.dump();
+        return std::make_pair(answer.body.value("playerId", ""), answer.body.value("sessionTicket", ""));
+    };
+    const auto [hostId, hostTicket] = signIn(east.port(), "cluster-host");
+    const auto [guestId, guestTicket] = signIn(west.port(), "cluster-guest");
+    ASSERT_FALSE(hostTicket.empty());
+    ASSERT_FALSE(guestTicket.empty());
+
+    ClientPump pump;
+    // The ids the clients name are not believed beside a backend: the tickets decide.
+    Player host("claims-to-be-someone", static_cast<std::uint16_t>(east.port()));
+    Player guest("claims-to-be-someone-else", static_cast<std::uint16_t>(west.port()));
+    pump.add(host.scheduler);
+    pump.add(guest.scheduler);
+    host.connect(hostTicket);
+    guest.connect(guestTicket);
+    ASSERT_TRUE(pump.until([&] { return host.lobbyJoins == 1 && guest.lobbyJoins == 1; }));
+    ASSERT_TRUE(host.room->createRoom("5150", knockRoom(2, false)));
+    ASSERT_TRUE(pump.until([&] { return host.roomJoins == 1; }));
+
+    // West sends the guest to east, whose own backend check accepts the same ticket.
+    ASSERT_TRUE(guest.room->joinRoom("5150"));
+    ASSERT_TRUE(pump.until([&] { return guest.roomJoins == 1 || !guest.joinFailures.empty() || !guest.lost.empty(); }));
+    ASSERT_EQ(guest.roomJoins, 1);
+    ASSERT_TRUE(pump.until([&] { return host.room->seats().size() == 2; }));
+    EXPECT_EQ(host.room->seat(2)->userId, guestId);
+    EXPECT_EQ(guest.room->seat(1)->userId, hostId);
+    EXPECT_EQ(guest.connects, 1);
+}
+
+TEST(ClusterOptions, SettingsThatCannotWorkAreRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string reason;
+    } cases[] = {
+        {{"--redis", "127.0.0.1"}, "--redis needs HOST:PORT"},
+        {{"--redis", "127.0.0.1:99999"}, "--redis needs HOST:PORT"},
+        {{"--redis", "127.0.0.1:6379", "--node", "east node"}, "--node: a node name has only"},
+        {{"--redis", "127.0.0.1:6379", "--node", std::string(33, 'n')}, "--node: a node name has 1 to 32"},
+        {{"--node", "east"}, "--node and --advertise need --redis"},
+        {{"--advertise", "127.0.0.1:5000"}, "--node and --advertise need --redis"},
+        {{"--redis", "127.0.0.1:6379", "--advertise", "somewhere"}, "--advertise needs HOST:PORT"},
+        {{"--listen", "0.0.0.0:0", "--redis", "127.0.0.1:6379"}, "--redis needs --advertise"},
+    };
+    for (const auto& c : cases) {
+        const Refusal refusal = runServer(c.options);
+        EXPECT_EQ(refusal.status, 2) << c.reason;
+        EXPECT_NE(refusal.said.find(c.reason), std::string::npos) << refusal.said;
+    }
+}
+
+TEST(ClusterOptions, ANodeWhoseRedisIsNotThereStillServesItsOwnRooms) {
+    // Nothing listens on port 1: the node says so once and goes on alone.
+    ServerProcess node({"--rooms-only", "--redis", "127.0.0.1:1", "--node", "alone"});
+    ASSERT_TRUE(node.ready());
+    ClientPump pump;
+    Player a("a", static_cast<std::uint16_t>(node.port()));
+    Player b("b", static_cast<std::uint16_t>(node.port()));
+    pump.add(a.scheduler);
+    pump.add(b.scheduler);
+    a.connect();
+    b.connect();
+    ASSERT_TRUE(pump.until([&] { return a.lobbyJoins == 1 && b.lobbyJoins == 1; }));
+    ASSERT_TRUE(a.room->createRoom("7731", knockRoom(2)));
+    ASSERT_TRUE(pump.until([&] { return a.roomJoins == 1; }));
+    ASSERT_TRUE(b.room->joinRandomRoom(knock(), 2));
+    ASSERT_TRUE(pump.until([&] { return b.roomJoins == 1 || !b.randomFailures.empty(); }));
+    EXPECT_EQ(b.roomJoins, 1);
+    EXPECT_EQ(b.room->currentRoom()->name, "7731");
 }
 
 }  // namespace
