@@ -112,6 +112,8 @@ RunSummary runBots(const RunSettings& settings) {
                 if (relay) {
                     own.roomServer = ws::ServerAddress{"127.0.0.1", relay->port(i)};
                     own.cutConnection = [&relay, i] { relay->cut(i); };
+                } else if (!settings.roomNodes.empty()) {
+                    own.roomServer = settings.roomNodes[static_cast<std::size_t>(i / 2) % settings.roomNodes.size()];
                 }
                 mine.push_back(std::make_unique<BotClient>(own, i, settings.seed * 1000003 + static_cast<std::uint64_t>(i)));
             }
@@ -220,6 +222,7 @@ void printSummary(std::ostream& out, const RunSettings& settings, const RunSumma
         << "seconds " << settings.seconds << "\n"
         << "seed " << settings.seed << "\n"
         << "chaos " << (settings.chaos ? "on" : "off") << "\n"
+        << "room_nodes " << std::max<std::size_t>(1, settings.roomNodes.size()) << "\n"
         << "sign_ins " << c.signIns << "\n"
         << "sign_in_failures " << c.signInFailures << "\n"
         << "tables_played " << c.tables << "\n"

@@ -23,6 +23,9 @@ struct RunSettings {
     int threads = 4;  // driver threads stepping the clients
     // The server to play on; none: one started in this process on a free loopback port.
     std::optional<ws::ServerAddress> server;
+    // Room nodes to play the tables on instead of that server (several nodes side by side): the tables are
+    // spread over them, both seats of a table on the same node; sign-in and coins stay with `server`.
+    std::vector<ws::ServerAddress> roomNodes;
     // The store of that server, for the ledger check (SQLite file or libpq connection string); the
     // in-process server's own SQLite file is checked without being named.
     std::string sqlitePath;

@@ -13,6 +13,7 @@ namespace {
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: ginrummy-bots [--tables N] [--seconds S] [--seed N] [--chaos] [--server HOST:PORT]\n"
+                 "                     [--room-node HOST:PORT]...\n"
                  "                     [--db FILE | --postgres CONNINFO] [--stake N] [--match-points N]\n"
                  "                     [--threads N] [--help]\n"
                  "\n"
@@ -24,6 +25,9 @@ void usage(std::FILE* to) {
                  "                      hang, let their turns time out, leave mid-deal or quit during a\n"
                  "                      rematch countdown\n"
                  "  --server HOST:PORT  play on this server (loopback only); default: one started in process\n"
+                 "  --room-node HOST:PORT  (again for each node) play the tables on these room nodes, spread\n"
+                 "                      over them, both seats of a table on one node; sign-in and coins stay\n"
+                 "                      with --server (not with --chaos)\n"
                  "  --db FILE           that server's SQLite file, for the ledger check\n"
                  "  --postgres CONNINFO that server's PostgreSQL store, for the ledger check\n"
                  "  --stake N           the stake of every table (default 100)\n"
@@ -73,21 +77,25 @@ int main(int argc, char** argv) {
             settings.matchPoints = static_cast<int>(needNumber(1, 500));
         } else if (arg == "--threads") {
             settings.threads = static_cast<int>(needNumber(1, 64));
-        } else if (arg == "--server") {
+        } else if (arg == "--server" || arg == "--room-node") {
             const std::string text = value ? value : "";
             const auto colon = text.rfind(':');
             long long port = 0;
             if (colon == std::string::npos || !number(text.c_str() + colon + 1, 1, 65535, port)) {
-                std::fprintf(stderr, "ginrummy-bots: --server needs HOST:PORT\n");
+                std::fprintf(stderr, "ginrummy-bots: %s needs HOST:PORT\n", arg.c_str());
                 return 2;
             }
             const std::string host = text.substr(0, colon);
             // The bots talk to loopback only.
             if (host != "127.0.0.1" && host != "localhost") {
-                std::fprintf(stderr, "ginrummy-bots: --server must be a loopback address (127.0.0.1)\n");
+                std::fprintf(stderr, "ginrummy-bots: %s must be a loopback address (127.0.0.1)\n", arg.c_str());
                 return 2;
             }
-            settings.server = gr::ws::ServerAddress{"127.0.0.1", static_cast<std::uint16_t>(port)};
+            const gr::ws::ServerAddress address{"127.0.0.1", static_cast<std::uint16_t>(port)};
+            if (arg == "--room-node")
+                settings.roomNodes.push_back(address);
+            else
+                settings.server = address;
             ++i;
         } else if (arg == "--db" || arg == "--postgres") {
             if (!value) {
@@ -101,6 +109,10 @@ int main(int argc, char** argv) {
             usage(stderr);
             return 2;
         }
+    }
+    if (settings.chaos && !settings.roomNodes.empty()) {
+        std::fprintf(stderr, "ginrummy-bots: --chaos runs on one server only\n");
+        return 2;
     }
     const gr::bots::RunSummary summary = gr::bots::runBots(settings);
     gr::bots::printSummary(std::cout, settings, summary);

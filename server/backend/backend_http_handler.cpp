@@ -235,6 +235,12 @@ HttpResponse errorResponse(ErrorCode code, std::string message) {
     return errorResponse(Error{code, std::move(message), ""});
 }
 
+HttpResponse tooMany(ErrorCode code, int retryAfterSeconds, std::string message) {
+    auto response = errorResponse(code, std::move(message));
+    response.headers.emplace_back("Retry-After", std::to_string(retryAfterSeconds));
+    return response;
+}
+
 }  // namespace
 
 BackendHttpHandler::BackendHttpHandler(std::shared_ptr<BackendService> service, const BackendClock& clock,
@@ -260,22 +266,22 @@ std::variant<HttpResponse, BackendHttpHandler::Prepared> BackendHttpHandler::pre
     if (request.body.size() > config_.maxBodyBytes)
         return errorResponse(ErrorCode::RequestTooLarge, "the body is larger than the limit");
 
-    Prepared prepared{&route->second, {}, {}};
+    Prepared prepared{&route->second, {}, {}, {}};
     int retryAfter = 1;
+    const bool shared = service_->rateLimitsInStore();
     if (route->second.needsTicket) {
         const auto header = request.headers.find("x-session-ticket");
         if (header == request.headers.end() || header->second.empty())
             return errorResponse(ErrorCode::NotAuthenticated, "the X-Session-Ticket header is missing");
         prepared.ticket = header->second;
-        if (!ticketLimiter_.allow(ticketHash(prepared.ticket), &retryAfter)) {
-            auto response = errorResponse(ErrorCode::TooManyRequests, "too many requests for this session");
-            response.headers.emplace_back("Retry-After", std::to_string(retryAfter));
-            return response;
-        }
+        if (shared)
+            prepared.sharedBucket = "ticket:" + ticketHash(prepared.ticket);
+        else if (!ticketLimiter_.allow(ticketHash(prepared.ticket), &retryAfter))
+            return tooMany(ErrorCode::TooManyRequests, retryAfter, "too many requests for this session");
+    } else if (shared) {
+        prepared.sharedBucket = "address:" + request.peerAddress;
     } else if (!signInLimiter_.allow(request.peerAddress, &retryAfter)) {
-        auto response = errorResponse(ErrorCode::TooManyRequests, "too many sign-ins from this address");
-        response.headers.emplace_back("Retry-After", std::to_string(retryAfter));
-        return response;
+        return tooMany(ErrorCode::TooManyRequests, retryAfter, "too many sign-ins from this address");
     }
 
     // An empty body reads as {} so that calls without members need not send one.
@@ -285,7 +291,22 @@ std::variant<HttpResponse, BackendHttpHandler::Prepared> BackendHttpHandler::pre
     return prepared;
 }
 
+std::optional<HttpResponse> BackendHttpHandler::takeShared(const Prepared& prepared) {
+    if (prepared.sharedBucket.empty()) return std::nullopt;
+    const bool ticket = prepared.route->needsTicket;
+    const auto waitSeconds = ticket ? service_->takeRequest(prepared.sharedBucket, config_.ticketRate, config_.ticketBurst)
+                                    : service_->takeRequest(prepared.sharedBucket, config_.signInRate, config_.signInBurst);
+    if (!waitSeconds) {
+        if (config_.log) config_.log("backend: rate limit: " + waitSeconds.error().message);
+        return errorResponse(waitSeconds.error());
+    }
+    if (waitSeconds.value() == 0) return std::nullopt;
+    return tooMany(ErrorCode::TooManyRequests, waitSeconds.value(),
+                   ticket ? "too many requests for this session" : "too many sign-ins from this address");
+}
+
 HttpResponse BackendHttpHandler::execute(const Prepared& prepared) {
+    if (auto refused = takeShared(prepared)) return std::move(*refused);
     Result<Json> result = Error{};
     try {
         result = prepared.route->call(*service_, prepared.body, prepared.ticket);

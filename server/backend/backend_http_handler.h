@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -46,7 +47,11 @@ private:
         const Route* route;
         nlohmann::json body;
         std::string ticket;
+        // When the store counts the requests (several processes share it), the bucket to take from on the
+        // worker, before the work; empty when the network thread already counted it.
+        std::string sharedBucket;
     };
+    std::optional<HttpResponse> takeShared(const Prepared& prepared);
 
     std::variant<HttpResponse, Prepared> prepare(const HttpRequest& request);
     HttpResponse execute(const Prepared& prepared);

@@ -1,6 +1,7 @@
 #include "server/backend/backend_service.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <limits>
 
@@ -16,6 +17,7 @@ namespace {
 // Clients may never send ':' in a request id, so the starting deposit cannot collide with one of theirs.
 constexpr std::string_view kOpeningDepositId = "account:opened";
 constexpr std::int64_t kBalanceMax = 1'000'000'000'000'000LL;
+constexpr std::int64_t kIdleBucketMs = 3600 * 1000;  // a rate bucket untouched this long is full again
 constexpr std::int64_t kStatisticMax = std::numeric_limits<std::int32_t>::max();
 
 Error invalid(std::string field, std::string message) {
@@ -81,6 +83,53 @@ std::shared_ptr<const TitleData> BackendService::titleData() const {
     return titleData_;
 }
 
+Result<Done> BackendService::publishTitleData(const std::string& json, TitleData parsed) {
+    return guarded<Done>([&]() -> Result<Done> {
+        std::int64_t version = 0;
+        storage_->write([&](StorageTxn& txn) {
+            version = txn.putTitleData(json, clock_.nowMs());
+            return true;
+        });
+        auto fresh = std::make_shared<const TitleData>(std::move(parsed));
+        std::lock_guard lock(titleMutex_);
+        if (version > titleVersion_) {
+            titleData_ = std::move(fresh);
+            titleVersion_ = version;
+        }
+        return Done{};
+    });
+}
+
+std::shared_ptr<const TitleData> BackendService::titleIn(StorageTxn& txn) {
+    const std::int64_t version = txn.titleDataVersion();
+    {
+        std::lock_guard lock(titleMutex_);
+        if (version == 0 || version == titleVersion_) return titleData_;
+    }
+    // Another process stored newer title data (the operator's reload there).
+    const auto text = txn.titleDataText();
+    auto parsed = text ? parseTitleData(*text) : Result<TitleData>(Error{});
+    std::lock_guard lock(titleMutex_);
+    if (parsed && version > titleVersion_) {
+        titleData_ = std::make_shared<const TitleData>(std::move(parsed).value());
+        titleVersion_ = version;
+    }
+    return titleData_;
+}
+
+Result<int> BackendService::takeRequest(const std::string& key, double rate, double burst) {
+    const RateBucket bucket{std::llround(rate * 1000.0), std::llround(burst * 1'000'000.0)};
+    return guarded<int>([&]() -> Result<int> {
+        std::int64_t waitMs = 0;
+        storage_->write([&](StorageTxn& txn) {
+            waitMs = txn.takeRateToken(key, bucket, clock_.nowMs());
+            return true;
+        });
+        if (waitMs <= 0) return 0;
+        return static_cast<int>(std::min<std::int64_t>((waitMs + 999) / 1000, 86400));
+    });
+}
+
 std::int64_t BackendService::statisticVersion(std::string_view name, std::int64_t nowMs) const {
     return name == kWeeklyStatistic ? weeklyVersion(nowMs) : 0;
 }
@@ -124,13 +173,13 @@ Result<T> withSession(Storage& storage, bool write, std::string_view ticket, std
 Result<LoginAnswer> BackendService::login(const LoginRequest& request) {
     if (!isToken(request.customId, 1, 100, "-_"))
         return invalid("customId", "customId must be 1 to 100 letters, digits, '-' or '_'");
-    const auto title = titleData();
     return guarded<LoginAnswer>([&]() -> Result<LoginAnswer> {
         const std::int64_t now = clock_.nowMs();
         const std::string ticket = newSessionTicket();
         const std::string hash = ticketHash(ticket);
         std::optional<Result<LoginAnswer>> out;
         storage_->write([&](StorageTxn& txn) -> bool {
+            const auto title = titleIn(txn);
             auto account = txn.accountByCustomId(request.customId);
             bool created = false;
             while (!account) {
@@ -181,6 +230,7 @@ Result<LoginAnswer> BackendService::login(const LoginRequest& request) {
         if (++signIns_ % 1024 == 0)
             storage_->write([&](StorageTxn& txn) {
                 txn.deleteExpiredSessions(now);
+                txn.deleteIdleRateBuckets(now - kIdleBucketMs);
                 return true;
             });
         return std::move(*out);
@@ -502,10 +552,10 @@ Result<std::map<std::string, std::string>> BackendService::getTitleData(
         for (std::size_t i = 0; i < keys->size(); ++i)
             if ((*keys)[i].empty() || (*keys)[i].size() > 256)
                 return invalid("keys[" + std::to_string(i) + "]", "not a valid key");
-    const auto title = titleData();
     return withSession<Values>(*storage_, false, ticket, clock_.nowMs(),
-                               [&]([[maybe_unused]] StorageTxn& txn, [[maybe_unused]] const std::string& self,
+                               [&](StorageTxn& txn, [[maybe_unused]] const std::string& self,
                                    [[maybe_unused]] std::int64_t now) -> Result<Values> {
+                                   const auto title = titleIn(txn);
                                    Values values;
                                    for (const auto& [key, value] : title->values)
                                        if (wanted(keys, key)) values.emplace(key, value);
@@ -517,11 +567,11 @@ Result<std::vector<NewsItem>> BackendService::getTitleNews(std::string_view tick
     using News = std::vector<NewsItem>;
     if (count < 1 || count > limits_.newsMax)
         return invalid("count", "count must be from 1 to " + std::to_string(limits_.newsMax));
-    const auto title = titleData();
     return withSession<News>(
         *storage_, false, ticket, clock_.nowMs(),
-        [&]([[maybe_unused]] StorageTxn& txn, [[maybe_unused]] const std::string& self,
+        [&](StorageTxn& txn, [[maybe_unused]] const std::string& self,
             [[maybe_unused]] std::int64_t now) -> Result<News> {
+            const auto title = titleIn(txn);
             const auto n = std::min<std::size_t>(static_cast<std::size_t>(count), title->news.size());
             return News(title->news.begin(), title->news.begin() + static_cast<std::ptrdiff_t>(n));
         });

@@ -51,6 +51,14 @@ public:
     // Replaces the title data and news (the operator's reload); calls in flight see the old or the new whole.
     void setTitleData(TitleData titleData);
     std::shared_ptr<const TitleData> titleData() const;
+    // Stores the title data text (a file's, already parsed as `parsed`) in the store, so that every process
+    // over it serves the same from its next request on.
+    Result<Done> publishTitleData(const std::string& json, TitleData parsed);
+
+    // Whether the rate limits must be counted in the store (several processes share it), and one request
+    // taken from the bucket `key` there: 0 when it may go on, else the seconds until it may.
+    bool rateLimitsInStore() const { return storage_->sharedByProcesses(); }
+    Result<int> takeRequest(const std::string& key, double rate, double burst);
     const BackendLimits& limits() const { return limits_; }
 
     // Signs in with the custom id, creating the account (with the title's starting coins) on first use.
@@ -93,6 +101,8 @@ public:
 
 private:
     std::int64_t statisticVersion(std::string_view name, std::int64_t nowMs) const;
+    // The title data in force: the store's when it holds a newer version than the one this process has.
+    std::shared_ptr<const TitleData> titleIn(StorageTxn& txn);
 
     std::shared_ptr<Storage> storage_;
     const BackendClock& clock_;
@@ -100,6 +110,7 @@ private:
     std::atomic<unsigned> signIns_{0};  // expired sessions are swept every so many sign-ins
     mutable std::mutex titleMutex_;
     std::shared_ptr<const TitleData> titleData_;
+    std::int64_t titleVersion_ = 0;  // the store's version titleData_ came from; 0: not from the store
 };
 
 }  // namespace gr::server::backend

@@ -36,6 +36,14 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "CREATE TABLE events(id BIGSERIAL PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT NULL,"
         " body TEXT NOT NULL, created_at BIGINT NOT NULL)",
     },
+    {
+        // What every backend process over the database must agree on: the title data in force, and the
+        // request counts behind the rate limits (unlogged: a crash only forgets recent counts).
+        "CREATE TABLE title_data(id INTEGER PRIMARY KEY CHECK(id = 1), version BIGINT NOT NULL,"
+        " body TEXT NOT NULL, updated_at BIGINT NOT NULL)",
+        "CREATE UNLOGGED TABLE rate_buckets(key TEXT PRIMARY KEY, tokens BIGINT NOT NULL, at_ms BIGINT NOT NULL)",
+        "CREATE INDEX rate_buckets_idle ON rate_buckets(at_ms)",
+    },
 };
 
 constexpr const char* kStatisticColumns =
@@ -118,6 +126,21 @@ const std::vector<std::pair<const char*, std::string>>& statements() {
          "INSERT INTO friends(player_id, friend_id, added_at) VALUES($1, $2, $3) ON CONFLICT DO NOTHING"},
         {"remove_friend", "DELETE FROM friends WHERE player_id = $1 AND friend_id = $2"},
         {"insert_event", "INSERT INTO events(player_id, name, body, created_at) VALUES($1, $2, $3, $4)"},
+        {"title_version", "SELECT version FROM title_data WHERE id = 1"},
+        {"title_text", "SELECT body FROM title_data WHERE id = 1"},
+        {"put_title",
+         "INSERT INTO title_data(id, version, body, updated_at) VALUES(1, 1, $1, $2)"
+         " ON CONFLICT(id) DO UPDATE SET version = title_data.version + 1, body = excluded.body,"
+         " updated_at = excluded.updated_at RETURNING version"},
+        {"take_token",
+         "INSERT INTO rate_buckets(key, tokens, at_ms) VALUES($1, $3::BIGINT - 1000000, $4::BIGINT)"
+         " ON CONFLICT(key) DO UPDATE SET tokens = LEAST($3::BIGINT, rate_buckets.tokens +"
+         " LEAST(GREATEST(0, $4::BIGINT - rate_buckets.at_ms), $5::BIGINT) * $2::BIGINT) - 1000000,"
+         " at_ms = GREATEST(rate_buckets.at_ms, $4::BIGINT)"
+         " WHERE LEAST($3::BIGINT, rate_buckets.tokens + LEAST(GREATEST(0, $4::BIGINT - rate_buckets.at_ms),"
+         " $5::BIGINT) * $2::BIGINT) >= 1000000 RETURNING tokens"},
+        {"rate_bucket", "SELECT tokens, at_ms FROM rate_buckets WHERE key = $1"},
+        {"delete_idle_buckets", "DELETE FROM rate_buckets WHERE at_ms < $1"},
     };
     return list;
 }
@@ -295,6 +318,30 @@ public:
         t_.exec_prepared("insert_event", playerId, name, bodyJson, atMs);
     }
 
+    std::int64_t titleDataVersion() override {
+        const auto r = t_.exec_prepared("title_version");
+        return r.empty() ? 0 : integer(r[0][0]);
+    }
+    std::optional<std::string> titleDataText() override {
+        const auto r = t_.exec_prepared("title_text");
+        if (r.empty()) return std::nullopt;
+        return text(r[0][0]);
+    }
+    std::int64_t putTitleData(const std::string& json, std::int64_t atMs) override {
+        return integer(t_.exec_prepared("put_title", json, atMs)[0][0]);
+    }
+    std::int64_t takeRateToken(const std::string& key, const RateBucket& bucket, std::int64_t nowMs) override {
+        const std::int64_t fullAfter = fullAfterMs(bucket);
+        if (!t_.exec_prepared("take_token", key, bucket.microPerMs, bucket.burstMicro, nowMs, fullAfter).empty())
+            return 0;
+        const auto r = t_.exec_prepared("rate_bucket", key);
+        if (r.empty()) return 1;
+        return std::max<std::int64_t>(1, msUntilToken(bucket, integer(r[0][0]), integer(r[0][1]), nowMs));
+    }
+    void deleteIdleRateBuckets(std::int64_t beforeMs) override {
+        t_.exec_prepared("delete_idle_buckets", beforeMs);
+    }
+
 private:
     pqxx::transaction_base& t_;
 };
@@ -341,6 +388,7 @@ public:
     }
 
     std::string_view kind() const override { return "postgres"; }
+    bool sharedByProcesses() const override { return true; }
 
 private:
     static constexpr int kAttempts = 5;

@@ -44,6 +44,13 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "CREATE TABLE events(id INTEGER PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT NULL,"
         " body TEXT NOT NULL, created_at INTEGER NOT NULL)",
     },
+    {
+        "CREATE TABLE title_data(id INTEGER PRIMARY KEY CHECK(id = 1), version INTEGER NOT NULL,"
+        " body TEXT NOT NULL, updated_at INTEGER NOT NULL)",
+        "CREATE TABLE rate_buckets(key TEXT PRIMARY KEY, tokens INTEGER NOT NULL, at_ms INTEGER NOT NULL)"
+        " WITHOUT ROWID",
+        "CREATE INDEX rate_buckets_idle ON rate_buckets(at_ms)",
+    },
 };
 
 class Db {
@@ -395,6 +402,48 @@ public:
         Query(db_, "INSERT INTO events(player_id, name, body, created_at) VALUES(?, ?, ?, ?)", playerId, name,
               bodyJson, atMs)
             .run();
+    }
+
+    std::int64_t titleDataVersion() override {
+        Query q(db_, "SELECT version FROM title_data WHERE id = 1");
+        return q.step() ? q.integer(0) : 0;
+    }
+    std::optional<std::string> titleDataText() override {
+        Query q(db_, "SELECT body FROM title_data WHERE id = 1");
+        if (!q.step()) return std::nullopt;
+        return q.text(0);
+    }
+    std::int64_t putTitleData(const std::string& json, std::int64_t atMs) override {
+        Query q(db_,
+                "INSERT INTO title_data(id, version, body, updated_at) VALUES(1, 1, ?, ?)"
+                " ON CONFLICT(id) DO UPDATE SET version = title_data.version + 1, body = excluded.body,"
+                " updated_at = excluded.updated_at RETURNING version",
+                json, atMs);
+        const std::int64_t version = q.step() ? q.integer(0) : 0;
+        while (q.step()) {
+        }
+        return version;
+    }
+    std::int64_t takeRateToken(const std::string& key, const RateBucket& bucket, std::int64_t nowMs) override {
+        {
+            Query q(db_,
+                    "INSERT INTO rate_buckets(key, tokens, at_ms) VALUES(?1, ?3 - 1000000, ?4)"
+                    " ON CONFLICT(key) DO UPDATE SET tokens = MIN(?3, rate_buckets.tokens +"
+                    " MIN(MAX(0, ?4 - rate_buckets.at_ms), ?5) * ?2) - 1000000, at_ms = MAX(rate_buckets.at_ms, ?4)"
+                    " WHERE MIN(?3, rate_buckets.tokens + MIN(MAX(0, ?4 - rate_buckets.at_ms), ?5) * ?2) >= 1000000"
+                    " RETURNING tokens",
+                    key, bucket.microPerMs, bucket.burstMicro, nowMs, fullAfterMs(bucket));
+            const bool taken = q.step();
+            while (taken && q.step()) {
+            }
+            if (taken) return 0;
+        }
+        Query q(db_, "SELECT tokens, at_ms FROM rate_buckets WHERE key = ?", key);
+        if (!q.step()) return 1;
+        return std::max<std::int64_t>(1, msUntilToken(bucket, q.integer(0), q.integer(1), nowMs));
+    }
+    void deleteIdleRateBuckets(std::int64_t beforeMs) override {
+        Query(db_, "DELETE FROM rate_buckets WHERE at_ms < ?", beforeMs).run();
     }
 
 private:

@@ -4,7 +4,9 @@
 // ServiceUnavailable and nothing of the failed transaction is kept.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +43,25 @@ struct LedgerRow {
     std::int64_t change = 0;
     std::int64_t balanceAfter = 0;
 };
+
+struct RateBucket {
+    std::int64_t microPerMs = 0;  // refill: millionths of a request per ms (the rate a second times 1000)
+    std::int64_t burstMicro = 0;
+};
+
+// How long an empty bucket takes to fill (the stores never count more elapsed time than that, so the
+// refill cannot overflow), and how long one holding `tokens` at `atMs` leaves a request waiting.
+inline std::int64_t fullAfterMs(const RateBucket& bucket) {
+    return bucket.microPerMs > 0 ? bucket.burstMicro / bucket.microPerMs + 1 : 0;
+}
+inline std::int64_t msUntilToken(const RateBucket& bucket, std::int64_t tokens, std::int64_t atMs,
+                                 std::int64_t nowMs) {
+    const std::int64_t elapsed = std::min(std::max<std::int64_t>(0, nowMs - atMs), fullAfterMs(bucket));
+    const std::int64_t now = std::min(bucket.burstMicro, tokens + elapsed * bucket.microPerMs);
+    if (now >= 1000000) return 0;
+    if (bucket.microPerMs <= 0) return std::numeric_limits<std::int32_t>::max();
+    return (1000000 - now + bucket.microPerMs - 1) / bucket.microPerMs;
+}
 
 struct StatisticRow {
     std::string playerId;
@@ -112,6 +133,19 @@ public:
 
     virtual void insertEvent(const std::string& playerId, const std::string& name,
                              const std::string& bodyJson, std::int64_t atMs) = 0;
+
+    // The operator's title data in force for every process over this store, as the JSON text it was read
+    // from: its version (0 while none was stored), its text, and a new text (answers the new version).
+    virtual std::int64_t titleDataVersion() = 0;
+    virtual std::optional<std::string> titleDataText() = 0;
+    virtual std::int64_t putTitleData(const std::string& json, std::int64_t atMs) = 0;
+
+    // Takes one request from the token bucket `key`, which refills at bucket.microPerMs and holds at most
+    // bucket.burstMicro (a whole request is 1,000,000): 0 when taken, else the ms until one is back. Lets
+    // every process over the store count one player's requests together.
+    virtual std::int64_t takeRateToken(const std::string& key, const RateBucket& bucket, std::int64_t nowMs) = 0;
+    // Forgets buckets untouched since then (they are full again by then).
+    virtual void deleteIdleRateBuckets(std::int64_t beforeMs) = 0;
 };
 
 class Storage {
@@ -124,6 +158,9 @@ public:
     // afresh each time it runs.
     virtual void write(const std::function<bool(StorageTxn&)>& work) = 0;
     virtual std::string_view kind() const = 0;  // "sqlite", "postgres"
+    // True when several processes may open this store at once (PostgreSQL): what each process would keep
+    // to itself (rate limits) then lives in the store.
+    virtual bool sharedByProcesses() const { return false; }
 };
 
 // path ":memory:" keeps everything in memory (for the in-process backend of the tests).

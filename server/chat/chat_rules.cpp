@@ -57,8 +57,10 @@ void ChatRules::authenticate(ConnectionId from, const protocol::ChatAuthenticate
     }
     clients_.emplace(from, Client{message.userId, {}, {}, RateLimit(limits_.messagesPerSecond,
                                                                      limits_.messagesPerSecond * 2)});
-    users_[message.userId].connections.insert(from);
+    User& user = users_[message.userId];
+    user.connections.insert(from);
     post(out, from, protocol::ChatReady{message.userId});
+    if (user.connections.size() == 1) publishPresence(message.userId);
 }
 
 void ChatRules::subscribe(ConnectionId from, Client& client, const protocol::ChatSubscribe& message, Outbox& out) {
@@ -126,13 +128,20 @@ void ChatRules::sendPrivate(ConnectionId from, Client& client, const protocol::C
     const std::string& a = std::min(client.userId, message.to);
     const std::string& b = std::max(client.userId, message.to);
     const protocol::ChatPrivateMessage delivery{client.userId, message.message, a + ":" + b};
+    deliverPrivate(delivery, client.userId, message.to, out);
+    // The other nodes give it to the connections they hold of either side.
+    if (publishPrivate_) publishPrivate_(ChatPrivate{client.userId, message.to, message.message, delivery.channel});
+}
+
+void ChatRules::deliverPrivate(const protocol::ChatPrivateMessage& delivery, const std::string& from,
+                               const std::string& to, Outbox& out) const {
     // The sender's own connections get their copy; the addressee's, when online. A message to oneself
     // arrives once per connection.
     std::set<ConnectionId> targets;
-    if (auto it = users_.find(client.userId); it != users_.end()) targets = it->second.connections;
-    if (auto it = users_.find(message.to); it != users_.end())
+    if (auto it = users_.find(from); it != users_.end()) targets = it->second.connections;
+    if (auto it = users_.find(to); it != users_.end())
         targets.insert(it->second.connections.begin(), it->second.connections.end());
-    for (ConnectionId to : targets) post(out, to, delivery);
+    for (ConnectionId target : targets) post(out, target, delivery);
 }
 
 void ChatRules::setStatus(Client& client, const protocol::ChatSetStatus& message, Outbox& out) {
@@ -141,6 +150,7 @@ void ChatRules::setStatus(Client& client, const protocol::ChatSetStatus& message
     user.hasMessage = message.hasMessage && message.message.size() <= limits_.maxMessageBytes;
     user.message = user.hasMessage ? message.message : std::string();
     tellFollowers(client.userId, out);
+    publishPresence(client.userId);
 }
 
 void ChatRules::follow(ConnectionId from, Client& client, const std::vector<std::string>& users, Outbox& out) {
@@ -168,8 +178,82 @@ void ChatRules::unfollow(ConnectionId from, Client& client, const std::vector<st
 
 protocol::ChatStatusUpdate ChatRules::statusOf(const std::string& userId) const {
     auto it = users_.find(userId);
-    if (it == users_.end() || it->second.connections.empty()) return {userId, 0, false, {}};
-    return {userId, it->second.status, it->second.hasMessage, it->second.message};
+    if (it != users_.end() && !it->second.connections.empty())
+        return {userId, it->second.status, it->second.hasMessage, it->second.message};
+    // Connected elsewhere only: what its node told last.
+    if (auto r = remote_.find(userId); r != remote_.end() && !r->second.empty()) {
+        const RemotePresence* latest = nullptr;
+        for (const auto& [node, presence] : r->second)
+            if (!latest || presence.seq > latest->seq) latest = &presence;
+        return {userId, latest->presence.status, latest->presence.hasMessage, latest->presence.message};
+    }
+    return {userId, 0, false, {}};
+}
+
+void ChatRules::tellFollowersIfChanged(const std::string& userId, const protocol::ChatStatusUpdate& before,
+                                       Outbox& out) const {
+    const auto after = statusOf(userId);
+    if (after.status != before.status || after.gotMessage != before.gotMessage || after.message != before.message)
+        tellFollowers(userId, out);
+}
+
+void ChatRules::publishPresence(const std::string& userId) const {
+    if (!publishPresence_) return;
+    auto it = users_.find(userId);
+    if (it == users_.end() || it->second.connections.empty()) {
+        publishPresence_(ChatPresence{userId, false, 0, false, {}});
+        return;
+    }
+    publishPresence_(ChatPresence{userId, true, it->second.status, it->second.hasMessage, it->second.message});
+}
+
+void ChatRules::connectNodes(std::function<void(const ChatPresence&)> presence,
+                             std::function<void(const ChatPrivate&)> privateMessage) {
+    publishPresence_ = std::move(presence);
+    publishPrivate_ = std::move(privateMessage);
+}
+
+void ChatRules::fromOtherNode(const std::string& node, const ChatPresence& presence, Outbox& out) {
+    if (!fits(presence.userId) || node.empty() || presence.message.size() > limits_.maxMessageBytes) return;
+    const auto before = statusOf(presence.userId);
+    if (presence.online) {
+        remote_[presence.userId][node] = RemotePresence{presence, ++remoteSeq_};
+    } else if (auto it = remote_.find(presence.userId); it != remote_.end()) {
+        it->second.erase(node);
+        if (it->second.empty()) remote_.erase(it);
+    }
+    tellFollowersIfChanged(presence.userId, before, out);
+}
+
+void ChatRules::fromOtherNode(const ChatPrivate& message, Outbox& out) {
+    if (!fits(message.from) || !fits(message.to) || message.message.size() > limits_.maxMessageBytes) return;
+    // The conversation's name is made here again rather than taken from the other node.
+    const std::string& a = std::min(message.from, message.to);
+    const std::string& b = std::max(message.from, message.to);
+    deliverPrivate(protocol::ChatPrivateMessage{message.from, message.message, a + ":" + b}, message.from,
+                   message.to, out);
+}
+
+void ChatRules::forgetNode(const std::string& node, Outbox& out) {
+    std::vector<std::string> users;
+    for (const auto& [userId, nodes] : remote_)
+        if (nodes.contains(node)) users.push_back(userId);
+    for (const auto& userId : users) fromOtherNode(node, ChatPresence{userId, false, 0, false, {}}, out);
+}
+
+void ChatRules::forgetOtherNodes(Outbox& out) {
+    std::set<std::string> nodes;
+    for (const auto& [userId, byNode] : remote_)
+        for (const auto& [node, presence] : byNode) nodes.insert(node);
+    for (const auto& node : nodes) forgetNode(node, out);
+}
+
+std::vector<ChatPresence> ChatRules::localPresence() const {
+    std::vector<ChatPresence> out;
+    for (const auto& [userId, user] : users_)
+        if (!user.connections.empty())
+            out.push_back({userId, true, user.status, user.hasMessage, user.message});
+    return out;
 }
 
 void ChatRules::tellFollowers(const std::string& userId, Outbox& out) const {
@@ -196,8 +280,9 @@ void ChatRules::close(ConnectionId connection, Outbox& out) {
     u->second.connections.erase(connection);
     if (u->second.connections.empty()) {
         u->second.status = 0;
-        tellFollowers(client.userId, out);
         users_.erase(u);
+        tellFollowers(client.userId, out);  // offline, or as the user's other node last told
+        publishPresence(client.userId);
     }
 }
 

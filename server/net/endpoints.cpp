@@ -249,6 +249,14 @@ std::unique_ptr<WsSession> SharedRulesEndpoint::open(std::shared_ptr<Peer> peer,
 
 void SharedRulesEndpoint::refuseFull(Peer& peer) { tellFullAndClose(peer); }
 
+void SharedRulesEndpoint::run(std::function<void(double now, Outbox&)> work) {
+    shared_->strand->post([shared = shared_, work = std::move(work)] {
+        Outbox out;
+        work(shared->clock.now(), out);
+        shared->peers.deliver(out);
+    });
+}
+
 std::string securePushId() {
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no secure random bytes");

@@ -71,6 +71,8 @@ public:
     SharedRulesEndpoint(NetServer& net, Rules rules, std::size_t maxMessageBytes);
     std::unique_ptr<WsSession> open(std::shared_ptr<Peer> peer, const HttpRequest& upgrade) override;
     void refuseFull(Peer& peer) override;
+    // Runs work on the rules' strand (what another node told) and delivers what it answers.
+    void run(std::function<void(double now, Outbox&)> work);
 
     struct Shared;
 

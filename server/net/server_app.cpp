@@ -80,7 +80,7 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
     }
     mount("/rooms", ServiceKind::Rooms, rooms_);
     auto chat = chat_;
-    mount("/chat", ServiceKind::Chat, std::make_shared<SharedRulesEndpoint>(
+    mount("/chat", ServiceKind::Chat, chatEndpoint_ = std::make_shared<SharedRulesEndpoint>(
                                    net_,
                                    SharedRulesEndpoint::Rules{
                                        [chat](ConnectionId c, const protocol::ClientMessage& m, double now,
@@ -89,7 +89,7 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
                                        {}},
                                    maxMessage));
     auto push = push_;
-    mount("/push", ServiceKind::Push, std::make_shared<SharedRulesEndpoint>(
+    mount("/push", ServiceKind::Push, pushEndpoint_ = std::make_shared<SharedRulesEndpoint>(
                                    net_,
                                    SharedRulesEndpoint::Rules{
                                        [push](ConnectionId c, const protocol::ClientMessage& m, double now,
@@ -97,9 +97,79 @@ ServerApp::ServerApp(ServerSettings settings, Logger& log)
                                        [push](ConnectionId c, Outbox&) { push->close(c); },
                                        [push](double now) { push->expire(now); }},
                                    maxMessage));
+    if (settings_.cluster) connectNodes(*settings_.cluster);
     mountHttpServices(*router_, settings_, net_, log_);
     if (backend_) router_->route("/backend/", backend_->handler());
     net_.setHttpHandler(router_);
+}
+
+void ServerApp::connectNodes(const cluster::ClusterSettings& settings) {
+    if (!cluster::isNodeName(settings.node)) {
+        backendError_ = "a node name is 1 to 64 letters, digits, '-', '_' or '.'";
+        return;
+    }
+    // The bus's handlers run on its subscriber thread: each hands its work to the chat or push strand.
+    auto chat = chat_;
+    auto push = push_;
+    auto chatEndpoint = chatEndpoint_;
+    auto pushEndpoint = pushEndpoint_;
+    cluster::RedisBus::Handlers handlers;
+    handlers.log = [this](const std::string& line) { log_.log(line); };
+    // The handlers run only while the bus does, and the bus stops before this object goes.
+    auto busOf = [this] { return bus_.get(); };
+    const std::string self = settings.node;
+    auto tellPresence = [busOf, self](const std::vector<ChatPresence>& users, const std::string& toNode) {
+        for (const auto& presence : users) busOf()->publish({self, presence}, toNode);
+    };
+    handlers.message = [=](const cluster::BusMessage& message) {
+        std::visit(
+            [&](const auto& body) {
+                using B = std::decay_t<decltype(body)>;
+                if constexpr (std::is_same_v<B, cluster::NodeBeat>) {
+                    // Liveness only; the bus keeps count of it.
+                } else if constexpr (std::is_same_v<B, cluster::NodeHello>) {
+                    // A node (re)joined: what it told before may be stale; it learns our users afresh.
+                    chatEndpoint->run([chat, tellPresence, node = message.origin](double, Outbox& out) {
+                        chat->forgetNode(node, out);
+                        tellPresence(chat->localPresence(), node);
+                    });
+                } else if constexpr (std::is_same_v<B, ChatPresence>) {
+                    chatEndpoint->run([chat, node = message.origin, body](double, Outbox& out) {
+                        chat->fromOtherNode(node, body, out);
+                    });
+                } else if constexpr (std::is_same_v<B, ChatPrivate>) {
+                    chatEndpoint->run([chat, body](double, Outbox& out) { chat->fromOtherNode(body, out); });
+                } else {
+                    pushEndpoint->run([push, body](double now, Outbox& out) { push->fromOtherNode(body, now, out); });
+                }
+            },
+            message.body);
+    };
+    handlers.joined = [=] {
+        chatEndpoint->run([chat, busOf, self, tellPresence](double, Outbox&) {
+            busOf()->publish({self, cluster::NodeHello{}});
+            tellPresence(chat->localPresence(), {});
+        });
+    };
+    // Without the bus, the other nodes' users are unknown here: their followers here see them offline
+    // until the bus is back and they are told again.
+    // A node taken for dead and heard again (or whose hello this node missed): both sides start afresh.
+    handlers.met = [=](const std::string& node) {
+        chatEndpoint->run([chat, busOf, self, tellPresence, node](double, Outbox&) {
+            busOf()->publish({self, cluster::NodeHello{}}, node);
+            tellPresence(chat->localPresence(), node);
+        });
+    };
+    handlers.gone = [=](const std::string& node) {
+        chatEndpoint->run([chat, node](double, Outbox& out) { chat->forgetNode(node, out); });
+    };
+    handlers.lost = [=] { chatEndpoint->run([chat](double, Outbox& out) { chat->forgetOtherNodes(out); }); };
+    bus_ = std::make_unique<cluster::RedisBus>(
+        cluster::RedisBus::Options{settings.redis, settings.node, settings.keyPrefix + "bus:"}, std::move(handlers));
+    cluster::RedisBus* bus = bus_.get();
+    chat_->connectNodes([bus, self](const ChatPresence& p) { bus->publish({self, p}); },
+                        [bus, self](const ChatPrivate& p) { bus->publish({self, p}); });
+    push_->connectNodes([bus, self](const PushRelay& r) { return bus->publish({self, r}); });
 }
 
 ServerApp::~ServerApp() { stop(); }
@@ -113,10 +183,12 @@ std::optional<std::string> ServerApp::start() {
         if (address.empty()) address = settings_.net.address + ":" + std::to_string(net_.port());
         cluster_->start(rooms_->directory(), address);
     }
+    if (bus_) bus_->start();
     return std::nullopt;
 }
 
 void ServerApp::stop() {
+    if (bus_) bus_->stop();
     net_.stop();
     if (cluster_) cluster_->stop();
     // Checks still queued answer into closed connections; none may outlive the store.

@@ -12,6 +12,7 @@
 #include "server/backend/backend_site.h"
 #include "server/chat/chat_rules.h"
 #include "server/cluster/cluster_settings.h"
+#include "server/cluster/redis_bus.h"
 #include "server/http_handler.h"
 #include "server/net/net_server.h"
 #include "server/net/ticket_gate.h"
@@ -32,11 +33,13 @@ struct ServerSettings {
     UserIdentity identity = UserIdentity::SessionTicket;
     // The folder served under "/files/"; empty: the sample set compiled into the program.
     std::string filesFolder;
-    // Beside other room nodes: the shared room directory on Redis. None: a node alone, no Redis needed.
+    // Beside other room nodes: the shared room directory on Redis, and the bus that carries chat presence,
+    // private messages and push notifications to the other nodes. None: a node alone, no Redis needed.
     std::optional<cluster::ClusterSettings> cluster;
 };
 
 class RoomEndpoint;
+class SharedRulesEndpoint;
 }  // namespace gr::server::net
 namespace gr::server::cluster {
 class ClusterDirectory;
@@ -65,8 +68,12 @@ public:
     // The shared room directory (null for a node alone).
     cluster::ClusterDirectory* cluster() { return cluster_.get(); }
     const ServerSettings& settings() const { return settings_; }
+    // The bus to the other nodes (null for one node alone).
+    cluster::RedisBus* bus() { return bus_.get(); }
 
 private:
+    void connectNodes(const cluster::ClusterSettings& settings);
+
     ServerSettings settings_;
     Logger& log_;
     NetServer net_;
@@ -78,6 +85,9 @@ private:
     std::shared_ptr<cluster::ClusterDirectory> cluster_;  // stopped before the rooms' directory goes
     std::shared_ptr<backend::BackendSite> backend_;
     std::shared_ptr<BackendTicketCheck> tickets_;  // with the backend; stopped before the store goes
+    std::shared_ptr<SharedRulesEndpoint> chatEndpoint_;
+    std::shared_ptr<SharedRulesEndpoint> pushEndpoint_;
+    std::unique_ptr<cluster::RedisBus> bus_;  // stopped first: its thread posts into the endpoints
     std::optional<std::string> backendError_;  // why the backend did not open; start() reports it
 };
 

@@ -70,34 +70,60 @@ void PushRules::postNotification(ConnectionId from, const protocol::PushPost& me
     if (message.pushIds.empty() || message.pushIds.size() > limits_.maxRecipients)
         return fail("no recipients or too many");
     if (message.contents.empty()) return fail("no contents");
-    std::size_t bytes = 0;
-    for (const auto* map : {&message.contents, &message.data})
-        for (const auto& [key, value] : *map) bytes += key.size() + value.size();
-    if (bytes > limits_.maxNotificationBytes) return fail("notification too large");
+    if (!fits(message.contents, message.data)) return fail("notification too large");
     if (!conn->second.posts.take(now)) return fail("too many notifications per second");
 
     const protocol::PushNotification notification{message.contents, message.data, false};
     std::size_t reached = 0;
     std::set<std::string> seen;
+    PushRelay elsewhere{{}, message.contents, message.data};
     for (const auto& pushId : message.pushIds) {
         if (!seen.insert(pushId).second) continue;
-        auto key = keyOf_.find(pushId);
-        if (key == keyOf_.end()) continue;
-        Device& device = devices_.at(key->second);
-        ++reached;
-        if (!device.connections.empty()) {
-            for (ConnectionId to : device.connections) post(out, to, notification);
-            continue;
-        }
-        dropOld(device, now);
-        if (device.queue.size() >= limits_.maxQueuedPerDevice) device.queue.pop_front();
-        device.queue.push_back({notification, now});
+        if (deliver(pushId, notification, now, out))
+            ++reached;
+        else
+            elsewhere.pushIds.push_back(pushId);
     }
+    // Push ids held by no device here may belong to another node's devices; while the other nodes cannot be
+    // reached, they count as unknown.
+    if (!elsewhere.pushIds.empty() && relay_ && relay_(elsewhere)) reached += elsewhere.pushIds.size();
     if (reached == 0) {
         post(out, from, protocol::PushPostResult{message.requestId, false, "no such push id"});
         return;
     }
     post(out, from, protocol::PushPostResult{message.requestId, true, {}});
+}
+
+bool PushRules::deliver(const std::string& pushId, const protocol::PushNotification& notification, double now,
+                        Outbox& out) {
+    auto key = keyOf_.find(pushId);
+    if (key == keyOf_.end()) return false;
+    Device& device = devices_.at(key->second);
+    if (!device.connections.empty()) {
+        for (ConnectionId to : device.connections) post(out, to, notification);
+        return true;
+    }
+    dropOld(device, now);
+    if (device.queue.size() >= limits_.maxQueuedPerDevice) device.queue.pop_front();
+    device.queue.push_back({notification, now});
+    return true;
+}
+
+bool PushRules::fits(const protocol::TextMap& contents,
+                     const protocol::TextMap& data) const {
+    std::size_t bytes = 0;
+    for (const auto* map : {&contents, &data})
+        for (const auto& [key, value] : *map) bytes += key.size() + value.size();
+    return bytes <= limits_.maxNotificationBytes;
+}
+
+void PushRules::fromOtherNode(const PushRelay& relay, double now, Outbox& out) {
+    if (relay.contents.empty() || relay.pushIds.size() > limits_.maxRecipients || !fits(relay.contents, relay.data))
+        return;
+    const protocol::PushNotification notification{relay.contents, relay.data, false};
+    std::set<std::string> seen;
+    for (const auto& pushId : relay.pushIds)
+        if (seen.insert(pushId).second) deliver(pushId, notification, now, out);
 }
 
 void PushRules::dropOld(Device& device, double now) const {

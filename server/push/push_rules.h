@@ -14,11 +14,20 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "protocol/messages.h"
 #include "server/rooms/outbox.h"
 
 namespace gr::server {
+
+// A notification for push ids this node does not hold, carried to the other nodes (several nodes side by
+// side): the node holding a push id delivers it or queues it for the device's next connect.
+struct PushRelay {
+    std::vector<std::string> pushIds;
+    protocol::TextMap contents;
+    protocol::TextMap data;
+};
 
 struct PushLimits {
     std::size_t maxQueuedPerDevice = 32;   // the oldest waiting notification gives way
@@ -42,6 +51,12 @@ public:
     // Drops waiting notifications older than the queue's age limit.
     void expire(double now);
 
+    // Several nodes: `relay` carries notifications for push ids unknown here to the other nodes and answers
+    // whether they can be reached now (called on the push strand; it must not block).
+    void connectNodes(std::function<bool(const PushRelay&)> relay) { relay_ = std::move(relay); }
+    // A notification another node relayed: delivered to the devices of those push ids held here.
+    void fromOtherNode(const PushRelay& relay, double now, Outbox& out);
+
     std::size_t waiting(const std::string& pushId) const;
     std::size_t devices() const { return devices_.size(); }
 
@@ -63,12 +78,16 @@ private:
     void registerDevice(ConnectionId from, const protocol::PushRegister& message, double now, Outbox& out);
     void postNotification(ConnectionId from, const protocol::PushPost& message, double now, Outbox& out);
     void dropOld(Device& device, double now) const;
+    // Delivers to a device held here or queues for it; false when the push id is not held here.
+    bool deliver(const std::string& pushId, const protocol::PushNotification& notification, double now, Outbox& out);
+    bool fits(const protocol::TextMap& contents, const protocol::TextMap& data) const;
 
     std::function<std::string()> newPushId_;
     PushLimits limits_;
     std::unordered_map<std::string, Device> devices_;  // by device key
     std::unordered_map<std::string, std::string> keyOf_;  // push id -> device key
     std::unordered_map<ConnectionId, Connection> connections_;
+    std::function<bool(const PushRelay&)> relay_;
 };
 
 }  // namespace gr::server

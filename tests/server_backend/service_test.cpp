@@ -377,6 +377,38 @@ TEST_P(Service, TitleDataReloadReachesTheNextSignIn) {
     EXPECT_EQ(news->at(0).title, "Second");
 }
 
+TEST_P(Service, TitleDataStoredByOneProcessReachesAnotherOverTheSameStore) {
+    // A second service over the same store stands for another process.
+    BackendService other(storage, clock, defaultTitleData());
+    TitleData title = defaultTitleData();
+    title.values["photongameversion"] = "9";
+    ASSERT_TRUE(other.publishTitleData(R"({"titleData":{"photongameversion":"9"}})", title).ok());
+    EXPECT_EQ(signIn("bea").accountData.titleData.at("photongameversion"), "9");
+    // A text in the store that no longer parses keeps what is in force.
+    storage->write([&](StorageTxn& txn) {
+        txn.putTitleData("{broken", clock.nowMs());
+        return true;
+    });
+    EXPECT_EQ(signIn("bea").accountData.titleData.at("photongameversion"), "9");
+}
+
+TEST_P(Service, RateBucketsInTheStoreRefillAtTheirRate) {
+    // Two a second, bursts of three: three at once, then one each half second.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(service->takeRequest("k", 2, 3).value(), 0) << i;
+    EXPECT_EQ(service->takeRequest("k", 2, 3).value(), 1);
+    EXPECT_EQ(service->takeRequest("other", 2, 3).value(), 0);  // buckets are apart by key
+    clock.advanceMs(499);
+    EXPECT_EQ(service->takeRequest("k", 2, 3).value(), 1);
+    clock.advanceMs(1);
+    EXPECT_EQ(service->takeRequest("k", 2, 3).value(), 0);
+    EXPECT_EQ(service->takeRequest("k", 2, 3).value(), 1);
+    // A long rest fills the bucket to its burst, not beyond, whatever the rate.
+    clock.advanceMs(365LL * 24 * 3600 * 1000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(service->takeRequest("k", 2, 3).value(), 0) << i;
+    EXPECT_EQ(service->takeRequest("k", 2, 3).value(), 1);
+    EXPECT_EQ(service->takeRequest("fast", 1e8, 2e8).value(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Service, ::testing::Values(Store::Sqlite, Store::Postgres), storeName);
 
 }  // namespace
