@@ -18,7 +18,8 @@ TicketVerdict verdictOf(const backend::Result<std::string>& owner) {
         case backend::ErrorCode::SessionExpired: return TicketVerdict{std::nullopt, "session ticket expired: sign in again"};
         case backend::ErrorCode::NotAuthenticated:
         case backend::ErrorCode::InvalidParameters: return TicketVerdict{std::nullopt, "session ticket not recognised"};
-        default: return TicketVerdict{std::nullopt, "the session ticket could not be checked: try again later"};
+        default:
+            return TicketVerdict{std::nullopt, "the session ticket could not be checked: try again later", true};
     }
 }
 
@@ -129,7 +130,11 @@ private:
         void settle(TicketVerdict verdict) {
             if (phase != Phase::Checking) return;
             if (!verdict.accountId) {
-                refuse(verdict.refusal);
+                if (verdict.transient) {
+                    turnAway(verdict.refusal);
+                } else {
+                    refuse(verdict.refusal);
+                }
                 return;
             }
             userId = std::move(*verdict.accountId);
@@ -167,6 +172,17 @@ private:
             peer->send(protocol::encode(
                 protocol::ServerMessage{protocol::Disconnected{protocol::DisconnectCause::NotAuthenticated, why}}));
             peer->close(WsClose::PolicyViolation, why);
+        }
+
+        // Not now, with no word on the ticket: the client counts it as a lost connection and comes back later.
+        void turnAway(const std::string& why) {
+            phase = Phase::Refused;
+            held.clear();
+            peer->send(protocol::encode(
+                protocol::ServerMessage{protocol::Failure{operationOf(kind), protocol::ErrorCode::Other, why}}));
+            peer->send(protocol::encode(
+                protocol::ServerMessage{protocol::Disconnected{protocol::DisconnectCause::ServerFull, why}}));
+            peer->close(WsClose::TryAgainLater, why);
         }
 
         ServiceKind kind;
@@ -217,7 +233,7 @@ void BackendTicketCheck::check(std::string ticket, std::function<void(TicketVerd
             });
         }
     }
-    if (!posted) (*shared)(TicketVerdict{std::nullopt, "the server is too busy to check the session ticket"});
+    if (!posted) (*shared)(TicketVerdict{std::nullopt, "the server is too busy to check the session ticket", true});
 }
 
 // ---- TicketGatedService

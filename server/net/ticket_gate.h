@@ -37,6 +37,9 @@ enum class UserIdentity {
 struct TicketVerdict {
     std::optional<std::string> accountId;
     std::string refusal;
+    // The ticket was not judged (the check is overloaded or its store failed): the client is told to try again
+    // later rather than that its ticket is bad, so it keeps a ticket that may well be valid.
+    bool transient = false;
 };
 
 class TicketCheck {

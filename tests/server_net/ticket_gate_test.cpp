@@ -180,6 +180,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "too many messages"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A check that could not judge the ticket (an overloaded pool, a store error) must not tell the client its
+// ticket is bad: clients drop a refused ticket until the next sign-in.
+TEST_F(TicketGate, AnUnjudgedTicketTurnsTheClientAwayForNowWithoutRefusingIt) {
+    open(ServiceKind::Push);
+    receive(protocol::PushRegister{"device-key-0123456789", "ticket-1"});
+    receive(protocol::Ping{1});
+    check->pending[0](TicketVerdict{std::nullopt, "the server is too busy to check the session ticket", true});
+    EXPECT_TRUE(received->messages.empty());
+    ASSERT_EQ(peer->sent.size(), 2u);
+    const auto& failure = std::get<protocol::Failure>(peer->sent[0]);
+    EXPECT_EQ(failure.operation, protocol::Operation::PushRegister);
+    EXPECT_NE(failure.code, protocol::ErrorCode::NotAuthenticated);
+    EXPECT_NE(std::get<protocol::Disconnected>(peer->sent[1]).cause, protocol::DisconnectCause::NotAuthenticated);
+    EXPECT_EQ(peer->closeCode, 1013);
+    receive(protocol::Ping{2});
+    EXPECT_TRUE(received->messages.empty());
+}
+
 TEST_F(TicketGate, AVerdictForAClosedConnectionIsDropped) {
     open(ServiceKind::Rooms);
     receive(hello("PLAYER-1", "ticket-1"));
