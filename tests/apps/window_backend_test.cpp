@@ -151,6 +151,11 @@ TEST_F(WindowBackendTest, AnInvitationsJoinReachesTheMenuAndOpensThePrivateTable
     w.advance(1.0);
     EXPECT_TRUE(w.menu().GetWindow(UIWindows::GameModeSelWindow)->IsActive());
     EXPECT_EQ(w.lobby().roomCodeInput().RoomCode(), "4863");
+    // On its join page: the code pad and Join Room, not the new table's settings.
+    const LobbyLayout& pages = w.scenes->menu()->lobbyLayout();
+    ASSERT_NE(pages.modeScreen, nullptr);
+    EXPECT_TRUE(pages.modeScreen->mJoinRoomUI->activeInHierarchy());
+    EXPECT_FALSE(pages.modeScreen->mNormalPanel->activeInHierarchy());
     w.close();
     EXPECT_EQ(w.client->GameManager.introScreenUIController, nullptr) << "no menu, no registration";
 }
