@@ -100,10 +100,12 @@ inline constexpr std::string_view kNoMatchesKey = "NOMATCHES";
 inline constexpr std::string_view kReplayKey = "REPLAY";
 inline constexpr std::string_view kNextMoveKey = "NEXTMOVE";
 inline constexpr std::string_view kHistoryDamagedKey = "HISTORYDAMAGED";
-inline constexpr std::array<std::string_view, 14> kFeatureTextKeys{
+// The chat window's send button.
+inline constexpr std::string_view kSendKey = "SEND";
+inline constexpr std::array<std::string_view, 15> kFeatureTextKeys{
     kFourColourDeckKey, kLargeCardsKey,  kAnimationSpeedKey, kSpeedNormalKey,  kSpeedFastKey,
     kComputerLevelKey,  "LEVELBASIC",    "LEVELSTRONG",      "LEVELEXPERT",    kMatchHistoryKey,
-    kNoMatchesKey,      kReplayKey,      kNextMoveKey,       kHistoryDamagedKey};
+    kNoMatchesKey,      kReplayKey,      kNextMoveKey,       kHistoryDamagedKey, kSendKey};
 
 // The member's name, which is the key looked up in the localization table.
 std::string_view toString(LKeys key);

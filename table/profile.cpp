@@ -46,9 +46,10 @@ Profile::Profile(Scheduler& scheduler, Node& root, bool hasAddFriendButton)
     for (const char* anim : {"mWinAnim", "mGinAnim", "mBigGinAnim", "mUndercutAnim"})
         root.createChild(anim).setActive(false);
     if (hasAddFriendButton) {
-        // Beside the avatar's upper left, clear of the stake on its right and the name below it.
+        // Beside the avatar's lower left, clear of the stake on its right, the name below it and, at the top
+        // of the table, the header's ping line above it.
         Node& button = root.createChild("mAddFriendBtn");
-        button.setPosition({-78, 26});
+        button.setPosition({-78, -22});
         button.setSize({46, 46});
         button.setContent(PictureContent{"icon/add_friend", {}, Color::white()});
         button.setRaycastTarget(true);

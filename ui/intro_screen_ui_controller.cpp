@@ -107,6 +107,8 @@ void IntroScreenUIController::setText(Node* node, const std::string& text) {
 void IntroScreenUIController::onEnable() {
     if (services_) {
         ClientContext& ctx = context();
+        // The push invitations' Join reaches the menu through the registry (onJoinPrivateRoom).
+        ctx.GameManager.introScreenUIController = this;
         activeSubscriptions_.push_back(
             ctx.PlayerProfile.onPlayerNameUpdatedEvent.subscribe([this](const std::string& name) {
                 setText(mainMenuProfileNameLabel, LiteralText(HeaderName(name)));
@@ -135,6 +137,8 @@ void IntroScreenUIController::onEnable() {
 
 void IntroScreenUIController::onDisable() {
     activeSubscriptions_.clear();
+    if (services_ && context().GameManager.introScreenUIController == this)
+        context().GameManager.introScreenUIController = nullptr;
     UIController::onDisable();
 }
 
@@ -144,8 +148,7 @@ void IntroScreenUIController::InitApp() {
     UIController::InitApp();
     if (!services_) return;
     setText(versionLabel, "V " + services_->applicationVersion);
-    // GameManager's registry slot names a controller type outside the interface namespace, so the menu
-    // is not registered there; the sign-in flow reaches the splash status through splashScreenStatusLabel.
+    // The sign-in flow reaches the splash status through splashScreenStatusLabel.
     const bool session = services_->backend != nullptr && services_->backend->loggedInToCurrentSession();
     const bool returning = services_->reenterMainMenu && context().PlayerPreference.isLoggedIn();
     if (session || returning) {

@@ -240,6 +240,8 @@ void LobbyRoomCodeInput::SetRoomCode(const std::string& code) {
 
 void LobbyRoomCodeInput::SetReadOnly(bool readOnly) {
     if (lobby_.mRoomcodeField != nullptr) lobby_.mRoomcodeField->interactable = !readOnly;
+    // A locked code is an invitation's: the window opens on the join page, not the create settings.
+    if (readOnly && lobby_.showJoinPage) lobby_.showJoinPage();
 }
 
 bool LobbyRoomCodeInput::IsReadOnly() const {

@@ -5,6 +5,7 @@
 // the table scene with the HUD scene; the table starts itself from those settings.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/context.h"
@@ -63,6 +64,9 @@ public:
     Node* mOnlineBetText = nullptr;
     Node* mPWFBetText = nullptr;
     RoomCodeField* mRoomcodeField = nullptr;
+    // Turns the private-table window to its join page (the code pad and Join Room); set by the layout.
+    // An invitation's code, locked in the field, opens the window on that page.
+    std::function<void()> showJoinPage;
 
     void updateBetAmounts();
     void OnPlayfabSetupComplete(bool success);

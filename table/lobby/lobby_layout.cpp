@@ -83,6 +83,7 @@ LobbyLayout buildLobbyLayout(IntroSceneEx& lobby, Node& menuScreen, Node& window
 
     lobbypages::buildStakeWindow(lobby, windowsParent, menu, context, env, styles, out);
     lobbypages::buildModeWindow(lobby, windowsParent, menu, context, env, styles, out);
+    if (GameModeScreen* mode = out.modeScreen) lobby.showJoinPage = [mode] { mode->init(PvtTableMode::Join); };
     lobbypages::buildFriendsWindow(lobby, windowsParent, menu, context, env, styles, out);
     out.historyWindow = &buildHistoryWindow(windowsParent, menu, context, env, styles);
     return out;

@@ -5,6 +5,7 @@
 #include "apps/ginrummy/game/scene_switcher.h"
 #include "table/arrange_action.h"
 #include "table/hud/hand_actions.h"
+#include "table/hud/layout_nodes.h"
 #include "tests/apps/table_screen_fixture.h"
 #include "tests/cards/hand_text.h"
 #include "ui/dialog.h"
@@ -304,6 +305,38 @@ TEST_F(Screenshot, TheOpponentsAddFriendButtonIsDrawnBesideItsAvatar) {
     const Rect b = button->worldBounds();
     const Rect a = opponent.root().findDescendant("mAvatar")->worldBounds();
     EXPECT_TRUE(b.x + b.width <= a.x + 4 || b.y >= a.y + a.height - 4);
+}
+
+TEST_F(Screenshot, ChatWindowShowsEachLineOnItsOwnSideAndTheInputOnItsField) {
+    run("deal");
+    screen->hud().ShowChatWindow();
+    clock.advance(1.0);
+    Node* transcript = tree.layer(kHudLayer)->findDescendant("ChatTranscript");
+    Node* box = tree.layer(kHudLayer)->findDescendant("ChatInputBox");
+    Node* send = tree.layer(kHudLayer)->findDescendant("SendButton");
+    ASSERT_TRUE(transcript && box && send);
+    // What the chat writes: the player's line on the right, the other's under its name on the left.
+    gr::layout::setText(transcript, "\n<align=right><color=white>mine mine mine</color></align>"
+                                    "\n<align=left><color=red>Ann: </color><color=green>yours yours</color></align>");
+    render();
+    const Rect r = transcript->worldBounds();
+    auto count = [&](float fromX, float toX, float y0, float y1, auto test) {
+        int n = 0;
+        for (float y = y0; y < y1; y += 1)
+            for (float x = fromX; x < toX; x += 1) n += test(pixelOf(frame, renderer->fit().toWindow({x, y}))) ? 1 : 0;
+        return n;
+    };
+    auto whiteish = [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    auto greenish = [](Rgb p) { return p.g > 100 && p.g > p.r + 50 && p.g > p.b + 30; };
+    // The newest line sits at the bottom, the one before above it; each on its own side.
+    const float lineHeight = 34;
+    const float bottom = r.y, above = r.y + lineHeight;
+    EXPECT_GT(count(r.x, r.x + r.width / 2, bottom, bottom + lineHeight, greenish), 30) << "the other's line, left";
+    EXPECT_EQ(count(r.x + r.width / 2, r.x + r.width, bottom, bottom + lineHeight, greenish), 0);
+    EXPECT_GT(count(r.x + r.width / 2, r.x + r.width, above, above + lineHeight, whiteish), 30) << "own line, right";
+    EXPECT_EQ(count(r.x, r.x + r.width / 3, above, above + lineHeight, whiteish), 0);
+    EXPECT_GT(countNear(pixelAt(*send), {50, 14}, {255, 255, 255}, 40), 30) << "the send button has its word";
+    EXPECT_NE(pixelOf(frame, pixelAt(*box, {-200, 0})).r, pixelOf(frame, pixelAt(*box, {-200, 60})).r);
 }
 
 TEST_F(Screenshot, ResultPanelCoversTheTableAndShowsTheHands) {

@@ -133,6 +133,33 @@ void shownButtons(Node& node, std::vector<Node*>& out) {
 
 // Signed in, the menu shows its online feature buttons in two rows under the lobby's play buttons: each
 // shown button must take the taps at its own corners, or a tap meant for Online reaches Store.
+TEST_F(WindowBackendTest, AnInvitationsJoinReachesTheMenuAndOpensThePrivateTableWithTheCode) {
+    Window w(shared);
+    w.afterSplash();
+    w.menu().ShowGuestLoginWindow();
+    w.advance(1.5);
+    auto& avatar = w.menu().guestAvatars.at(1);
+    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
+    w.menu().SubmitUserName("Robin");
+    w.advance(3.0);
+    ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
+    // The push layer finds the menu through the registry; without it Join did nothing.
+    LumoUiFramework::IntroScreenUIController* registered = w.client->GameManager.introScreenUIController;
+    ASSERT_EQ(registered, &w.menu());
+    w.client->GameConsts.PVT_ROOM_CODE = "4863";
+    registered->onJoinPrivateRoom();
+    w.advance(1.0);
+    EXPECT_TRUE(w.menu().GetWindow(UIWindows::GameModeSelWindow)->IsActive());
+    EXPECT_EQ(w.lobby().roomCodeInput().RoomCode(), "4863");
+    // On its join page: the code pad and Join Room, not the new table's settings.
+    const LobbyLayout& pages = w.scenes->menu()->lobbyLayout();
+    ASSERT_NE(pages.modeScreen, nullptr);
+    EXPECT_TRUE(pages.modeScreen->mJoinRoomUI->activeInHierarchy());
+    EXPECT_FALSE(pages.modeScreen->mNormalPanel->activeInHierarchy());
+    w.close();
+    EXPECT_EQ(w.client->GameManager.introScreenUIController, nullptr) << "no menu, no registration";
+}
+
 TEST_F(WindowBackendTest, SignedInEveryShownMenuButtonTakesItsOwnTaps) {
     Window w(shared);
     w.afterSplash();

@@ -132,15 +132,35 @@ void TableScreen::addResultQuitButton() {
 void TableScreen::buildChatWindow() {
     if (layout_.chatRoot == nullptr) return;
     Node& root = *layout_.chatRoot;
-    Node& transcript = layout::text(env_, *styles_, root, "ChatTranscript", LumoUiFramework::Styles::BodyText,
-                                    {0, 40}, {700, 380});
+    // The transcript: one line a message, the newest at the bottom; older lines leave at the top.
+    Node& lines = root.createChild("ChatView");
+    lines.setPosition({0, 30});
+    lines.setSize({700, 360});
+    lines.setClipsChildren(true);
+    Node& transcript = layout::text(env_, *styles_, lines, "ChatTranscript", LumoUiFramework::Styles::SmallText,
+                                    {0, 0}, {680, 360});
+    if (const TextContent* t = transcript.text()) {
+        TextContent wrapped = *t;
+        wrapped.overflow = TextOverflow::Wrap;
+        wrapped.hAlign = HAlign::Left;
+        wrapped.vAlign = VAlign::Bottom;
+        transcript.setContent(wrapped);
+    }
+    // The input line on a field of its own, so a player sees where the typing goes.
+    layout::picture(root, "ChatInputBox", "ui/panel", {-90, -200}, {540, 60});
     Node& input = layout::text(env_, *styles_, root, "ChatInput", LumoUiFramework::Styles::BodyText, {-90, -200},
                                {520, 56});
+    if (const TextContent* t = input.text()) {
+        TextContent left = *t;
+        left.hAlign = HAlign::Left;
+        input.setContent(left);
+    }
     chatInput_ = &input.addComponent<LumoUiFramework::UIInputField>();
     chatInput_->characterLimit = 80;
     UIChatPopup* chat = chat_.get();
-    layout::button(env_, *styles_, root, "SendButton", LumoUiFramework::Styles::GreenButton, {270, -200},
-                   {150, 64}, [chat] { chat->SubmitInput(); });
+    Node& send = layout::button(env_, *styles_, root, "SendButton", LumoUiFramework::Styles::GreenButton,
+                                {270, -200}, {150, 64}, [chat] { chat->SubmitInput(); });
+    layout::setLabel(send, env_.localization.text(kSendKey));
     GameSceneUIController* hud = hud_;
     UIChatPopup::View view;
     view.chatWindowMessageLabel = &transcript;
