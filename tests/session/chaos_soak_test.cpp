@@ -357,17 +357,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TripCase{"master90sAtAKnock", Moment::Knock, true, 90}),
     caseName<TripCase>);
 
-TEST(ChaosSoak, NoTableWaitsPastTheHangBound) {
+// Sixteen clients, 25 minutes of game time each run, in a few seconds; the seeds are ones whose runs hung
+// before the fixes this test guards (a late countdown, departures between hands, a master role handed on
+// mid-turn, a hand never shown).
+class ChaosSoak : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(ChaosSoak, NoTableWaitsPastTheHangBound) {
     SoakSettings settings;
-    if (const char* e = std::getenv("SOAK_SEED")) settings.seed = std::strtoull(e, nullptr, 10);
-    if (const char* e = std::getenv("SOAK_SECONDS")) settings.seconds = std::strtod(e, nullptr);
+    settings.seed = GetParam();
+    settings.seconds = 1500;
     const SoakReport r = runSoak(settings);
     EXPECT_TRUE(r.hangs.empty()) << r.hangs.size() << " of " << r.tables << " tables hung:\n" << joined(r.hangs);
-    EXPECT_GT(r.finished, 0);
-    EXPECT_GT(r.chaosDone, 0);
-    std::printf("tables %d finished %d fallbacks %d chaos %d hangs %zu\n", r.tables, r.finished, r.fallbacks,
-                r.chaosDone, r.hangs.size());
+    EXPECT_GT(r.tables, 150) << "the clients kept starting tables";
+    EXPECT_GT(r.finished, r.tables / 2) << "most matches reach their end";
+    EXPECT_GT(r.fallbacks, 0) << "some tables fell back to the computer";
+    EXPECT_GT(r.chaosDone, r.tables / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ChaosSoak, ::testing::Values(1u, 5u, 8u, 18u));
 
 }  // namespace
 }  // namespace gr::test
