@@ -102,6 +102,8 @@ void PhotonManager::onOpponentActive() {
 }
 
 void PhotonManager::onStartNextRound() {
+    // A seat that handed the role on while its deal was a second away deals nothing: the new master does.
+    if (link_.inRoom() && !link_.isMasterClient()) return;
     mDealAck = mCardCreatedAck = 0;
     mIsWaitingForDealACK = mIsWaitingforNewMatch = mIsWaitingForACK = mIsPlayAgainSentToAll =
         mIsRematchRequested = false;

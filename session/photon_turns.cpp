@@ -146,10 +146,15 @@ int PhotonManager::getNumOfInActivePlayers() const {
 void PhotonManager::takeOverAsMaster() {
     // The role came to this seat mid-match (the master went to the background or left). The last turn's
     // acknowledgements reached every seat, so the turn is given here when they are all in, and the bounded
-    // wait rules any seat that stays silent; between hands the next hand is dealt if nobody is left to ask.
+    // wait rules any seat that stays silent.
     if (!mIsConnected || !link_.inRoom() || mGameComp.mIsGameOver) return;
     if (mIsWaitingforNewMatch) {
-        dealIfNobodyToAsk();
+        // The old master may have asked and been answered, and not dealt: this seat asks again, unless
+        // its own countdown is still to end (which asks then).
+        if (nextRoundStarted_ || ctx_.scheduler.isInvoking(lifetime_, "startNewGameNotice") ||
+            ctx_.scheduler.isInvoking(lifetime_, "startNewMatch"))
+            return;
+        startNewMatch();
         return;
     }
     if (mIsWaitingForDealACK || mIsWaitingForACK) armAckWatchdog();

@@ -32,6 +32,7 @@ const char* chaosName(Chaos chaos) {
         case Chaos::TimeOut: return "time-out";
         case Chaos::LeaveMidDeal: return "leave-mid-deal";
         case Chaos::QuitInCountdown: return "quit-in-countdown";
+        case Chaos::BrokenFrame: return "broken-frame";
     }
     return "?";
 }
@@ -48,8 +49,9 @@ protected:
 class TappingDialogs final : public TableDialogs {
 public:
     TappingDialogs(Scheduler& scheduler, Lifetime& owner) : scheduler_(scheduler), owner_(owner) {}
-    void showOneButtonDialog(const std::string&, const std::string&, const std::string&,
+    void showOneButtonDialog(const std::string& title, const std::string&, const std::string&,
                              DialogCallback callback) override {
+        titles.push_back(title);
         answerLater(std::move(callback));
     }
     void showTwoButtonDialog(const std::string&, const std::string&, const std::string&, const std::string&,
@@ -70,6 +72,7 @@ private:
 
 public:
     int answered = 0;
+    std::vector<std::string> titles;  // of the one-button dialogs shown
 
 private:
     Scheduler& scheduler_;
@@ -267,7 +270,7 @@ struct BotClient::Impl {
         tableStart = lastProgress = now;
         chaos = Chaos::None;
         if (settings.chaos && std::uniform_real_distribution<double>(0, 1)(random) < settings.chaosShare) {
-            chaos = static_cast<Chaos>(std::uniform_int_distribution<int>(1, 7)(random));
+            chaos = static_cast<Chaos>(std::uniform_int_distribution<int>(1, 8)(random));
             chaosAt = now + std::uniform_real_distribution<double>(3.0, 40.0)(random);
         }
         chaosDone = false;
@@ -343,6 +346,9 @@ struct BotClient::Impl {
                 table->photon->disconnectFormPhoton();
                 leaveAt = now + 0.2;
                 break;
+            case Chaos::BrokenFrame:
+                if (settings.breakFrame) settings.breakFrame();
+                break;
             default: break;
         }
     }
@@ -373,6 +379,12 @@ struct BotClient::Impl {
         if (record.withComputer) ++owner.counts_.fallbacks;
         if (record.refunds > 0) ++owner.counts_.refunds;
         if (record.hung) ++owner.counts_.hung;
+        if (chaos == Chaos::BrokenFrame && chaosDone) {
+            ++owner.counts_.brokenFrameTables;
+            const std::string lost = ctx->Game.GetLocTxt(LKeys::NONET);
+            const auto& titles = table->dialogs.titles;
+            if (std::find(titles.begin(), titles.end(), lost) != titles.end()) ++owner.counts_.brokenFrameLost;
+        }
         owner.tables_.push_back(record);
         progress = {};
         calls = {};

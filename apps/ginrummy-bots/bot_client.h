@@ -32,6 +32,7 @@ enum class Chaos {
     TimeOut,          // nobody plays the local seat for 40 s: its turns time out
     LeaveMidDeal,     // the player leaves while the cards are dealt
     QuitInCountdown,  // asks for a new match at the end and quits during its countdown
+    BrokenFrame,      // the client sends one malformed message: the server cuts it, a lost connection here
 };
 const char* chaosName(Chaos chaos);
 
@@ -54,6 +55,8 @@ struct BotSettings {
     std::optional<ws::ServerAddress> roomServer;
     // Breaks this client's room connections as a network would (resets both ends); none without chaos.
     std::function<void()> cutConnection;
+    // Sends one malformed message on this client's room connection; none without chaos.
+    std::function<void()> breakFrame;
     // Shared by every client of the run, for the move latency; none: not measured.
     std::shared_ptr<MoveClock> moves;
     int stake = 100;
@@ -91,6 +94,8 @@ struct BotCounts {
     int coinMismatches = 0;     // the backend's balance differed from the client's after a table
     int lostCoinChanges = 0;    // coin changes the manager gave up on
     int chaosDone = 0;
+    int brokenFrameTables = 0;  // tables where this client sent a malformed message
+    int brokenFrameLost = 0;    // ... and then saw its connection lost (the server cut it)
     int errors = 0;
 };
 

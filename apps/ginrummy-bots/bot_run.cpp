@@ -112,6 +112,7 @@ RunSummary runBots(const RunSettings& settings) {
                 if (relay) {
                     own.roomServer = ws::ServerAddress{"127.0.0.1", relay->port(i)};
                     own.cutConnection = [&relay, i] { relay->cut(i); };
+                    own.breakFrame = [&relay, i] { relay->breakFrame(i); };
                 } else if (!settings.roomNodes.empty()) {
                     own.roomServer = settings.roomNodes[static_cast<std::size_t>(i / 2) % settings.roomNodes.size()];
                 }
@@ -176,6 +177,8 @@ RunSummary runBots(const RunSettings& settings) {
             s.coinMismatches += c.coinMismatches;
             s.lostCoinChanges += c.lostCoinChanges;
             s.chaosDone += c.chaosDone;
+            s.brokenFrameTables += c.brokenFrameTables;
+            s.brokenFrameLost += c.brokenFrameLost;
             s.errors += c.errors;
             for (const TableRecord& t : b->tables()) {
                 summary.coinsIn += t.stake;
@@ -194,7 +197,10 @@ RunSummary runBots(const RunSettings& settings) {
     summary.moveP99 = percentile(latencies, 0.99);
     // The clients go (and with them their sockets and threads) before the store is read.
     shards.clear();
-    if (relay) summary.connectionsCut = relay->cuts();
+    if (relay) {
+        summary.connectionsCut = relay->cuts();
+        summary.brokenFrames = relay->brokenFrames();
+    }
     relay.reset();
 
     std::shared_ptr<server::backend::Storage> storage;
@@ -232,6 +238,9 @@ void printSummary(std::ostream& out, const RunSettings& settings, const RunSumma
         << "refunds " << c.refunds << "\n"
         << "chaos_events " << c.chaosDone << "\n"
         << "connections_cut " << s.connectionsCut << "\n"
+        << "broken_frames_sent " << s.brokenFrames << "\n"
+        << "broken_frame_tables " << c.brokenFrameTables << "\n"
+        << "broken_frame_connections_lost " << c.brokenFrameLost << "\n"
         << "tables_hanging " << c.hung << "\n"
         << "longest_table " << static_cast<int>(s.longestTable) << " s\n"
         << "clients_out_of_coins " << c.broke << "\n"

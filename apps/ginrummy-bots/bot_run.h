@@ -42,6 +42,7 @@ struct RunSummary {
     std::int64_t coinsIn = 0, coinsOut = 0;  // stakes taken; pots and refunds paid
     int acknowledgedChanges = 0;
     int connectionsCut = 0;  // connections reset by the chaos relay
+    int brokenFrames = 0;    // malformed messages the chaos relay slipped into clients' streams
     int pingP50 = 0, pingP99 = 0;  // room connection round trips as the client measures them, ms
     // A discard from the mover's screen to the other screen of its room: the session, the room client,
     // the server and the receiving client's frame (clients step every 20 ms), ms.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,59 @@ void reset(int fd) {
     close(fd);
 }
 
+// Follows a client's byte stream: the HTTP upgrade, then WebSocket frames, so that bytes can be slipped in
+// between two frames.
+struct FrameScan {
+    bool upgraded = false;
+    std::string head;         // the upgrade request, or a frame header, not yet whole
+    std::uint64_t left = 0;   // payload bytes of the current frame still to come
+
+    bool atBoundary() const { return upgraded && left == 0 && head.empty(); }
+
+    // Reads the next bytes; returns the offset in them of the first frame boundary (a frame's last byte
+    // read), or npos when none falls inside them.
+    std::size_t read(const char* p, std::size_t n) {
+        if (!upgraded) {
+            const std::size_t before = head.size();
+            head.append(p, n);
+            const auto at = head.find("\r\n\r\n");
+            if (at == std::string::npos) return std::string::npos;
+            upgraded = true;
+            head.clear();
+            const std::size_t used = at + 4 - before;  // bytes of p that ended the request
+            const std::size_t next = read(p + used, n - used);
+            return used + (next == std::string::npos ? 0 : next);
+        }
+        std::size_t first = std::string::npos;
+        std::size_t i = 0;
+        while (i < n) {
+            if (left > 0) {
+                const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(left, n - i));
+                i += take;
+                left -= take;
+                if (left == 0 && first == std::string::npos) first = i;
+                continue;
+            }
+            head.push_back(p[i++]);
+            if (head.size() < 2) continue;
+            const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(head[k]); };
+            const std::uint8_t length7 = byte(1) & 0x7f;
+            const std::size_t extra = length7 == 126 ? 2 : length7 == 127 ? 8 : 0;
+            const std::size_t need = 2 + extra + ((byte(1) & 0x80) != 0 ? 4 : 0);
+            if (head.size() < need) continue;
+            std::uint64_t length = length7;
+            if (extra > 0) {
+                length = 0;
+                for (std::size_t k = 2; k < 2 + extra; ++k) length = (length << 8) | byte(k);
+            }
+            left = length;
+            head.clear();
+            if (left == 0 && first == std::string::npos) first = i;
+        }
+        return first;
+    }
+};
+
 }  // namespace
 
 struct ChaosRelay::Impl {
@@ -45,6 +99,9 @@ struct ChaosRelay::Impl {
         int client = 0;
         std::string pending;  // bytes still to write to this side
         bool listener = false;
+        bool fromClient = false;  // bytes read here come from a bot client (and go to the server)
+        FrameScan scan;
+        bool breakDue = false;    // a broken message waits for the next frame boundary
     };
 
     std::uint16_t serverPort = 0;
@@ -56,6 +113,8 @@ struct ChaosRelay::Impl {
     std::map<int, Side> sides;  // by fd; only the relay's thread touches it
     std::mutex cutMutex;
     std::vector<int> cutRequests;
+    std::vector<int> breakRequests;
+    std::atomic<int> brokenCount{0};
     std::atomic<bool> stopping{false};
     std::atomic<int> cutCount{0};
     std::thread thread;
@@ -92,8 +151,8 @@ struct ChaosRelay::Impl {
             const int one = 1;
             setsockopt(in, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            sides[in] = Side{in, out, client, {}, false};
-            sides[out] = Side{out, in, client, {}, false};
+            sides[in] = Side{in, out, client, {}, false, true, {}, false};
+            sides[out] = Side{out, in, client, {}, false, false, {}, false};
             watch(in, EPOLLIN | EPOLLRDHUP);
             watch(out, EPOLLIN | EPOLLOUT | EPOLLRDHUP);
         }
@@ -125,8 +184,47 @@ struct ChaosRelay::Impl {
             }
             auto other = sides.find(it->second.other);
             if (other == sides.end()) return drop(fd, false);
-            other->second.pending.append(buffer, static_cast<std::size_t>(n));
+            Side& side = it->second;
+            const auto size = static_cast<std::size_t>(n);
+            std::size_t at = side.fromClient ? side.scan.read(buffer, size) : std::string::npos;
+            if (!side.breakDue || at == std::string::npos) {
+                other->second.pending.append(buffer, size);
+            } else {
+                // The broken message goes right after the first whole frame of these bytes.
+                side.breakDue = false;
+                at = std::min(at, size);
+                other->second.pending.append(buffer, at);
+                other->second.pending += ChaosRelay::brokenFrame();
+                other->second.pending.append(buffer + at, size - at);
+                ++brokenCount;
+            }
             flush(other->second);
+        }
+    }
+
+    // Any thread: the relay's thread takes the request when woken.
+    void ask(std::vector<int>& requests, int client) {
+        {
+            std::lock_guard lock(cutMutex);
+            requests.push_back(client);
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto r = write(wake, &one, sizeof one);
+    }
+
+    // At the next boundary of the client's stream towards the server; at once when it is on one now.
+    void requestBreak(int client) {
+        for (auto& [fd, side] : sides) {
+            if (side.client != client || !side.fromClient || !side.scan.upgraded) continue;
+            auto other = sides.find(side.other);
+            if (other == sides.end()) continue;
+            if (side.scan.atBoundary()) {
+                other->second.pending += ChaosRelay::brokenFrame();
+                ++brokenCount;
+                flush(other->second);
+            } else {
+                side.breakDue = true;
+            }
         }
     }
 
@@ -140,11 +238,13 @@ struct ChaosRelay::Impl {
                 if (fd == wake) {
                     std::uint64_t v = 0;
                     [[maybe_unused]] const auto r = read(wake, &v, sizeof v);
-                    std::vector<int> cuts;
+                    std::vector<int> cuts, breaks;
                     {
                         std::lock_guard lock(cutMutex);
                         cuts.swap(cutRequests);
+                        breaks.swap(breakRequests);
                     }
+                    for (const int client : breaks) requestBreak(client);
                     for (const int client : cuts) {
                         std::vector<int> fds;
                         for (const auto& [f, side] : sides)
@@ -192,7 +292,7 @@ ChaosRelay::ChaosRelay(std::uint16_t serverPort, int clients) : impl_(std::make_
         }
         i.listeners.push_back(fd);
         i.ports.push_back(ntohs(at.sin_port));
-        i.sides[fd] = Impl::Side{fd, -1, c, {}, true};
+        i.sides[fd] = Impl::Side{fd, -1, c, {}, true, false, {}, false};
         i.watch(fd, EPOLLIN);
     }
     i.thread = std::thread([&i] { i.run(); });
@@ -217,16 +317,24 @@ std::uint16_t ChaosRelay::port(int client) const {
 }
 
 void ChaosRelay::cut(int client) {
-    {
-        std::lock_guard lock(impl_->cutMutex);
-        impl_->cutRequests.push_back(client);
-    }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto r = write(impl_->wake, &one, sizeof one);
+    impl_->ask(impl_->cutRequests, client);
 }
 
 int ChaosRelay::cuts() const {
     return impl_->cutCount.load();
+}
+
+void ChaosRelay::breakFrame(int client) {
+    impl_->ask(impl_->breakRequests, client);
+}
+
+int ChaosRelay::brokenFrames() const {
+    return impl_->brokenCount.load();
+}
+
+std::string ChaosRelay::brokenFrame() {
+    // FIN and binary; masked, one byte long, a zero mask; 0xc1 is the one byte no MessagePack value starts with.
+    return std::string("\x82\x81\x00\x00\x00\x00\xc1", 7);
 }
 
 }  // namespace gr::bots

@@ -2,6 +2,8 @@
 // way a network does: each client gets a port of its own here, every connection made to it is joined to a
 // new connection to the server, and cut(client) resets both sides of that client's connections at once
 // (the client's room service sees its connection fail, not a goodbye; the server sees its peer vanish).
+// breakFrame(client) slips one malformed WebSocket message into that client's stream towards the server,
+// between two of the client's own frames, as a buggy or hostile client would send it.
 // One thread moves the bytes with epoll.
 #pragma once
 
@@ -32,6 +34,13 @@ public:
     void cut(int client);
     // Connections reset by cut() so far.
     int cuts() const;
+    // Sends one broken message (a masked binary frame whose payload no message decoder reads) on the client's
+    // open connections at their next frame boundary (thread-safe).
+    void breakFrame(int client);
+    // Broken messages sent so far.
+    int brokenFrames() const;
+    // The broken message as it goes on the wire.
+    static std::string brokenFrame();
 
     struct Impl;
 

@@ -1,5 +1,6 @@
 // The chaos relay carries a client's bytes both ways unchanged, and a cut ends that client's connections
-// at both ends while another client's connection goes on.
+// at both ends while another client's connection goes on; a broken message goes in between two of the
+// client's WebSocket frames, never inside one.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -98,6 +99,53 @@ TEST(ChaosRelay, CarriesBytesBothWaysAndACutEndsOnlyThatClientsConnection) {
     sendAll(again, "back");
     EXPECT_EQ(readSome(againServer, 4), "back");
     for (int fd : {a, aServer, b, bServer, again, againServer}) close(fd);
+}
+
+// A masked client frame of `payload`, with the header form its length takes (7-bit, 16-bit).
+std::string clientFrame(const std::string& payload) {
+    std::string f;
+    f += '\x82';
+    if (payload.size() < 126) {
+        f += static_cast<char>(0x80 | payload.size());
+    } else {
+        f += static_cast<char>(0x80 | 126);
+        f += static_cast<char>((payload.size() >> 8) & 0xff);
+        f += static_cast<char>(payload.size() & 0xff);
+    }
+    f += std::string(4, '\0');  // a zero mask leaves the payload as it is
+    return f + payload;
+}
+
+TEST(ChaosRelay, ABrokenMessageGoesInBetweenTwoFrames) {
+    Listener server;
+    ChaosRelay relay(server.port, 1);
+    ASSERT_FALSE(relay.error().has_value());
+    const int client = connectTo(relay.port(0));
+    const int atServer = server.accept();
+    const std::string upgrade = "GET /rooms HTTP/1.1\r\nUpgrade: websocket\r\n\r\n";
+    const std::string first = clientFrame(std::string(300, 'a'));
+    const std::string second = clientFrame("second");
+    // The first frame arrives in two parts: the request to break comes while the frame is half sent.
+    sendAll(client, upgrade + first.substr(0, 100));
+    EXPECT_EQ(readSome(atServer, upgrade.size() + 100), upgrade + first.substr(0, 100));
+    relay.breakFrame(0);
+    sendAll(client, first.substr(100));
+    sendAll(client, second);
+    const std::string broken = ChaosRelay::brokenFrame();
+    // The relay's thread takes the request before or after the rest of the first frame; either way the
+    // broken message lands on a boundary.
+    const std::string got = readSome(atServer, first.size() - 100 + broken.size() + second.size());
+    EXPECT_TRUE(got == first.substr(100) + broken + second || got == first.substr(100) + second + broken)
+        << "the broken message goes between whole frames";
+    EXPECT_EQ(relay.brokenFrames(), 1);
+    // On a boundary already, it goes at once.
+    relay.breakFrame(0);
+    EXPECT_EQ(readSome(atServer, broken.size()), broken);
+    EXPECT_EQ(relay.brokenFrames(), 2);
+    sendAll(atServer, "reply");
+    EXPECT_EQ(readSome(client, 5), "reply") << "nothing goes towards the client";
+    close(client);
+    close(atServer);
 }
 
 }  // namespace

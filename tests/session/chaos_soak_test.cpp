@@ -270,7 +270,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // One seat's application goes to the background at a moment of the hand, for a trip the server survives
 // (20 s) or one past its survival time (90 s, the seat is dropped). The table goes on either way: to the
 // next hand with both seats, or with the computer in the seat that was dropped.
-enum class Moment { TurnAcknowledged, Knock, CountdownStart, CountdownEnd };
+enum class Moment { TurnAcknowledged, Knock, CountdownStart, CountdownEnd, NextHandAnswered };
 
 struct TripCase {
     const char* name;
@@ -299,6 +299,8 @@ TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
     ASSERT_TRUE(t.advanceUntil(
         [&] {
             if (c.at == Moment::Knock) return knocked();
+            if (c.at == Moment::NextHandAnswered)  // the master heard the answer and deals a second later
+                return !t[m].calls.empty() && t[m].calls.back().call.method == "onOpponentActive";
             if (c.at == Moment::TurnAcknowledged) {
                 // Both seats have acknowledged a turn's end on the master, which gives the next turn soon.
                 const auto& calls = t[m].calls;
@@ -354,20 +356,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TripCase{"other90sAtTheCountdownsEnd", Moment::CountdownEnd, false, 90},
                       TripCase{"master90sAtTheCountdownsEnd", Moment::CountdownEnd, true, 90},
                       TripCase{"other90sAtAKnock", Moment::Knock, false, 90},
-                      TripCase{"master90sAtAKnock", Moment::Knock, true, 90}),
+                      TripCase{"master90sAtAKnock", Moment::Knock, true, 90},
+                      TripCase{"master20sBeforeDealingTheNextHand", Moment::NextHandAnswered, true, 20},
+                      TripCase{"master90sBeforeDealingTheNextHand", Moment::NextHandAnswered, true, 90}),
     caseName<TripCase>);
 
-TEST(ChaosSoak, NoTableWaitsPastTheHangBound) {
+// Sixteen clients, 25 minutes of game time each run, in a few seconds; the seeds are ones whose runs hung
+// before the fixes this test guards (a late countdown, departures between hands, a master role handed on
+// mid-turn, a hand never shown).
+class ChaosSoak : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(ChaosSoak, NoTableWaitsPastTheHangBound) {
     SoakSettings settings;
-    if (const char* e = std::getenv("SOAK_SEED")) settings.seed = std::strtoull(e, nullptr, 10);
-    if (const char* e = std::getenv("SOAK_SECONDS")) settings.seconds = std::strtod(e, nullptr);
+    settings.seed = GetParam();
+    settings.seconds = 1500;
     const SoakReport r = runSoak(settings);
     EXPECT_TRUE(r.hangs.empty()) << r.hangs.size() << " of " << r.tables << " tables hung:\n" << joined(r.hangs);
-    EXPECT_GT(r.finished, 0);
-    EXPECT_GT(r.chaosDone, 0);
-    std::printf("tables %d finished %d fallbacks %d chaos %d hangs %zu\n", r.tables, r.finished, r.fallbacks,
-                r.chaosDone, r.hangs.size());
+    EXPECT_GT(r.tables, 150) << "the clients kept starting tables";
+    EXPECT_GT(r.finished, r.tables / 2) << "most matches reach their end";
+    EXPECT_GT(r.fallbacks, 0) << "some tables fell back to the computer";
+    EXPECT_GT(r.chaosDone, r.tables / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ChaosSoak, ::testing::Values(1u, 5u, 8u, 18u));
 
 }  // namespace
 }  // namespace gr::test
