@@ -33,4 +33,23 @@ bool RecordingLogger::contains(std::string_view fragment) const {
     return false;
 }
 
+std::vector<std::string> SharedRecordingLogger::lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool SharedRecordingLogger::contains(std::string_view fragment) const { return count(fragment) > 0; }
+
+int SharedRecordingLogger::count(std::string_view fragment) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& line : lines_) n += line.find(fragment) != std::string::npos;
+    return n;
+}
+
+void SharedRecordingLogger::writeLine(std::string_view line) {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+}
+
 }  // namespace gr

@@ -2,6 +2,7 @@
 // whole (release builds without logs); the stderr one serves the program, the recording one the tests.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,22 @@ class RecordingLogger final : public Logger {
     void writeLine(std::string_view line) override { lines_.emplace_back(line); }
 
   private:
+    std::vector<std::string> lines_;
+};
+
+// The same for loggers written from several threads (servers, network clients): readers get copies.
+class SharedRecordingLogger final : public Logger {
+  public:
+    std::vector<std::string> lines() const;
+    bool contains(std::string_view fragment) const;
+    // How many lines contain fragment.
+    int count(std::string_view fragment) const;
+
+  protected:
+    void writeLine(std::string_view line) override;
+
+  private:
+    mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
 

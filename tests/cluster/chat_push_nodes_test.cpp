@@ -27,25 +27,7 @@ using net::testing::Received;
 using Clock = std::chrono::steady_clock;
 
 // Keeps the servers' log lines so a test can look for one.
-class KeptLog final : public Logger {
-public:
-    bool saw(const std::string& part) const {
-        std::lock_guard lock(mutex_);
-        for (const auto& line : lines_)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-protected:
-    void writeLine(std::string_view line) override {
-        std::lock_guard lock(mutex_);
-        lines_.emplace_back(line);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using KeptLog = SharedRecordingLogger;
 
 // One service connection speaking the protocol.
 class Client {
@@ -227,7 +209,7 @@ TEST_F(TwoNodes, LocalChatAndPushGoOnWhileRedisIsAwayAndCrossingResumesAfter) {
     EXPECT_TRUE(bob->await<protocol::ChatStatusUpdate>(statusOf("alice", 2), 10s));
     alice->send(protocol::ChatSendPrivate{"bob", "back again"});
     EXPECT_TRUE(bob->await<protocol::ChatPrivateMessage>(privateFrom("alice", "back again")));
-    EXPECT_TRUE(log_.saw("bus: lost Redis"));
+    EXPECT_TRUE(log_.contains("bus: lost Redis"));
 }
 
 TEST_F(TwoNodes, TheUsersOfANodeThatFallsSilentGoOfflineElsewhere) {
@@ -243,7 +225,7 @@ TEST_F(TwoNodes, TheUsersOfANodeThatFallsSilentGoOfflineElsewhere) {
     // Node b stops talking on the bus without closing anything, as a killed node does.
     b_->app().bus()->stop();
     EXPECT_TRUE(bob->await<protocol::ChatStatusUpdate>(statusOf("alice", 0), 10s));
-    EXPECT_TRUE(log_.saw("bus: node node-b went silent"));
+    EXPECT_TRUE(log_.contains("bus: node node-b went silent"));
 }
 
 TEST_F(TwoNodes, AMalformedBusMessageIsDroppedWithALogLine) {
@@ -252,7 +234,7 @@ TEST_F(TwoNodes, AMalformedBusMessageIsDroppedWithALogLine) {
     for (const char* bad : {"{not json", R"({"v":1,"origin":"x","kind":"private","from":"alice"})",
                             R"({"v":1,"origin":"../x","kind":"hello"})", R"([1,2,3])"})
         ASSERT_TRUE(outsider.run({"PUBLISH", "gr:bus:all", bad}).ok());
-    EXPECT_TRUE(within(5s, [&] { return log_.saw("bus: dropped a malformed message"); }));
+    EXPECT_TRUE(within(5s, [&] { return log_.contains("bus: dropped a malformed message"); }));
     // The nodes go on: a private message still crosses.
     auto alice = chat(*a_, "alice");
     alice->send(protocol::ChatSendPrivate{"bob", "after the noise"});

@@ -16,28 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Lines final : public Logger {
-public:
-    std::vector<std::string> all() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-    int count(const std::string& part) {
-        int n = 0;
-        for (const auto& line : all()) n += line.find(part) != std::string::npos;
-        return n;
-    }
-
-protected:
-    void writeLine(std::string_view line) override {
-        std::lock_guard lock(mutex_);
-        lines_.emplace_back(line);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using Lines = SharedRecordingLogger;
 
 // One node: its rooms, its share of the directory, and players to make rooms with.
 struct Node {

@@ -20,23 +20,7 @@ using testing::RawWsClient;
 using testing::Received;
 using namespace std::chrono_literals;
 
-class LockedLog final : public Logger {
-public:
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-protected:
-    void writeLine(std::string_view line) override {
-        std::lock_guard lock(mutex_);
-        lines_.emplace_back(line);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using LockedLog = SharedRecordingLogger;
 
 // Echoes every message back; "close:REASON" makes the service close with that reason; counts what it saw.
 struct EchoService final : WsService {

@@ -24,25 +24,7 @@ using server::net::testing::signIn;
 using server::net::testing::SignedIn;
 
 // The server's log lines, written from its threads.
-class LockedLog final : public Logger {
-public:
-    bool contains(const std::string& fragment) {
-        std::lock_guard lock(mutex_);
-        for (const std::string& line : lines_)
-            if (line.find(fragment) != std::string::npos) return true;
-        return false;
-    }
-
-protected:
-    void writeLine(std::string_view line) override {
-        std::lock_guard lock(mutex_);
-        lines_.emplace_back(line);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using LockedLog = SharedRecordingLogger;
 
 class TicketAuth : public ::testing::Test {
 protected:
