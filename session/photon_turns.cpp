@@ -157,6 +157,14 @@ void PhotonManager::takeOverAsMaster() {
         startNewMatch();
         return;
     }
+    const TablePhase phase = mGameComp.phase();
+    if (ownDealAcked_ && mGameComp.currentPosition() == -1 && phase != TablePhase::Cleared &&
+        phase != TablePhase::RoundOver) {
+        // This seat's deal is done and the hand's first turn never came: the old master had it a moment
+        // away, or was still counting the others' acknowledgements, which went to it.
+        setTurn();
+        return;
+    }
     if (mIsWaitingForDealACK || mIsWaitingForACK) armAckWatchdog();
     if (mIsWaitingForACK) ctx_.scheduler.invokeDelayed(lifetime_, 0.2 - kSlack, [this] { invokeTurnOver(); });
 }
@@ -196,7 +204,9 @@ void PhotonManager::onAckWatchdog() {
         onTimeOut(id);
     }
     if (dealWait) {
-        if (!silent.empty()) setTurn();
+        // The first turn comes now whoever was silent: the acknowledgements may have gone to a master that
+        // has since handed the role on, or come from no seat at all (a seat in the background).
+        setTurn();
     } else {
         invokeTurnOver();
     }

@@ -270,7 +270,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // One seat's application goes to the background at a moment of the hand, for a trip the server survives
 // (20 s) or one past its survival time (90 s, the seat is dropped). The table goes on either way: to the
 // next hand with both seats, or with the computer in the seat that was dropped.
-enum class Moment { TurnAcknowledged, Knock, CountdownStart, CountdownEnd, NextHandAnswered };
+enum class Moment { DealAcknowledged, TurnAcknowledged, Knock, CountdownStart, CountdownEnd, NextHandAnswered };
 
 struct TripCase {
     const char* name;
@@ -299,6 +299,12 @@ TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
     ASSERT_TRUE(t.advanceUntil(
         [&] {
             if (c.at == Moment::Knock) return knocked();
+            if (c.at == Moment::DealAcknowledged) {
+                // Both deals are done on the master, which gives the first turn half a second later.
+                const auto& calls = t[m].calls;
+                const std::size_t n = calls.size();
+                return n >= 2 && calls[n - 1].call.method == "dealACK" && calls[n - 2].call.method == "dealACK";
+            }
             if (c.at == Moment::NextHandAnswered)  // the master heard the answer and deals a second later
                 return !t[m].calls.empty() && t[m].calls.back().call.method == "onOpponentActive";
             if (c.at == Moment::TurnAcknowledged) {
@@ -312,7 +318,10 @@ TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
             return shown > 0 && stays.countdown.back() == (c.at == Moment::CountdownStart ? 14 : 1);
         },
         1500));
-    ASSERT_EQ(stays.table->mRound, 1) << "the first hand did not end the match";
+    // (The first deal is behind: a deal moment is the second hand's.)
+    if (c.at != Moment::DealAcknowledged) {
+        ASSERT_EQ(stays.table->mRound, 1) << "the first hand did not end the match";
+    }
     away.pause(true);
     t.advanceFrozen(away, c.seconds);
     away.pause(false);
@@ -321,15 +330,15 @@ TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
     const int turnsBefore = stays.count("setNextPlayerTurn");
     ASSERT_TRUE(t.advanceUntil(
         [&] {
-            if (c.at == Moment::TurnAcknowledged) return stays.count("setNextPlayerTurn") >= turnsBefore + 4;
+            if (c.at == Moment::TurnAcknowledged || c.at == Moment::DealAcknowledged)
+                return stays.count("setNextPlayerTurn") >= turnsBefore + 4;
             return stays.table->mRound == 2 && stays.table->phase() == TablePhase::Turns;
         },
         kHangBound))
         << "the seat that stayed: round " << stays.table->mRound << " phase " << static_cast<int>(stays.table->phase())
         << " seats " << stays.rooms->seats().size() << " computer " << stays.photon->isPlayingWithAi();
     const int turns = stays.count("setNextPlayerTurn");
-    EXPECT_TRUE(t.advanceUntil([&] { return stays.count("setNextPlayerTurn") >= turns + 4 || stays.table->mRound > 2; },
-                               kHangBound))
+    EXPECT_TRUE(t.advanceUntil([&] { return stays.count("setNextPlayerTurn") >= turns + 4; }, kHangBound))
         << "play goes on in the next hand";
     if (dropped) {
         EXPECT_TRUE(stays.photon->isPlayingWithAi()) << "the computer took the dropped seat";
@@ -344,7 +353,9 @@ TEST_P(BackgroundTrip, TheTableGoesOnToTheNextHand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trips, BackgroundTrip,
-    ::testing::Values(TripCase{"master20sBetweenTurns", Moment::TurnAcknowledged, true, 20},
+    ::testing::Values(TripCase{"master20sBeforeTheFirstTurn", Moment::DealAcknowledged, true, 20},
+                      TripCase{"master90sBeforeTheFirstTurn", Moment::DealAcknowledged, true, 90},
+                      TripCase{"master20sBetweenTurns", Moment::TurnAcknowledged, true, 20},
                       TripCase{"other20sBetweenTurns", Moment::TurnAcknowledged, false, 20},
                       TripCase{"master90sBetweenTurns", Moment::TurnAcknowledged, true, 90},
                       TripCase{"master20sDuringTheCountdown", Moment::CountdownStart, true, 20},
