@@ -179,6 +179,9 @@ void Loop::readable(Connection& c) {
         (void)c.reader.feed(std::span<char>(buffer + used, static_cast<std::size_t>(n) - used), sink);
         if (c.reader.closed()) return end(c);
         if (c.ended) return;
+        // The socket is watched level-triggered: a short read means it is empty for now, and asking again
+        // would cost a receive per message that only says so.
+        if (static_cast<std::size_t>(n) < sizeof buffer) return;
     }
 }
 

@@ -298,38 +298,58 @@ private:
         }
     }
 
+    // The read is posted with a small buffer of the connection's own: Asio tries it at once only when the
+    // last read may have left bytes behind, and otherwise leaves the socket registered as it is, so a
+    // message costs one receive and no re-arming of the poller. A read that fills the small buffer goes on
+    // into the thread's large one.
     void waitRead() {
-        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](ErrorCode ec) {
-            self->onReadable(ec);
+        socket_.async_read_some(asio::buffer(inbox_), [self = shared_from_this()](ErrorCode ec, std::size_t n) {
+            self->onRead(ec, n);
         });
     }
 
-    void onReadable(ErrorCode ec) {
+    void onRead(ErrorCode ec, std::size_t n) {
         if (state_ == State::Closed) return;
         if (ec) {
-            finish(ec == asio::error::operation_aborted ? closeReason_ : "lost: " + ec.message());
+            lost(ec);
             return;
         }
-        // One buffer per thread: the bytes are framed before the next read, and a partial frame is copied
-        // into the reader, so an idle connection owns no read buffer.
-        thread_local std::array<char, 64 * 1024> buffer;
         const Clock::time_point now = Clock::now();
+        take(inbox_.data(), n, now);
+        if (state_ == State::Closed) return;
+        if (n == inbox_.size() && !readOn(now)) return;
+        waitRead();
+    }
+
+    // Reads what is left in the socket, a bounded number of times so one connection cannot hold the thread.
+    // False when the connection ended.
+    bool readOn(Clock::time_point now) {
+        // One buffer per thread: the bytes are framed before the next read, and a partial frame is copied
+        // into the reader, so an idle connection owns only its small one.
+        thread_local std::array<char, 64 * 1024> buffer;
         for (int reads = 0; reads < 4; ++reads) {
+            ErrorCode ec;
             std::size_t n = socket_.read_some(asio::buffer(buffer), ec);
             if (ec == asio::error::would_block || ec == asio::error::try_again) break;
             if (ec) {
-                if (state_ == State::Closing) {
-                    finish(closeReason_);
-                } else {
-                    finish(ec == asio::error::eof ? "ended by the client" : "lost: " + ec.message());
-                }
-                return;
+                lost(ec);
+                return false;
             }
             take(buffer.data(), n, now);
-            if (state_ == State::Closed) return;
+            if (state_ == State::Closed) return false;
             if (n < buffer.size()) break;
         }
-        waitRead();
+        return true;
+    }
+
+    void lost(ErrorCode ec) {
+        if (state_ == State::Closing) {
+            finish(closeReason_);
+        } else if (ec == asio::error::operation_aborted) {
+            finish(closeReason_);
+        } else {
+            finish(ec == asio::error::eof ? "ended by the client" : "lost: " + ec.message());
+        }
     }
 
     void take(char* data, std::size_t size, Clock::time_point now) {
@@ -491,6 +511,7 @@ private:
     std::uint64_t id_;
     std::string address_;
     WsReader reader_;
+    std::array<char, 512> inbox_;  // holds a typical message whole
     std::unique_ptr<WsSession> session_;
     std::string out_;
     std::string writing_;

@@ -65,9 +65,9 @@ struct ThreadedHandler final : HttpHandler {
 
 class NetServerTest : public ::testing::Test {
 protected:
-    void start(NetSettings settings = {}) {
+    void start(NetSettings settings = {}, int threads = 2) {
         settings.port = 0;
-        settings.threads = 2;
+        settings.threads = threads;
         server_ = std::make_unique<NetServer>(settings, log_);
         server_->setHttpHandler(std::make_shared<ThreadedHandler>());
         server_->addWebSocket("/echo", echo_);
@@ -156,6 +156,71 @@ TEST_F(NetServerTest, MessagesGoBothWaysInOrder) {
     Received pong = client.next();
     EXPECT_EQ(pong.kind, Received::Kind::Pong);
     EXPECT_EQ(pong.payload, "are you there");
+}
+
+// Frames of every size around the server's read buffers, sent in one write: each read ends inside some
+// frame, and the one-thread server batches the answers; every message still comes back whole and in order.
+TEST_F(NetServerTest, ManyFramesInOneWriteComeBackInOrder) {
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        server_.reset();
+        start({}, threads);
+        RawWsClient client = ws();
+        std::vector<std::string> sent;
+        std::string burst;
+        for (int i = 0; burst.size() < 200 * 1024; ++i) {
+            const std::size_t size = (static_cast<std::size_t>(i) * 131) % 1400 + 1;
+            std::string m = std::to_string(i) + ":" + std::string(size, static_cast<char>('a' + i % 26));
+            appendClientFrame(burst, WsOpcode::Binary, m, static_cast<std::uint32_t>(i) * 2654435761u);
+            sent.push_back(std::move(m));
+        }
+        // A frame split over two writes at a read buffer's edge, then the close in the same write as the rest.
+        std::string last;
+        appendClientFrame(last, WsOpcode::Binary, std::string(700, 'z'), 99);
+        appendClientFrame(last, WsOpcode::Close, closePayload(WsClose::Normal, "done"), 5);
+        ASSERT_TRUE(client.sendRaw(burst + last.substr(0, 300)));
+        ASSERT_TRUE(client.sendRaw(last.substr(300)));
+        sent.push_back(std::string(700, 'z'));
+        std::size_t inOrder = 0;
+        for (; inOrder < sent.size(); ++inOrder) {
+            Received r = client.nextMessageOrEnd();
+            if (r.kind != Received::Kind::Message || r.payload != sent[inOrder]) break;
+        }
+        EXPECT_EQ(inOrder, sent.size());
+        Received close = client.next();
+        EXPECT_EQ(close.kind, Received::Kind::Close);
+        EXPECT_EQ(close.code, WsClose::Normal);
+        EXPECT_TRUE(client.endsWithin(3s));
+    }
+}
+
+// A client that sends but never reads: once what waits for it passes the limit it is cut off, and a
+// bystander on the same server is not held up.
+TEST_F(NetServerTest, AReaderTooSlowIsCutOffAtTheQueueLimit) {
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        server_.reset();
+        NetSettings settings;
+        settings.maxQueuedBytes = 256 * 1024;
+        settings.maxCallsPerSecond = 100000;
+        start(settings, threads);
+        RawWsClient slow = ws();
+        int small = 4096;
+        ::setsockopt(slow.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        RawWsClient bystander = ws();
+        const std::string big(60000, 's');
+        // Far more than the kernel's buffers and the limit together; the writes fail once the server cuts it.
+        for (int i = 0; i < 1000 && slow.sendBinary(big); ++i) {
+        }
+        EXPECT_TRUE(eventually([&] {
+            for (const std::string& line : log_.lines())
+                if (line.find("closed: too slow to read what it was sent") != std::string::npos) return true;
+            return false;
+        }));
+        EXPECT_TRUE(openConnectionsBecome(1));
+        ASSERT_TRUE(bystander.sendBinary("still here"));
+        EXPECT_EQ(bystander.nextMessageOrEnd().payload, "still here");
+    }
 }
 
 struct BrokenFrame {

@@ -141,6 +141,7 @@ public:
     }
 
     bool sendRaw(std::string_view bytes) { return socket_.write(bytes); }
+    int fd() const { return socket_.fd(); }
     bool send(WsOpcode opcode, std::string_view payload) {
         std::string frame;
         appendClientFrame(frame, opcode, payload, 0xA1B2C3D4);
