@@ -140,28 +140,7 @@ TEST_F(LabelFit, ResultScreenButtonsStayClearOfTheBannerAd) {
 }
 
 // The menu's pages after a first start, drawn with the real fonts.
-class MenuLabelFit : public TableScreenTest {
-protected:
-    MenuLabelFit() {
-        screen.reset();
-        tree.clear();
-        scenes = std::make_unique<SceneSwitcher>(
-            SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = {}});
-        scenes->open(WindowScene::Menu);
-    }
-    ~MenuLabelFit() override {
-        scenes.reset();
-        tree.clear();
-    }
-    void runMenu(std::string_view steps) {
-        const MenuScriptParse parsed = parseMenuScript(steps);
-        ASSERT_TRUE(parsed.ok()) << parsed.error;
-        const MenuScriptRun r = runMenuScript(
-            {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = nullptr}, parsed.steps);
-        ASSERT_FALSE(r.error) << *r.error;
-    }
-    std::unique_ptr<SceneSwitcher> scenes;
-};
+class MenuLabelFit : public MenuSceneTest {};
 
 TEST_F(MenuLabelFit, MenuLabelsStayInsideTheirButtonsInEveryLanguage) {
     runMenu("signup:Robin,wait:1");

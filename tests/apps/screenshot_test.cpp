@@ -358,36 +358,14 @@ TEST_F(Screenshot, ResultPanelCoversTheTableAndShowsTheHands) {
 }
 
 // The menu scene drawn after a scripted start, as the README's menu pictures are made.
-class MenuScreenshot : public TableScreenTest {
+class MenuScreenshot : public MenuSceneTest {
 protected:
-    MenuScreenshot() {
-        // The table the base opened goes; the menu takes the tree.
-        screen.reset();
-        tree.clear();
-        scenes = std::make_unique<SceneSwitcher>(
-            SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = {}});
-        scenes->open(WindowScene::Menu);
-    }
-    ~MenuScreenshot() override {
-        scenes.reset();
-        tree.clear();
-    }
-    void runMenu(std::string_view steps) {
-        const MenuScriptParse parsed = parseMenuScript(steps);
-        ASSERT_TRUE(parsed.ok()) << parsed.error;
-        const MenuScriptRun r = runMenuScript(
-            {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = nullptr, .networkBusy = {}},
-            parsed.steps);
-        ASSERT_FALSE(r.error) << *r.error;
-    }
     LumoUiFramework::IntroScreenUIController& controller() { return scenes->menu()->controller(); }
     // Light pixels of a label drawn in white over a darker ground.
     int whiteIn(const Node& node) {
         const Rect r = node.worldBounds();
         return countNear(pixelAt(node), {r.width / 2, r.height / 2}, {255, 255, 255}, 40);
     }
-
-    std::unique_ptr<SceneSwitcher> scenes;
 };
 
 TEST_F(MenuScreenshot, MainMenuHeaderShowsTheSignedUpNameTheCoinsAndThePicture) {

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "apps/ginrummy/game/interface_pictures.h"
+#include "apps/ginrummy/game/menu_script.h"
+#include "apps/ginrummy/game/scene_switcher.h"
 #include "apps/ginrummy/game/table_screen.h"
 #include "apps/ginrummy/game/table_script.h"
 #include "platform/clock.h"
@@ -96,6 +99,33 @@ protected:
     std::unique_ptr<TableScreen> screen;
     std::unique_ptr<SoftwareRenderer> renderer;
     Image frame;
+};
+
+// The menu scene on the same renderer: the table the base opened goes and the menu takes the tree; runMenu
+// plays a menu script (the README's screenshot steps) to its end.
+class MenuSceneTest : public TableScreenTest {
+protected:
+    MenuSceneTest() {
+        screen.reset();
+        tree.clear();
+        scenes = std::make_unique<SceneSwitcher>(
+            SceneSwitcherServices{.context = *client, .tree = tree, .onQuit = {}});
+        scenes->open(WindowScene::Menu);
+    }
+    ~MenuSceneTest() override {
+        scenes.reset();
+        tree.clear();
+    }
+    void runMenu(std::string_view steps) {
+        const MenuScriptParse parsed = parseMenuScript(steps);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        const MenuScriptRun r = runMenuScript(
+            {.scenes = *scenes, .tree = tree, .clock = clock, .quitRequested = nullptr, .networkBusy = {}},
+            parsed.steps);
+        ASSERT_FALSE(r.error) << *r.error;
+    }
+
+    std::unique_ptr<SceneSwitcher> scenes;
 };
 
 }  // namespace gr::test

@@ -58,6 +58,15 @@ struct Window {
     std::string text(Node* node) { return LumoUiFramework::IntroScreenUIController::textOf(node); }
     void advance(double s) { clock->advance(s); }
     void afterSplash() { advance(menu().splashScreenDisplayDuration + 1.5); }
+    // The guest sign-up as a player goes through it: the window, the second avatar, the name.
+    void signUp(const std::string& name) {
+        menu().ShowGuestLoginWindow();
+        advance(1.5);
+        auto& avatar = menu().guestAvatars.at(1);
+        menu().SelectAvatar(avatar.bgSprite, avatar.index);
+        menu().SubmitUserName(name);
+        advance(3.0);
+    }
 
     testing::TestClient client;
     SceneTree tree;
@@ -85,12 +94,7 @@ TEST_F(WindowBackendTest, SignUpShowsTheRecordAndRankAndTheCoinsSurviveARestart)
     w.afterSplash();
     ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::LoginScreen);
     w.menu().ChangeLanguage(LanguageCode::en);
-    w.menu().ShowGuestLoginWindow();
-    w.advance(1.5);
-    auto& avatar = w.menu().guestAvatars.at(1);
-    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
-    w.menu().SubmitUserName("Robin");
-    w.advance(3.0);
+    w.signUp("Robin");
     ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
     EXPECT_TRUE(w.backend->manager().loggedInToCurrentSession());
     EXPECT_EQ(w.text(w.menu().mainMenuProfileNameLabel), "Robin");
@@ -131,17 +135,10 @@ void shownButtons(Node& node, std::vector<Node*>& out) {
     for (std::size_t i = 0; i < node.childCount(); ++i) shownButtons(node.child(i), out);
 }
 
-// Signed in, the menu shows its online feature buttons in two rows under the lobby's play buttons: each
-// shown button must take the taps at its own corners, or a tap meant for Online reaches Store.
 TEST_F(WindowBackendTest, AnInvitationsJoinReachesTheMenuAndOpensThePrivateTableWithTheCode) {
     Window w(shared);
     w.afterSplash();
-    w.menu().ShowGuestLoginWindow();
-    w.advance(1.5);
-    auto& avatar = w.menu().guestAvatars.at(1);
-    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
-    w.menu().SubmitUserName("Robin");
-    w.advance(3.0);
+    w.signUp("Robin");
     ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
     // The push layer finds the menu through the registry; without it Join did nothing.
     LumoUiFramework::IntroScreenUIController* registered = w.client->GameManager.introScreenUIController;
@@ -160,16 +157,13 @@ TEST_F(WindowBackendTest, AnInvitationsJoinReachesTheMenuAndOpensThePrivateTable
     EXPECT_EQ(w.client->GameManager.introScreenUIController, nullptr) << "no menu, no registration";
 }
 
+// Signed in, the menu shows its online feature buttons in two rows under the lobby's play buttons: each
+// shown button must take the taps at its own corners, or a tap meant for Online reaches Store.
 TEST_F(WindowBackendTest, SignedInEveryShownMenuButtonTakesItsOwnTaps) {
     Window w(shared);
     w.afterSplash();
     w.menu().ChangeLanguage(LanguageCode::en);
-    w.menu().ShowGuestLoginWindow();
-    w.advance(1.5);
-    auto& avatar = w.menu().guestAvatars.at(1);
-    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
-    w.menu().SubmitUserName("Robin");
-    w.advance(3.0);
+    w.signUp("Robin");
     ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
     ASSERT_TRUE(w.menu().storeButton->activeInHierarchy());
     // Back from another page the buttons pop in again, which sets their own scale.
@@ -199,12 +193,7 @@ TEST_F(WindowBackendTest, JoinRoomByTapsOpensTheCodePad) {
     Window w(shared);
     w.afterSplash();
     w.menu().ChangeLanguage(LanguageCode::en);
-    w.menu().ShowGuestLoginWindow();
-    w.advance(1.5);
-    auto& avatar = w.menu().guestAvatars.at(1);
-    w.menu().SelectAvatar(avatar.bgSprite, avatar.index);
-    w.menu().SubmitUserName("Robin");
-    w.advance(3.0);
+    w.signUp("Robin");
     ASSERT_EQ(w.client->Game.uiScreen(), UIScreens::MainMenuScreen);
     auto tapShown = [&w](Node& parent, const char* name) {
         SCOPED_TRACE(name);

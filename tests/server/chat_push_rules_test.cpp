@@ -4,18 +4,12 @@
 
 #include "server/chat/chat_rules.h"
 #include "server/push/push_rules.h"
+#include "tests/server/rules_rig.h"
 
 namespace gr::server {
 namespace {
 
-template <typename M>
-std::vector<M> to(const Outbox& out, ConnectionId id) {
-    std::vector<M> list;
-    for (const auto& o : out)
-        if (o.to == id)
-            if (const auto* m = std::get_if<M>(&o.message)) list.push_back(*m);
-    return list;
-}
+using testing::to;
 
 TEST(ChatRules, AUserIsOnlineUntilItsLastConnectionClosesAndGetsPrivatesOnEach) {
     ChatRules chat;

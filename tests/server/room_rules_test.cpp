@@ -6,48 +6,15 @@
 #include <mutex>
 #include <thread>
 
-#include "server/rooms/room.h"
-#include "server/rooms/room_directory.h"
-#include "server/rooms/room_peer.h"
+#include "tests/server/rules_rig.h"
 
 namespace gr::server {
 namespace {
 
 using protocol::ErrorCode;
-
-struct Rig {
-    RoomDirectory directory;
-    std::vector<std::unique_ptr<RoomPeer>> peers;
-
-    RoomPeer& peer(const std::string& user, const std::string& version = "v1") {
-        peers.push_back(std::make_unique<RoomPeer>(peers.size() + 1, directory, 0.0));
-        Outbox out;
-        runInline(*peers.back(), peers.back()->receive(protocol::Hello{protocol::kProtocolRevision, version, user, user}, 0), out);
-        return *peers.back();
-    }
-    // Runs a message through one peer to the end, on one thread.
-    Outbox run(RoomPeer& p, const protocol::ClientMessage& m, double now = 0) {
-        Outbox out;
-        runInline(p, p.receive(m, now), out);
-        return out;
-    }
-};
-
-protocol::RoomOptions twoSeats() {
-    protocol::RoomOptions o;
-    o.maxSeats = 2;
-    o.properties = {{"RT", std::string("knock")}};
-    return o;
-}
-
-template <typename M>
-std::vector<M> to(const Outbox& out, ConnectionId id) {
-    std::vector<M> list;
-    for (const auto& o : out)
-        if (o.to == id)
-            if (const auto* m = std::get_if<M>(&o.message)) list.push_back(*m);
-    return list;
-}
+using testing::to;
+using testing::twoSeats;
+using Rig = testing::RulesRig;
 
 TEST(RoomRules, ASeatReservedByARandomJoinKeepsTheNextSeekerOutUntilTheRoomSettlesIt) {
     Rig rig;

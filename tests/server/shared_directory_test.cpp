@@ -5,15 +5,15 @@
 
 #include <map>
 
-#include "server/rooms/room.h"
-#include "server/rooms/room_directory.h"
-#include "server/rooms/room_peer.h"
+#include "tests/server/rules_rig.h"
 
 namespace gr::server {
 namespace {
 
 using protocol::ErrorCode;
 using protocol::Operation;
+using testing::to;
+using testing::twoSeats;
 
 // Other nodes' rooms as plain maps; `reachable` false answers like a directory that is away.
 struct FakeShared final : SharedDirectory {
@@ -40,39 +40,11 @@ struct FakeShared final : SharedDirectory {
     void changed() override { ++changes; }
 };
 
-struct Rig {
+struct Rig : testing::RulesRig {
     std::shared_ptr<FakeShared> shared = std::make_shared<FakeShared>();
-    RoomDirectory directory;
-    std::vector<std::unique_ptr<RoomPeer>> peers;
 
     Rig() { directory.share(shared); }
-    RoomPeer& peer(const std::string& user) {
-        peers.push_back(std::make_unique<RoomPeer>(peers.size() + 1, directory, 0.0));
-        run(*peers.back(), protocol::Hello{protocol::kProtocolRevision, "v1", user, user});
-        return *peers.back();
-    }
-    Outbox run(RoomPeer& p, const protocol::ClientMessage& m) {
-        Outbox out;
-        runInline(p, p.receive(m, 0), out);
-        return out;
-    }
 };
-
-protocol::RoomOptions twoSeats() {
-    protocol::RoomOptions o;
-    o.maxSeats = 2;
-    o.properties = {{"RT", std::string("knock")}};
-    return o;
-}
-
-template <typename M>
-std::vector<M> to(const Outbox& out, ConnectionId id) {
-    std::vector<M> list;
-    for (const auto& o : out)
-        if (o.to == id)
-            if (const auto* m = std::get_if<M>(&o.message)) list.push_back(*m);
-    return list;
-}
 
 TEST(SharedRooms, AJoinForAnotherNodesRoomIsToldWhereItIsAndReservesNothing) {
     struct Case {
